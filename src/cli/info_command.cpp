@@ -1,0 +1,31 @@
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "cli/command.h"
+#include "core/nsf_header.h"
+
+int RunInfo(const std::vector<std::string>& args) {
+    if (args.size() != 1) return Fail("info needs exactly one FILE (see 'sorvel-cli info --help')");
+    const std::string& path = args[0];
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return Fail("cannot open '" + path + "'");
+    std::vector<std::uint8_t> head(NsfHeader::kSize);
+    file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    const auto header = ParseNsfHeader(head);
+    if (!header) return Fail("'" + path + "' is not an NSF file");
+
+    std::printf("title: %s\n", HeaderText(header->title).c_str());
+    std::printf("artist: %s\n", HeaderText(header->artist).c_str());
+    std::printf("maker: %s\n", HeaderText(header->maker).c_str());
+    std::printf("songs: %d\n", header->songCount);
+    std::printf("first song: %d\n", header->firstSong);
+    std::printf("load: 0x%04X\n", header->loadAddress);
+    std::printf("init: 0x%04X\n", header->initAddress);
+    std::printf("play: 0x%04X\n", header->playAddress);
+    std::printf("banked: %s\n", header->Banked() ? "yes" : "no");
+    std::printf("pal: %s\n", header->Pal() ? "yes" : "no");
+    std::printf("chip: %s\n", ChipName(header->chipFlags).c_str());
+    return 0;
+}

@@ -1,0 +1,47 @@
+#include "core/device_factory.h"
+
+#include <array>
+
+#include "core/nsf_header.h"
+#include "sound/null_device.h"
+
+namespace {
+
+using DeviceMaker = std::unique_ptr<CSOUNDDEV> (*)(const DeviceContext&);
+
+std::unique_ptr<CSOUNDDEV> Null(const DeviceContext&) { return std::make_unique<CNULLDEV>(); }
+
+template <typename Device>
+std::unique_ptr<CSOUNDDEV> Make(const DeviceContext& context) {
+    return std::make_unique<Device>(context);
+}
+
+// One row per engine: its APU, then its devices for VRC6, VRC7, FDS, MMC5,
+// Namco 106 and FME-7. A device not built yet is the null device.
+struct EngineDevices {
+    DeviceMaker apu;
+    std::array<DeviceMaker, NsfHeader::kChipCount> chips;
+};
+
+constexpr EngineDevices kSilent{Null, {Null, Null, Null, Null, Null, Null}};
+
+constexpr std::array<EngineDevices, 4> kEngines = {{
+    /* 0 software */ {Null, {Null, Null, Null, Null, Null, Null}},
+    /* 1 software */ {Null, {Null, Null, Null, Null, Null, Null}},
+    /* 2 hardware */ {Null, {Null, Null, Null, Null, Null, Null}},
+    /* 3 MIDI (VRC6 only) */ {Null, {Null, Null, Null, Null, Null, Null}},
+}};
+
+}  // namespace
+
+DevicePair MakeDevices(int engine, std::uint8_t chipFlags, const DeviceContext& context) {
+    const unsigned index = static_cast<unsigned>(engine);
+    const EngineDevices& row = index < kEngines.size() ? kEngines[index] : kSilent;
+    NsfHeader header;
+    header.chipFlags = chipFlags;
+    const auto chip = header.FirstChip();
+    DevicePair pair;
+    pair.apu = row.apu(context);
+    pair.expansion = chip ? row.chips[static_cast<std::size_t>(*chip)](context) : Null(context);
+    return pair;
+}

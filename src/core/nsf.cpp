@@ -1,0 +1,267 @@
+#include "core/nsf.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "cpu/c6502.h"
+
+namespace {
+constexpr std::size_t kBankSize = 0x1000;
+// Bank numbers are bytes, so nothing past 256 banks (plus the offset of the
+// first) can ever be reached; longer files are read only that far.
+constexpr std::size_t kMaxData = 256 * kBankSize + kBankSize;
+
+constexpr const char* kOpenFailed = "NSFファイルのオープンに失敗しました";
+constexpr const char* kNotNsf = "NSFファイルではありません";
+
+void ChangeDirectory(const std::string& folder) {
+    if (!folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::current_path(folder, ignored);
+    }
+}
+}  // namespace
+
+CNSF::CNSF(PlayerServices services)
+    : clock_(services.clock),
+      log_(services.log),
+      makeDevices_(std::move(services.makeDevices)),
+      ini_(services.settingsFolder / "sorvel.ini"),
+      memory_(std::make_unique<MemoryImage>()) {
+    cpu_ = std::make_unique<C6502>(*this, *memory_);
+    settings_ = ReadPlayerSettings(ini_, log_);
+    ChangeDirectory(settings_.currentPath);
+    channelEnabled_.fill(true);
+    SetPlaying(false);
+    SetPlaying(true);
+}
+
+CNSF::~CNSF() {
+    std::error_code ec;
+    const auto cwd = std::filesystem::current_path(ec);
+    if (!ec) settings_.currentPath = cwd.string().substr(0, 255);
+    WritePlayerSettings(ini_, settings_);
+    deviceB_.reset();
+    deviceA_.reset();
+}
+
+// ---- Loading and songs ------------------------------------------------------
+
+bool CNSF::Load(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        log_.Write(kOpenFailed);
+        loaded_ = false;
+        return false;
+    }
+    std::vector<std::uint8_t> bytes(NsfHeader::kSize + kMaxData);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return LoadBytes(bytes, path);
+}
+
+bool CNSF::LoadBytes(std::span<const std::uint8_t> bytes, const std::string& path) {
+    const auto header = ParseNsfHeader(bytes);
+    if (!header) {
+        log_.Write(kNotNsf);
+        return false;
+    }
+    const auto data = bytes.subspan(NsfHeader::kSize, std::min(bytes.size() - NsfHeader::kSize, kMaxData));
+
+    header_ = *header;
+    banked_ = header_.Banked();
+    const std::size_t offset = banked_ ? (header_.loadAddress & 0x0FFFu) : 0;
+    const std::size_t storeSize = std::max<std::size_t>(header_.loadAddress + data.size(), kBankSize);
+    dataStore_.assign(storeSize, 0);
+    std::copy(data.begin(), data.end(), dataStore_.begin() + static_cast<std::ptrdiff_t>(offset));
+    bankCount_ = (header_.loadAddress + data.size()) >> 12;
+
+    if (banked_) {
+        InstallInitialBanks();
+    } else {
+        // The image ends at $FFFF: whatever would lie past it is cut off.
+        const std::size_t room = MemoryImage::kSize - header_.loadAddress;
+        std::copy_n(data.begin(), std::min(data.size(), room), memory_->data() + header_.loadAddress);
+    }
+    path_ = path;
+
+    CreateDevices(settings_.engine);
+    WriteDriverStub();
+    loaded_ = true;
+    StartSong(header_.firstSong);
+    return true;
+}
+
+int CNSF::StartSong(int number) {
+    if (!loaded_) return 0;
+    memory_->Clear(0x6000, 0x7FFF);
+    currentSong_ = std::max(number - 1, 0);
+    currentSong_ = std::min(currentSong_, header_.songCount - 1);
+    if (banked_) InstallInitialBanks();
+    ResetMachine();
+
+    CpuRegisters regs;
+    regs.a = static_cast<std::uint8_t>(currentSong_);
+    regs.x = header_.palFlags & 1;
+    regs.y = 0;
+    regs.p = 0;
+    regs.s = 0xFF;
+    regs.pc = kInitEntry;
+    cpu_->SetRegisters(regs);
+    cpu_->Execute(kInitCycles);
+    cpu_->Execute(kInitCycles);
+
+    cpu_->GetRegisters(regs);
+    regs.a = 0;
+    regs.pc = kPlayEntry;
+    cpu_->SetRegisters(regs);
+
+    SetPlaying(false);
+    SetPlaying(true);
+    streamVolume_ = 0;
+    return currentSong_ + 1;
+}
+
+void CNSF::InstallBank(std::uint8_t bank, std::uint16_t address) {
+    const std::size_t source = (bank < bankCount_ ? bank : 0u) * kBankSize;
+    std::copy_n(dataStore_.begin() + static_cast<std::ptrdiff_t>(source), kBankSize, memory_->data() + address);
+}
+
+void CNSF::InstallInitialBanks() {
+    for (std::size_t page = 0; page < 8; ++page) {
+        InstallBank(header_.bankInit[page], static_cast<std::uint16_t>(0x8000 + page * kBankSize));
+    }
+    if (header_.chipFlags & NsfHeader::kFdsBit) {
+        InstallBank(header_.bankInit[6], 0x6000);
+        InstallBank(header_.bankInit[7], 0x7000);
+    }
+}
+
+void CNSF::WriteDriverStub() {
+    const auto lo = [](std::uint16_t w) { return static_cast<std::uint8_t>(w & 0xFF); };
+    const auto hi = [](std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); };
+    const std::array<std::uint8_t, 15> stub = {
+        0x4C, 0x00, 0x41,                                                // JMP $4100 (idle)
+        0x20, lo(header_.initAddress), hi(header_.initAddress),          // JSR INIT
+        0x4C, 0x00, 0x41,                                                // JMP $4100
+        0x20, lo(header_.playAddress), hi(header_.playAddress),          // JSR PLAY
+        0x4C, 0x00, 0x41,                                                // JMP $4100
+    };
+    std::copy(stub.begin(), stub.end(), memory_->data() + kStubAddress);
+}
+
+// ---- The frame cycle ---------------------------------------------------------
+
+void CNSF::RunFrame() {
+    if (!loaded_) return;
+    PaceFrame();
+    for (int slice = 0; slice < kSlicesPerFrame; ++slice) cpu_->Execute(kCyclesPerSlice);
+    CpuRegisters regs;
+    cpu_->GetRegisters(regs);
+    regs.a = 0;
+    regs.pc = kPlayEntry;
+    cpu_->SetRegisters(regs);
+    deviceA_->EndFrame();
+    deviceB_->EndFrame();
+}
+
+void CNSF::PaceFrame() {
+    const int speed = fastPlay_ ? 4 : 1;
+    if (++frameCounter_ >= 60) {
+        frameCounter_ = 0;
+        baseTime_ = clock_.NowMs();
+    }
+    const std::uint32_t due = baseTime_ + static_cast<std::uint32_t>(((frameCounter_ + 1) * 1000 / 60) / speed);
+    const auto wait = static_cast<std::int32_t>(due - clock_.NowMs());
+    if (wait >= 1 && wait <= 19) {
+        clock_.SleepMs(wait);
+    } else if (wait < -20 || wait > 0) {
+        frameCounter_ = 59;  // too early or too late: start a fresh period next time
+    }
+}
+
+void CNSF::ResetMachine(int /*unused*/) {
+    cpu_->Reset();
+    if (deviceA_) {
+        deviceA_->Reset();
+        deviceA_->Write(0x4015, 0x0F);
+    }
+    if (deviceB_) deviceB_->Reset();
+    memory_->Clear(0x0000, 0x07FF);
+}
+
+// ---- The bus -------------------------------------------------------------------
+
+void CNSF::BusWrite(std::uint16_t address, std::uint8_t value) {
+    if (address >= 0x6000 && address <= 0x7FFF) (*memory_)[address] = value;
+    if (address >= 0x4000 && address <= 0x4017 && deviceA_) deviceA_->Write(address, value);
+    if (banked_) {
+        if (address >= 0x5FF8 && address <= 0x5FFF) {
+            InstallBank(value, static_cast<std::uint16_t>(0x8000 + (address - 0x5FF8) * kBankSize));
+        } else if (address >= 0x5FF6 && address <= 0x5FF7) {
+            InstallBank(value, static_cast<std::uint16_t>(0x6000 + (address - 0x5FF6) * kBankSize));
+        }
+    }
+    if (deviceB_) deviceB_->Write(address, value);
+}
+
+std::uint8_t CNSF::BusRead(std::uint16_t address) {
+    if (address >= 0x6000) return (*memory_)[address];
+    if (address >= 0x4000 && address <= 0x4015 && deviceA_) return deviceA_->Read(address);
+    return deviceB_ ? deviceB_->Read(address) : 0;
+}
+
+// ---- Devices -------------------------------------------------------------------
+
+DeviceContext CNSF::MakeContext() {
+    return DeviceContext{*this, *memory_, apuRegisters_, soundState_, settings_.samplingRate};
+}
+
+void CNSF::CreateDevices(int engine) {
+    deviceA_.reset();
+    deviceB_.reset();
+    settings_.engine = engine;
+    DevicePair pair = makeDevices_(engine, header_.chipFlags, MakeContext());
+    deviceA_ = std::move(pair.apu);
+    deviceB_ = std::move(pair.expansion);
+    for (int channel = 0; channel <= 5; ++channel) {
+        SetChannelEnabled(channel, channelEnabled_[static_cast<std::size_t>(channel)]);
+    }
+    deviceA_->Write(0x4015, 0x0F);
+}
+
+void CNSF::SetChannelEnabled(int channel, bool on) {
+    if (channel < 0 || channel >= kChannelCount) return;
+    channelEnabled_[static_cast<std::size_t>(channel)] = on;
+    if (channel >= 5) {
+        if (deviceB_) deviceB_->SetChannelEnabled(channel - 5, on);
+    } else if (deviceA_) {
+        deviceA_->SetChannelEnabled(channel, on);
+    }
+}
+
+int CNSF::TakeLevel(int channel) {
+    if (deviceA_ && channel >= 0 && channel < 5) return deviceA_->TakeLevel(channel);
+    if (deviceB_ && channel >= 5 && channel < kChannelCount) return deviceB_->TakeLevel(channel - 5);
+    return 0;
+}
+
+// ---- Output --------------------------------------------------------------------
+
+void CNSF::SetVolume(int level) {
+    level = std::clamp(level, 0, 255);
+    streamVolume_ = (level * 4000 - 1020000) / 255;
+}
+
+void CNSF::SetPlaying(bool on) {
+    if (deviceA_) deviceA_->SetPlaying(on);
+    if (deviceB_) deviceB_->SetPlaying(on);
+    playing_ = on;
+}

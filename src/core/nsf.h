@@ -1,0 +1,136 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/device_factory.h"
+#include "core/machine.h"
+#include "core/nsf_header.h"
+#include "core/profile.h"
+#include "core/settings.h"
+#include "core/song_ctrl.h"
+#include "cpu/cpu.h"
+#include "cpu/memory_image.h"
+#include "sound/device_context.h"
+#include "sound/sound_device.h"
+#include "sound/sound_state.h"
+
+class Clock;
+class Log;
+
+// Builds the device pair for an engine and chip flags (tests put recorders in).
+using DeviceFactory = std::function<DevicePair(int engine, std::uint8_t chipFlags, const DeviceContext&)>;
+
+// What the player is built with: the clock that paces frames, the log, the
+// folder holding "sorvel.ini", and the device factory.
+struct PlayerServices {
+    Clock& clock;
+    Log& log;
+    std::filesystem::path settingsFolder;
+    DeviceFactory makeDevices = MakeDevices;
+};
+
+// The emulated NSF machine and the one player object: it owns the CPU, the
+// memory image, the device pair and the loaded file, runs one frame at a time
+// and starts songs.
+class CNSF final : public CMACHINE, public CSONGCTRL {
+public:
+    static constexpr int kChannelCount = 13;  // 0-4 APU, 5-12 expansion channels 0-7
+    static constexpr int kSlicesPerFrame = 27;
+    static constexpr int kCyclesPerSlice = 1140;
+    static constexpr int kInitCycles = 0x20000;  // run twice
+    static constexpr std::uint16_t kStubAddress = 0x4100;
+    static constexpr std::uint16_t kInitEntry = 0x4103;
+    static constexpr std::uint16_t kPlayEntry = 0x4109;
+
+    explicit CNSF(PlayerServices services);
+    // Saves the settings.
+    ~CNSF() override;
+    CNSF(const CNSF&) = delete;
+    CNSF& operator=(const CNSF&) = delete;
+
+    // CMACHINE
+    bool Load(const std::string& path) override;
+    void RunFrame() override;
+    void ResetMachine(int unused = 0) override;
+    void BusWrite(std::uint16_t address, std::uint8_t value) override;
+    std::uint8_t BusRead(std::uint16_t address) override;
+    void SetLoaded() override { loaded_ = true; }
+    void ClearLoaded() override { loaded_ = false; }
+    bool IsLoaded() const override { return loaded_; }
+    int GetCpuCycles() const override { return cpu_->GetCycles(); }
+
+    // Loads an NSF file held in memory; `path` names it (for the recording's default name).
+    bool LoadBytes(std::span<const std::uint8_t> bytes, const std::string& path);
+
+    // CSONGCTRL
+    int StartSong(int number) override;
+    int GetSong() const override { return currentSong_ + 1; }
+    void SetVolume(int level) override;
+
+    // Builds a new device pair for `engine` and the loaded file's chip.
+    void CreateDevices(int engine);
+    void SetChannelEnabled(int channel, bool on);
+    int TakeLevel(int channel);
+
+    // Output stream state (started, stopped and emptied); tells both devices.
+    void SetPlaying(bool on);
+    // Held Space from the front end: frames run four times as fast.
+    void SetFastPlay(bool held) { fastPlay_ = held; }
+
+    // Read-only views for the windows and tests.
+    const NsfHeader& Header() const { return header_; }
+    const std::string& Path() const { return path_; }
+    const MemoryImage& Memory() const { return *memory_; }
+    int Engine() const { return settings_.engine; }
+    const PlayerSettings& Settings() const { return settings_; }
+    bool ChannelEnabled(int channel) const { return channelEnabled_.at(static_cast<std::size_t>(channel)); }
+    CSOUNDDEV* DeviceA() const { return deviceA_.get(); }
+    CSOUNDDEV* DeviceB() const { return deviceB_.get(); }
+    CCPU& Cpu() { return *cpu_; }
+    bool Playing() const { return playing_; }
+    // The stream attenuation in hundredths of a decibel (0 full, -4000 at level 0).
+    int StreamVolume() const { return streamVolume_; }
+
+private:
+    void PaceFrame();
+    DeviceContext MakeContext();
+    // Copies 4 KB bank `bank` of the data store (bank 0 when out of range) to `address`.
+    void InstallBank(std::uint8_t bank, std::uint16_t address);
+    void InstallInitialBanks();
+    void WriteDriverStub();
+
+    Clock& clock_;
+    Log& log_;
+    DeviceFactory makeDevices_;
+    ProfileFile ini_;
+    PlayerSettings settings_;
+
+    std::unique_ptr<MemoryImage> memory_;
+    std::unique_ptr<CCPU> cpu_;
+    std::unique_ptr<CSOUNDDEV> deviceA_;
+    std::unique_ptr<CSOUNDDEV> deviceB_;
+    SoundState soundState_;
+    ApuRegisterFile apuRegisters_{};
+    std::array<bool, kChannelCount> channelEnabled_{};
+
+    NsfHeader header_;
+    std::vector<std::uint8_t> dataStore_;
+    std::size_t bankCount_ = 0;
+    bool banked_ = false;
+    std::string path_;
+    int currentSong_ = 0;
+    bool loaded_ = false;
+
+    bool playing_ = false;
+    int streamVolume_ = 0;
+    bool fastPlay_ = false;
+    int frameCounter_ = 59;
+    std::uint32_t baseTime_ = 0;
+};

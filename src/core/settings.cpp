@@ -1,0 +1,34 @@
+#include "core/settings.h"
+
+#include "core/log.h"
+#include "core/profile.h"
+
+namespace {
+constexpr const char* kPath = "Path";
+constexpr const char* kSound = "Sound";
+
+int Usable(int value, int minimum, int fallback, const char* key, Log& log) {
+    if (value >= minimum) return value;
+    log.Printf("sorvel.ini の %s=%d は使えないため %d を使います\n", key, value, fallback);
+    return fallback;
+}
+}  // namespace
+
+PlayerSettings ReadPlayerSettings(const ProfileFile& file, Log& log) {
+    PlayerSettings s;
+    s.currentPath = file.GetString(kPath, "CURRENT_PATH", "").substr(0, 255);
+    s.engine = file.GetInt(kSound, "SOUND_ENGINE", PlayerSettings::kDefaultEngine);
+    s.samplingRateRead = file.GetInt(kSound, "SAMPLING_RATE", PlayerSettings::kDefaultSamplingRate);
+    s.blockSizeRead = file.GetInt(kSound, "BLOCK_SIZE", PlayerSettings::kDefaultBlockSize);
+    s.samplingRate = Usable(s.samplingRateRead, PlayerSettings::kMinSamplingRate,
+                            PlayerSettings::kDefaultSamplingRate, "SAMPLING_RATE", log);
+    s.blockSize = Usable(s.blockSizeRead, 1, PlayerSettings::kDefaultBlockSize, "BLOCK_SIZE", log);
+    return s;
+}
+
+void WritePlayerSettings(ProfileFile& file, const PlayerSettings& s) {
+    file.WriteString(kPath, "CURRENT_PATH", s.currentPath);
+    file.WriteInt(kSound, "SOUND_ENGINE", s.engine);
+    file.WriteInt(kSound, "SAMPLING_RATE", s.samplingRateRead);
+    file.WriteInt(kSound, "BLOCK_SIZE", s.blockSizeRead);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+class Log;
+class ProfileFile;
+
+// The player's persistent settings in "sorvel.ini".
+struct PlayerSettings {
+    static constexpr int kDefaultEngine = 1;
+    static constexpr int kDefaultSamplingRate = 44100;
+    static constexpr int kDefaultBlockSize = 2205;
+    static constexpr int kMinSamplingRate = 60;  // recording writes rate / 60 samples a frame
+
+    std::string currentPath;  // [Path] CURRENT_PATH: the working directory
+    int engine = kDefaultEngine;  // [Sound] SOUND_ENGINE
+    // [Sound] SAMPLING_RATE and BLOCK_SIZE as read; written back as they were.
+    int samplingRateRead = kDefaultSamplingRate;
+    int blockSizeRead = kDefaultBlockSize;
+    // The values in use: unusable ones fall back to the defaults.
+    int samplingRate = kDefaultSamplingRate;
+    int blockSize = kDefaultBlockSize;
+};
+
+PlayerSettings ReadPlayerSettings(const ProfileFile& file, Log& log);
+// Writes all four keys, changed or not; every other line of the file stays as it was.
+void WritePlayerSettings(ProfileFile& file, const PlayerSettings& settings);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+// The contract every sound chip fulfils, in every engine. The player holds
+// two: device A (the APU) and device B (the expansion chip or a null device).
+class CSOUNDDEV {
+public:
+    virtual ~CSOUNDDEV() = default;
+
+    // Power-on register state; called before INIT of every song.
+    virtual void Reset() = 0;
+    // Once per emulated 1/60 s frame, after the CPU slices.
+    virtual void EndFrame() {}
+    // A CPU write the bus routes here; devices ignore addresses not theirs.
+    virtual void Write(int address, int value) = 0;
+    // A CPU read the bus routes here; the result is what the CPU sees.
+    virtual std::uint8_t Read(int address) = 0;
+    // Channel numbers at or beyond the device's channel count are ignored.
+    virtual void SetChannelEnabled(int channel, bool enabled) = 0;
+    virtual bool ClockDmc(int /*unused*/) { return false; }
+    // Peak level 0-255 since the last call, then reset to 0.
+    virtual int TakeLevel(int /*channel*/) { return 0; }
+    // After each block of samples has been pulled: resynchronise with the CPU clock.
+    virtual void EndBlock() {}
+    virtual std::int16_t NextSample() { return 0; }
+    virtual int Render(std::int16_t* /*out*/, int /*count*/) { return 0; }
+    // Output started or stopped (hardware and MIDI devices drive their own sound).
+    virtual void SetPlaying(bool /*playing*/) {}
+};
