@@ -14,6 +14,13 @@ constexpr std::array kCommands = {
             "Prints the NSF header of FILE, one 'key: value' line per field:\n"
             "title, artist, maker, songs, first song, load, init, play, banked, pal, chip.",
             RunInfo},
+    Command{"render", "FILE -o OUT.wav [--song N] [--seconds S] [--fade]",
+            "Renders a song of FILE into a 16-bit mono WAV file, as fast as the machine allows.\n"
+            "  -o OUT.wav     the file to write\n"
+            "  --song N       the song to render (default: the file's first song)\n"
+            "  --seconds S    how long (default: 60)\n"
+            "  --fade         fade out over the last five seconds",
+            RunRender},
 };
 
 void PrintUsage(std::FILE* out) {

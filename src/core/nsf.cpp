@@ -33,6 +33,7 @@ CNSF::CNSF(PlayerServices services)
     : clock_(services.clock),
       log_(services.log),
       makeDevices_(std::move(services.makeDevices)),
+      saveSettings_(services.saveSettings),
       ini_(services.settingsFolder / "sorvel.ini"),
       memory_(std::make_unique<MemoryImage>()) {
     cpu_ = std::make_unique<C6502>(*this, *memory_);
@@ -44,10 +45,12 @@ CNSF::CNSF(PlayerServices services)
 }
 
 CNSF::~CNSF() {
-    std::error_code ec;
-    const auto cwd = std::filesystem::current_path(ec);
-    if (!ec) settings_.currentPath = cwd.string().substr(0, 255);
-    WritePlayerSettings(ini_, settings_);
+    if (saveSettings_) {
+        std::error_code ec;
+        const auto cwd = std::filesystem::current_path(ec);
+        if (!ec) settings_.currentPath = cwd.string().substr(0, 255);
+        WritePlayerSettings(ini_, settings_);
+    }
     deviceB_.reset();
     deviceA_.reset();
 }
@@ -162,6 +165,10 @@ void CNSF::WriteDriverStub() {
 void CNSF::RunFrame() {
     if (!loaded_) return;
     PaceFrame();
+    RunEmulationFrame();
+}
+
+void CNSF::RunEmulationFrame() {
     for (int slice = 0; slice < kSlicesPerFrame; ++slice) cpu_->Execute(kCyclesPerSlice);
     CpuRegisters regs;
     cpu_->GetRegisters(regs);
@@ -170,6 +177,16 @@ void CNSF::RunFrame() {
     cpu_->SetRegisters(regs);
     deviceA_->EndFrame();
     deviceB_->EndFrame();
+}
+
+std::int16_t CNSF::NextMixedSample() {
+    const int sum = deviceA_->NextSample() + deviceB_->NextSample();
+    return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
+}
+
+void CNSF::EndDeviceBlocks() {
+    deviceA_->EndBlock();
+    deviceB_->EndBlock();
 }
 
 void CNSF::PaceFrame() {

@@ -34,6 +34,8 @@ struct PlayerServices {
     Log& log;
     std::filesystem::path settingsFolder;
     DeviceFactory makeDevices = MakeDevices;
+    // Command-line runs leave "sorvel.ini" to the desktop program.
+    bool saveSettings = true;
 };
 
 // The emulated NSF machine and the one player object: it owns the CPU, the
@@ -79,6 +81,15 @@ public:
     void SetChannelEnabled(int channel, bool on);
     int TakeLevel(int channel);
 
+    // One frame of emulation without pacing or streaming: the CPU slices, the
+    // PLAY re-entry and both devices' EndFrame.
+    void RunEmulationFrame();
+    // Device A's sample plus device B's, clamped to 16 bits.
+    std::int16_t NextMixedSample();
+    // Both devices' EndBlock, after a block of samples has been pulled.
+    void EndDeviceBlocks();
+    int SamplingRate() const { return settings_.samplingRate; }
+
     // Output stream state (started, stopped and emptied); tells both devices.
     void SetPlaying(bool on);
     // Held Space from the front end: frames run four times as fast.
@@ -109,6 +120,7 @@ private:
     Clock& clock_;
     Log& log_;
     DeviceFactory makeDevices_;
+    bool saveSettings_;
     ProfileFile ini_;
     PlayerSettings settings_;
 

@@ -60,10 +60,18 @@ public:
     }
     void SetChannelEnabled(int channel, bool enabled) override { enables.push_back({channel, enabled}); }
     int TakeLevel(int channel) override { return 100 + channel; }
+    std::int16_t NextSample() override {
+        ++samples;
+        return sampleValue;
+    }
+    void EndBlock() override { ++blocks; }
     void SetPlaying(bool playing) override { playingCalls.push_back(playing); }
 
     int resets = 0;
     int frames = 0;
+    int samples = 0;
+    int blocks = 0;
+    std::int16_t sampleValue = 0;
     std::vector<Access> writes;
     std::vector<int> reads;
     std::vector<std::pair<int, bool>> enables;

@@ -1,0 +1,35 @@
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/arguments.h"
+#include "cli/cli_player.h"
+#include "cli/command.h"
+#include "output/recording.h"
+
+int RunRender(const std::vector<std::string>& args) {
+    Arguments parsed(args, {"-o", "--song", "--seconds"}, {"--fade"});
+    if (!parsed.Error().empty()) return Fail(parsed.Error());
+    if (parsed.Positional().size() != 1) return Fail("render needs one FILE (see 'sorvel-cli render --help')");
+    const auto out = parsed.Value("-o");
+    if (!out) return Fail("render needs -o OUT.wav");
+    const int song = parsed.Number("--song", 0, 1, 256);
+    const int seconds = parsed.Number("--seconds", 60, 0, 24 * 60 * 60);
+    if (!parsed.Error().empty()) return Fail(parsed.Error());
+
+    const std::string& path = parsed.Positional()[0];
+    CliPlayer cli;
+    CNSF& player = *cli.player;
+    if (!player.Load(path)) return Fail("cannot play '" + path + "': not a readable NSF file");
+    // Rendering is the software engine's job whatever the desktop program is set to.
+    if (player.Engine() != 0 && player.Engine() != 1) player.CreateDevices(1);
+    if (song != 0) player.StartSong(song);
+
+    const RecordResult result = RecordWav(player, {*out, seconds, parsed.Flag("--fade")});
+    if (!result.ok) return Fail(result.error);
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(*out, ec);
+    std::printf("wrote %s: song %d of %d, %d s at %d Hz%s, %llu bytes\n", out->c_str(), player.GetSong(),
+                player.Header().songCount, seconds, player.SamplingRate(), parsed.Flag("--fade") ? ", faded" : "",
+                static_cast<unsigned long long>(bytes));
+    return 0;
+}

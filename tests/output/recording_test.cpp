@@ -1,0 +1,128 @@
+#include "output/recording.h"
+
+#include <gtest/gtest.h>
+
+#include "output/wave_file.h"
+#include "support/player_fixture.h"
+
+namespace {
+
+std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+std::int16_t Sample(const std::vector<std::uint8_t>& b, std::size_t index) {
+    return static_cast<std::int16_t>(b[56 + 2 * index] | (b[57 + 2 * index] << 8));
+}
+
+class Recording : public PlayerTest {
+protected:
+    void SetUp() override {
+        MakePlayer(true);
+        ASSERT_TRUE(player->Load(FixturePath("song_select.nsf")));
+    }
+    std::vector<std::uint8_t> Record(int seconds, bool fade) {
+        const auto path = home / "out.wav";
+        const RecordResult r = RecordWav(*player, {path.string(), seconds, fade});
+        EXPECT_TRUE(r.ok) << r.error;
+        return ReadBytes(path);
+    }
+};
+
+TEST_F(Recording, WritesTheExactRiffLayout) {
+    const auto b = Record(10, false);
+    ASSERT_EQ(b.size(), 882056u);
+    const std::string tags = std::string(b.begin(), b.begin() + 4) + std::string(b.begin() + 8, b.begin() + 16) +
+                             std::string(b.begin() + 36, b.begin() + 40) + std::string(b.begin() + 48, b.begin() + 52);
+    EXPECT_EQ(tags, "RIFFWAVEfmt factdata");
+    EXPECT_EQ(U32(b, 4), 882048u);
+    EXPECT_EQ(U32(b, 16), 16u);
+    EXPECT_EQ(U32(b, 20), 1u | (1u << 16));  // PCM, mono
+    EXPECT_EQ(U32(b, 24), 44100u);
+    EXPECT_EQ(U32(b, 28), 88200u);
+    EXPECT_EQ(U32(b, 32), 2u | (16u << 16));  // block alignment 2, 16 bits
+    EXPECT_EQ(U32(b, 40), 4u);
+    EXPECT_EQ(U32(b, 44), 0u);  // the fact value given on closing
+    EXPECT_EQ(U32(b, 52), 882000u);
+}
+
+TEST_F(Recording, ZeroOrNegativeSecondsGiveAnEmptyFile) {
+    for (int seconds : {0, -5}) {
+        const auto b = Record(seconds, false);
+        ASSERT_EQ(b.size(), 56u);
+        EXPECT_EQ(U32(b, 4), 48u);
+        EXPECT_EQ(U32(b, 52), 0u);
+    }
+}
+
+TEST_F(Recording, RestartsTheSongAndMixesBothDevicesPerFrame) {
+    player->StartSong(3);
+    player->RunFrame();
+    deviceA->sampleValue = 30000;
+    deviceB->sampleValue = 10000;
+    const int resets = deviceA->resets;
+    const auto b = Record(1, false);
+    EXPECT_EQ(deviceA->resets, resets + 1);
+    EXPECT_EQ(player->GetSong(), 3);
+    EXPECT_EQ(Ram(0x0202), 60);  // PLAY ran once per recorded frame after the restart
+    EXPECT_EQ(deviceA->blocks, 60);
+    EXPECT_EQ(Sample(b, 0), 32767);
+}
+
+TEST_F(Recording, FadeShapesTheLast299Frames) {
+    deviceA->sampleValue = 3000;
+    const auto b = Record(10, true);
+    const int frames = 600;
+    for (int i : {0, 300, 301, 302, 450, 599}) {
+        const int remaining = frames - i;
+        const int expected = remaining < 300 ? 3000 * remaining / 300 : 3000;
+        EXPECT_EQ(Sample(b, static_cast<std::size_t>(i) * 735), expected) << i;
+        EXPECT_EQ(Sample(b, static_cast<std::size_t>(i) * 735 + 734), expected) << i;
+    }
+    const auto shortFade = Record(3, true);  // every frame fades, the first by 180/300
+    EXPECT_EQ(Sample(shortFade, 0), 1800);
+}
+
+TEST_F(Recording, ReportsAFileThatCannotBeCreatedButStillRestartsTheSong) {
+    const int resets = deviceA->resets;
+    const RecordResult r = RecordWav(*player, {(home / "no" / "such" / "dir.wav").string(), 5, false});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("No such file or directory"), std::string::npos) << r.error;
+    EXPECT_EQ(deviceA->resets, resets + 1);
+}
+
+TEST_F(Recording, NeedsALoadedFile) {
+    player->ClearLoaded();
+    EXPECT_FALSE(RecordWav(*player, {(home / "x.wav").string(), 1, false}).ok);
+    EXPECT_FALSE(std::filesystem::exists(home / "x.wav"));
+}
+
+TEST(RecordingName, ReplacesOnlyTheFileNamesOwnExtension) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/music/song.nsf", "/music/song.wav"},
+        {"/music/a.b/song", "/music/a.b/song.wav"},
+        {"song.NSF", "song.wav"},
+        {"/music/x.tar.nsf", "/music/x.tar.wav"},
+        {"/music/", "/music/.wav"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(DefaultRecordingName(path), name) << path;
+}
+
+TEST(WaveFile, PadsAnOddDataChunkAndClosingTwiceIsHarmless) {
+    TempDir dir;
+    CWAVEFILE wav;
+    ASSERT_TRUE(wav.Open(dir / "odd.wav", WaveFormat::Pcm16Mono(22050)));
+    std::size_t written = 0;
+    const std::uint8_t three[3] = {1, 2, 3};
+    ASSERT_TRUE(wav.Write(three, 3, written));
+    EXPECT_EQ(written, 3u);
+    EXPECT_TRUE(wav.Close(7));
+    EXPECT_TRUE(wav.Close(0));
+    const auto b = ReadBytes(dir / "odd.wav");
+    ASSERT_EQ(b.size(), 60u);
+    EXPECT_EQ(U32(b, 4), 52u);
+    EXPECT_EQ(U32(b, 44), 7u);
+    EXPECT_EQ(U32(b, 52), 3u);
+    EXPECT_EQ(U32(b, 24), 22050u);
+}
+
+}  // namespace
