@@ -1,0 +1,68 @@
+// Samples per second of the software APU with every channel sounding. The
+// benchmark program's main() lives in another bench file.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sound/apu.h"
+
+namespace {
+
+class IdleMachine final : public CMACHINE {
+public:
+    bool Load(const std::string& /*path*/) override { return false; }
+    void RunFrame() override {}
+    void ResetMachine(int /*unused*/) override {}
+    void SetLoaded() override {}
+    void ClearLoaded() override {}
+    bool IsLoaded() const override { return true; }
+    int GetCpuCycles() const override { return 0; }
+    void BusWrite(std::uint16_t /*address*/, std::uint8_t /*value*/) override {}
+    std::uint8_t BusRead(std::uint16_t /*address*/) override { return 0; }
+};
+
+struct Rig {
+    IdleMachine machine;
+    MemoryImage memory;
+    ApuRegisterFile registers{};
+    SoundState state;
+};
+
+constexpr int kRate = 44100;
+
+// All five channels sounding, lengths halted, the DPCM sample looping by
+// being restarted each frame; one frame's worth of samples per iteration
+// batch, then EndBlock as the stream does.
+void BM_ApuNextSampleAllChannels(benchmark::State& benchState) {
+    auto rig = std::make_unique<Rig>();
+    for (int a = 0xC000; a <= 0xFFFF; ++a) {
+        rig->memory[static_cast<std::uint16_t>(a)] = static_cast<std::uint8_t>(a * 37);
+    }
+    // Heap-allocated, as the player does: the event queues make it large.
+    auto device = std::make_unique<CAPU>(
+        DeviceContext{rig->machine, rig->memory, rig->registers, rig->state, kRate});
+    CAPU& apu = *device;
+    const int writes[][2] = {
+        {0x4015, 0x1F}, {0x4000, 0xBF}, {0x4001, 0x00}, {0x4002, 0xFD}, {0x4003, 0x00},
+        {0x4004, 0x7F}, {0x4005, 0x00}, {0x4006, 0x40}, {0x4007, 0x01}, {0x4008, 0xFF},
+        {0x400A, 0x80}, {0x400B, 0x00}, {0x400C, 0x3F}, {0x400E, 0x03}, {0x400F, 0x00},
+        {0x4010, 0x0F}, {0x4011, 0x40}, {0x4012, 0x00}, {0x4013, 0xFF}};
+    for (const auto& [address, value] : writes) apu.Write(address, value);
+
+    std::int64_t samples = 0;
+    for (auto _ : benchState) {
+        for (int i = 0; i < kRate / 60; ++i) benchmark::DoNotOptimize(apu.NextSample());
+        apu.EndBlock();
+        apu.Write(0x4015, 0x1F);  // restarts the DPCM sample once it ends
+        samples += kRate / 60;
+    }
+    benchState.SetItemsProcessed(samples);
+    benchState.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(samples) / kRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ApuNextSampleAllChannels);
+
+}  // namespace
+

@@ -1,0 +1,201 @@
+#include "sound/apu.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "sound/apu_meter.h"
+#include "sound/apu_tables.h"
+
+namespace {
+// A rate below 1 would divide by zero; the settings do not rule it out.
+int UsableRate(int samplingRate) { return std::max(samplingRate, 1); }
+
+template <class Kind>
+constexpr std::uint8_t KindOf(Kind kind) {
+    return static_cast<std::uint8_t>(kind);
+}
+}  // namespace
+
+CAPU::CAPU(const DeviceContext& context)
+    : machine_(context.machine),
+      registers_(context.apuRegisters),
+      sampleRate_(UsableRate(context.samplingRate)),
+      clockStep_(apu::kDeviceTimePerSecond / static_cast<std::uint32_t>(sampleRate_)),
+      pulse_{ApuPulse(context.state.apuSynth.pulse[0], true, sampleRate_),
+             ApuPulse(context.state.apuSynth.pulse[1], false, sampleRate_)},
+      triangle_(context.state.apuSynth.triangle, sampleRate_),
+      noise_(context.state.apuSynth.noise, sampleRate_),
+      dpcm_(context.state.apuSynth.dpcm, context.memory, sampleRate_) {
+    audible_.fill(true);
+    Reset();
+}
+
+void CAPU::Reset() {
+    for (auto& queue : queues_) queue.Clear();
+    clocks_.fill(0);
+    for (auto& pulse : pulse_) pulse.Reset();
+    triangle_.Reset();
+    noise_.Reset();
+    dpcm_.Reset();
+    status_ = ApuStatus{};
+    // Every register back to 0 through the normal write path, so each channel
+    // receives the zeros as events stamped now.
+    for (int address = 0x4000; address <= 0x4015; ++address) {
+        registers_[address - 0x4000] = 0;
+        Write(address, 0);
+    }
+}
+
+std::uint32_t CAPU::Now() const {
+    return static_cast<std::uint32_t>(machine_.GetCpuCycles()) << apu::kTimeShift;
+}
+
+void CAPU::Post(Channel channel, std::uint8_t kind, std::uint8_t value, int decoded, int duty) {
+    ApuEvent event;
+    event.stamp = Now();
+    event.decoded = decoded;
+    event.kind = kind;
+    event.value = value;
+    event.duty = static_cast<std::uint8_t>(duty);
+    queues_[channel].Push(event);
+}
+
+void CAPU::PostEnable(std::uint8_t value) {
+    Post(kPulse1, KindOf(PulseEvent::kEnable), value, value & 0x01);
+    Post(kPulse2, KindOf(PulseEvent::kEnable), value, (value >> 1) & 1);
+    Post(kTriangle, KindOf(TriangleEvent::kEnable), value, (value >> 2) & 1);
+    Post(kNoise, KindOf(NoiseEvent::kEnable), value, (value >> 3) & 1);
+    Post(kDpcm, KindOf(DpcmEvent::kEnable), value, (value >> 4) & 1);
+}
+
+void CAPU::PostFrameMode(std::uint8_t value) {
+    const int fiveStep = value >> 7;
+    Post(kPulse1, KindOf(PulseEvent::kFrameMode), value, fiveStep);
+    Post(kPulse2, KindOf(PulseEvent::kFrameMode), value, fiveStep);
+    Post(kTriangle, KindOf(TriangleEvent::kFrameMode), value, fiveStep);
+    Post(kNoise, KindOf(NoiseEvent::kFrameMode), value, fiveStep);
+}
+
+void CAPU::Write(int address, int value) {
+    if (address < 0x4000 || address > 0x4017) return;
+    const auto byte = static_cast<std::uint8_t>(value);
+    if (address <= 0x4015) registers_[address - 0x4000] = byte;
+
+    const int length = apu::kLengthTable[byte >> 3];
+    switch (address) {
+    case 0x4000:
+    case 0x4004: {
+        const Channel pulse = address == 0x4000 ? kPulse1 : kPulse2;
+        Post(pulse, KindOf(PulseEvent::kControl), byte, byte & 0x0F, apu::kDutyTable[byte >> 6]);
+        break;
+    }
+    case 0x4001: Post(kPulse1, KindOf(PulseEvent::kSweep), byte, byte); break;
+    case 0x4005: Post(kPulse2, KindOf(PulseEvent::kSweep), byte, byte); break;
+    case 0x4002: Post(kPulse1, KindOf(PulseEvent::kTimerLow), byte, byte); break;
+    case 0x4006: Post(kPulse2, KindOf(PulseEvent::kTimerLow), byte, byte); break;
+    case 0x4003: Post(kPulse1, KindOf(PulseEvent::kTimerHigh), byte, length); break;
+    case 0x4007: Post(kPulse2, KindOf(PulseEvent::kTimerHigh), byte, length); break;
+    case 0x4008: Post(kTriangle, KindOf(TriangleEvent::kControl), byte, byte & 0x7F); break;
+    case 0x400A: Post(kTriangle, KindOf(TriangleEvent::kTimerLow), byte, byte); break;
+    case 0x400B: Post(kTriangle, KindOf(TriangleEvent::kTimerHigh), byte, length); break;
+    case 0x400C: Post(kNoise, KindOf(NoiseEvent::kControl), byte, byte & 0x0F); break;
+    case 0x400E:
+        Post(kNoise, KindOf(NoiseEvent::kPeriod), byte, apu::kNoiseRateTable[byte & 0x0F]);
+        break;
+    case 0x400F: Post(kNoise, KindOf(NoiseEvent::kLength), byte, length); break;
+    case 0x4010:
+        Post(kDpcm, KindOf(DpcmEvent::kControl), byte, apu::kDpcmRateTable[byte & 0x0F]);
+        break;
+    case 0x4011: Post(kDpcm, KindOf(DpcmEvent::kLevel), byte, byte); break;
+    case 0x4012: Post(kDpcm, KindOf(DpcmEvent::kAddress), byte, byte); break;
+    case 0x4013: Post(kDpcm, KindOf(DpcmEvent::kLength), byte, byte); break;
+    case 0x4015: PostEnable(byte); break;
+    case 0x4017: PostFrameMode(byte); break;
+    default: break;  // $4009, $400D, $4014, $4016 do nothing
+    }
+    // The status register sees the write at once, queued or not.
+    status_.OnWrite(address, byte, registers_);
+}
+
+std::uint8_t CAPU::Read(int address) {
+    if (address == 0x4015) return status_.Read();
+    if (address < 0x4000 || address > 0x4015) return 0;
+    return registers_[address - 0x4000];
+}
+
+void CAPU::EndFrame() {
+    status_.EndFrame(registers_);
+}
+
+void CAPU::SetChannelEnabled(int channel, bool enabled) {
+    if (channel >= 0 && channel < kChannelCount) audible_[channel] = enabled;
+}
+
+bool CAPU::ClockDmc(int /*unused*/) {
+    return status_.ClockDmc(registers_);
+}
+
+int CAPU::TakeLevel(int channel) {
+    if (channel < 0 || channel >= kChannelCount) return 0;
+    const int peak = std::exchange(peaks_[channel], 0);
+    switch (channel) {
+    case kTriangle: return apu::TriangleMeter(peak);
+    case kDpcm: return apu::DpcmMeter(peak, status_.DpcmActive());
+    default: return apu::PulseNoiseMeter(peak);
+    }
+}
+
+// Writes the blocks did not reach are applied at the start of the next one.
+void CAPU::EndBlock() {
+    for (auto& queue : queues_) queue.MakeAllDue();
+    clocks_.fill(Now());
+}
+
+template <class Voice>
+void CAPU::ApplyDueEvents(Channel channel, Voice& voice) {
+    clocks_[channel] += clockStep_;
+    while (const ApuEvent* event = queues_[channel].PopDue(clocks_[channel])) voice.Apply(*event);
+}
+
+std::array<int, CAPU::kChannelCount> CAPU::SampleChannels() {
+    std::array<int, kChannelCount> out{};
+    ApplyDueEvents(kPulse1, pulse_[0]);
+    out[kPulse1] = pulse_[0].Sample(audible_[kPulse1]);
+    ApplyDueEvents(kPulse2, pulse_[1]);
+    out[kPulse2] = pulse_[1].Sample(audible_[kPulse2]);
+    // The triangle takes the DPCM level of the previous sample.
+    ApplyDueEvents(kTriangle, triangle_);
+    out[kTriangle] = triangle_.Sample(audible_[kTriangle], dpcm_.Level());
+    ApplyDueEvents(kNoise, noise_);
+    out[kNoise] = noise_.Sample(audible_[kNoise]);
+    ApplyDueEvents(kDpcm, dpcm_);
+    out[kDpcm] = dpcm_.Sample(audible_[kDpcm]);
+    return out;
+}
+
+std::int16_t CAPU::NextSample() {
+    const auto channels = SampleChannels();
+    int sum = 0;
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        peaks_[channel] = std::max(peaks_[channel], channels[channel]);
+        sum += channels[channel];
+    }
+    return static_cast<std::int16_t>(std::clamp<int>(sum, std::numeric_limits<std::int16_t>::min(),
+                                                     std::numeric_limits<std::int16_t>::max()));
+}
+
+// No clamping and no peaks here: the channel ranges cannot leave 16 bits.
+int CAPU::Render(std::int16_t* out, int count) {
+    for (int i = 0; i < count; ++i) {
+        const auto channels = SampleChannels();
+        int sum = 0;
+        for (const int sample : channels) sum += sample;
+        out[i] = static_cast<std::int16_t>(sum);
+    }
+    return count;
+}
+
+int CAPU::PulsePeriod(int pulse) const {
+    return pulse == 0 || pulse == 1 ? pulse_[pulse].Period() : 0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sound/apu_dpcm.h"
+#include "sound/apu_event_queue.h"
+#include "sound/apu_noise.h"
+#include "sound/apu_pulse.h"
+#include "sound/apu_status.h"
+#include "sound/apu_triangle.h"
+#include "sound/device_context.h"
+#include "sound/sound_device.h"
+
+// Device A of the software engine: the 2A03's two pulse channels, triangle,
+// noise and DPCM, synthesised in integers one sample at a time.
+//
+// Register writes are not applied when the CPU makes them: each becomes one
+// event per affected channel, stamped with the CPU time, and a channel
+// applies it when its own sample clock passes the stamp. The CPU runs a whole
+// frame at once, so this keeps the timing of writes within the frame.
+//
+// The channels' long-lived state sits in the SoundState handed over in the
+// context, so a new device continues where the last one stopped.
+class CAPU final : public CSOUNDDEV {
+public:
+    static constexpr int kChannelCount = 5;  // pulse 1, pulse 2, triangle, noise, DPCM
+
+    explicit CAPU(const DeviceContext& context);
+
+    void Reset() override;
+    void EndFrame() override;
+    void Write(int address, int value) override;
+    std::uint8_t Read(int address) override;
+    void SetChannelEnabled(int channel, bool enabled) override;
+    bool ClockDmc(int unused) override;
+    int TakeLevel(int channel) override;
+    void EndBlock() override;
+    std::int16_t NextSample() override;
+    int Render(std::int16_t* out, int count) override;
+
+    // The timer period pulse 0 or 1 is playing, after any sweep.
+    int PulsePeriod(int pulse) const;
+
+private:
+    enum Channel { kPulse1, kPulse2, kTriangle, kNoise, kDpcm };
+
+    // Stamps the event with the CPU time and queues it; lost if the queue is full.
+    void Post(Channel channel, std::uint8_t kind, std::uint8_t value, int decoded, int duty = 0);
+    void PostEnable(std::uint8_t value);
+    void PostFrameMode(std::uint8_t value);
+    std::uint32_t Now() const;
+
+    template <class Voice>
+    void ApplyDueEvents(Channel channel, Voice& voice);
+    std::array<int, kChannelCount> SampleChannels();
+
+    const CMACHINE& machine_;
+    ApuRegisterFile& registers_;
+    int sampleRate_;
+    std::uint32_t clockStep_;  // device time per output sample
+
+    std::array<ApuEventQueue, kChannelCount> queues_;
+    std::array<std::uint32_t, kChannelCount> clocks_{};
+    std::array<bool, kChannelCount> audible_{};
+    std::array<int, kChannelCount> peaks_{};
+
+    std::array<ApuPulse, 2> pulse_;
+    ApuTriangle triangle_;
+    ApuNoise noise_;
+    ApuDpcm dpcm_;
+    ApuStatus status_;
+};

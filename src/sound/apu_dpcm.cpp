@@ -1,0 +1,80 @@
+#include "sound/apu_dpcm.h"
+
+#include <algorithm>
+
+#include "sound/apu_tables.h"
+
+namespace {
+constexpr std::uint16_t kSampleArea = 0xC000;
+
+int SampleBits(int lengthRegister) { return lengthRegister * 128 + 8; }
+std::uint16_t SampleStart(int addressRegister) {
+    return static_cast<std::uint16_t>(kSampleArea + addressRegister * 64);
+}
+}  // namespace
+
+ApuDpcm::ApuDpcm(DpcmSynth& synth, const MemoryImage& memory, int sampleRate)
+    : synth_(synth), memory_(memory), sampleRate_(sampleRate) {}
+
+void ApuDpcm::Reset() {
+    stepRate_ = level_ = 0;
+}
+
+void ApuDpcm::Apply(const ApuEvent& event) {
+    switch (static_cast<DpcmEvent>(event.kind)) {
+    case DpcmEvent::kControl:
+        synth_.control = event.value;
+        stepRate_ = event.decoded;
+        break;
+    case DpcmEvent::kLevel:
+        level_ = (event.value & 0x7F) * 128;
+        break;
+    case DpcmEvent::kAddress:
+        synth_.startAddress = event.value;
+        synth_.bitsRemaining = SampleBits(synth_.sampleLength);
+        synth_.address = SampleStart(event.value);
+        break;
+    case DpcmEvent::kLength:
+        synth_.sampleLength = event.value;
+        synth_.bitsRemaining = SampleBits(event.value);
+        break;
+    case DpcmEvent::kEnable:
+        synth_.enabled = event.decoded != 0;
+        // Disabling only pauses: a sample resumes where it stopped.
+        if (synth_.enabled && !synth_.playing) {
+            synth_.playing = true;
+            synth_.bitsRemaining = SampleBits(synth_.sampleLength);
+            synth_.address = SampleStart(synth_.startAddress);
+        }
+        break;
+    }
+}
+
+int ApuDpcm::Sample(bool audible) {
+    if (!audible) return 0;
+    if (synth_.enabled && synth_.sampleLength != 0 && synth_.playing) Play();
+    return level_;
+}
+
+// A new sample starts with the bits left in the current byte; the byte at
+// its start address is fetched after them. Nothing loops or interrupts.
+void ApuDpcm::Play() {
+    synth_.phase -= stepRate_;
+    while (synth_.phase < 0) {
+        synth_.phase += sampleRate_;
+        const bool up = ((synth_.sampleByte >> synth_.bitPosition) & 1) != 0;
+        level_ += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
+        if (++synth_.bitPosition == 8) {
+            synth_.sampleByte = memory_.Fetch(synth_.address);
+            synth_.address = synth_.address == 0xFFFF
+                                 ? kSampleArea
+                                 : static_cast<std::uint16_t>(synth_.address + 1);
+            synth_.bitPosition = 0;
+        }
+        if (--synth_.bitsRemaining < 0) {
+            synth_.playing = false;
+            break;
+        }
+    }
+    level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
+}

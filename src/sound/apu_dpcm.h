@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/memory_image.h"
+#include "sound/apu_event_queue.h"
+#include "sound/apu_state.h"
+
+// Event kinds of the DPCM channel, in register order.
+enum class DpcmEvent : std::uint8_t {
+    kControl,  // $4010: decoded = step rate
+    kLevel,    // $4011
+    kAddress,  // $4012
+    kLength,   // $4013
+    kEnable,   // $4015: decoded = enable bit
+};
+
+// The DPCM channel: 1-bit deltas read straight from the memory image at
+// $C000-$FFFF move a 0-16383 level. The level is also the triangle's
+// loudness modulation, so it is kept even while the channel is muted.
+class ApuDpcm {
+public:
+    ApuDpcm(DpcmSynth& synth, const MemoryImage& memory, int sampleRate);
+
+    void Reset();
+    void Apply(const ApuEvent& event);
+    // The output level 0-16383, or 0 when muted.
+    int Sample(bool audible);
+
+    int Level() const { return level_; }
+
+private:
+    void Play();
+
+    DpcmSynth& synth_;
+    const MemoryImage& memory_;
+    int sampleRate_;
+
+    int stepRate_ = 0;  // bits per second
+    int level_ = 0;
+};

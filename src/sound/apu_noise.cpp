@@ -1,0 +1,71 @@
+#include "sound/apu_noise.h"
+
+namespace {
+constexpr int kConstantVolume = 0x10;
+constexpr int kHaltLoop = 0x20;
+constexpr int kLastLongStep = apu::kNoiseTableSize - 1;
+constexpr int kLastShortStep = 92;
+}  // namespace
+
+ApuNoise::ApuNoise(NoiseSynth& synth, int sampleRate)
+    : synth_(synth), sampleRate_(sampleRate), table_(apu::BuildNoiseTable()) {}
+
+void ApuNoise::Reset() {
+    volume_ = periodIndex_ = stepRate_ = decay_ = 0;
+    shortMode_ = false;
+}
+
+void ApuNoise::Apply(const ApuEvent& event) {
+    switch (static_cast<NoiseEvent>(event.kind)) {
+    case NoiseEvent::kControl:
+        synth_.control = event.value;
+        volume_ = event.decoded;
+        break;
+    case NoiseEvent::kPeriod:
+        shortMode_ = (event.value >> 7) != 0;
+        periodIndex_ = event.value & 0x0F;
+        stepRate_ = event.decoded;
+        break;
+    case NoiseEvent::kLength:
+        synth_.length = event.decoded;
+        decay_ = 0;
+        break;
+    case NoiseEvent::kEnable:
+        synth_.enabled = event.decoded != 0;
+        if (!synth_.enabled) synth_.length = 0;
+        break;
+    case NoiseEvent::kFrameMode:
+        synth_.sequencer.SetFiveStep(event.decoded != 0);
+        break;
+    }
+}
+
+int ApuNoise::Sample(bool audible) {
+    if (!synth_.enabled || !audible || synth_.length <= 0) return 0;
+
+    Envelope();
+    if (synth_.sequencer.LengthFires(sampleRate_) && (synth_.control & kHaltLoop) == 0) {
+        --synth_.length;
+    }
+
+    synth_.phase -= stepRate_;
+    if (synth_.phase >= 0) return synth_.lastOutput;
+    const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
+    while (synth_.phase < 0) {
+        synth_.phase += sampleRate_;
+        synth_.lastOutput = table_[synth_.position] * gain >> 4;
+        synth_.position = synth_.position >= lastStep ? 0 : synth_.position + 1;
+    }
+    return synth_.lastOutput;
+}
+
+void ApuNoise::Envelope() {
+    if (!synth_.sequencer.EnvelopeFires(sampleRate_)) return;
+    --synth_.envelopeDivider;
+    while (synth_.envelopeDivider < 0) {
+        ++decay_;
+        synth_.envelopeDivider += volume_ + 1;
+        if (decay_ > 15) decay_ = (synth_.control & kHaltLoop) != 0 ? 0 : 15;
+    }
+}

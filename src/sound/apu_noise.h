@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sound/apu_event_queue.h"
+#include "sound/apu_noise_table.h"
+#include "sound/apu_state.h"
+
+// Event kinds of the noise channel, in register order.
+enum class NoiseEvent : std::uint8_t {
+    kControl,    // $400C: decoded = volume
+    kPeriod,     // $400E: decoded = step rate
+    kLength,     // $400F: decoded = length
+    kEnable,     // $4015: decoded = enable bit
+    kFrameMode,  // $4017: decoded = five-step bit
+};
+
+// The noise channel plays a table of random levels rather than a shift
+// register: the whole table in long mode, its first 93 entries in short mode.
+class ApuNoise {
+public:
+    ApuNoise(NoiseSynth& synth, int sampleRate);
+
+    void Reset();
+    void Apply(const ApuEvent& event);
+    // Output within +-1920; 0 when disabled, muted or out of length.
+    int Sample(bool audible);
+
+private:
+    void Envelope();
+
+    NoiseSynth& synth_;
+    int sampleRate_;
+    apu::NoiseTable table_;
+
+    int volume_ = 0;  // constant volume or envelope period
+    bool shortMode_ = false;
+    int periodIndex_ = 0;
+    int stepRate_ = 0;  // table steps per second
+    int decay_ = 0;     // envelope decay counter 0-15
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+
+namespace apu {
+
+inline constexpr int kNoiseTableSize = 32760;
+using NoiseTable = std::array<std::int16_t, kNoiseTableSize>;
+
+// Random levels in -2048..2048 that the noise channel plays in order. The
+// generator and its seed are fixed, and its raw output is mapped by hand
+// (distributions differ between standard libraries), so every build renders
+// the same noise.
+inline NoiseTable BuildNoiseTable() {
+    std::minstd_rand generator(0x2A03);
+    NoiseTable table{};
+    for (auto& entry : table) {
+        // minstd_rand yields 1..2^31-2, so the top 15 bits give 0..32767.
+        const int r = static_cast<int>(generator() >> 16);
+        entry = static_cast<std::int16_t>(r * 4096 / 32767 - 2048);
+    }
+    return table;
+}
+
+}  // namespace apu

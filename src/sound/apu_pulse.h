@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sound/apu_event_queue.h"
+#include "sound/apu_state.h"
+
+// Event kinds of a pulse channel, in register order.
+enum class PulseEvent : std::uint8_t {
+    kControl,    // $4000/$4004: decoded = volume, duty = high steps
+    kSweep,      // $4001/$4005: decoded = sweep register
+    kTimerLow,   // $4002/$4006
+    kTimerHigh,  // $4003/$4007: decoded = length
+    kEnable,     // $4015: decoded = enable bit
+    kFrameMode,  // $4017: decoded = five-step bit
+};
+
+// One pulse channel: an 8-step duty sequencer with sweep, envelope and
+// length counter. Its persistent part is a PulseSynth; the fields here are
+// cleared by Reset.
+class ApuPulse {
+public:
+    // Pulse 1 negates its sweep one further than pulse 2 (period - delta - 1).
+    ApuPulse(PulseSynth& synth, bool isPulse1, int sampleRate);
+
+    void Reset();
+    void Apply(const ApuEvent& event);
+    // Output within +-1920; 0 when disabled, muted, out of length or out of range.
+    int Sample(bool audible);
+
+    // The timer period currently in use, after any sweep.
+    int Period() const { return period_; }
+
+private:
+    void SetPeriod(int period);
+    void Sweep();
+    void Envelope();
+
+    PulseSynth& synth_;
+    int negateExtra_;
+    int sampleRate_;
+
+    int duty_ = 0;
+    int period_ = 0;
+    int stepRate_ = 0;  // sequencer steps per second
+    int volume_ = 0;    // constant volume or envelope period
+    int sweep_ = 0;
+    int decay_ = 0;     // envelope decay counter 0-15
+};

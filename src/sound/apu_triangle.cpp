@@ -1,0 +1,79 @@
+#include "sound/apu_triangle.h"
+
+#include "sound/apu_tables.h"
+
+namespace {
+constexpr int kHalt = 0x80;
+constexpr int kLinearMask = 0x7F;
+}  // namespace
+
+ApuTriangle::ApuTriangle(TriangleSynth& synth, int sampleRate)
+    : synth_(synth), sampleRate_(sampleRate) {}
+
+void ApuTriangle::Reset() {
+    period_ = stepRate_ = 0;
+}
+
+void ApuTriangle::Apply(const ApuEvent& event) {
+    switch (static_cast<TriangleEvent>(event.kind)) {
+    case TriangleEvent::kControl:
+        synth_.control = event.value;
+        if (!synth_.counting) synth_.linear = event.decoded;
+        break;
+    case TriangleEvent::kTimerLow:
+        synth_.timerLow = event.value;
+        SetPeriod(((synth_.timerHigh & 7) << 8) | event.value);
+        break;
+    case TriangleEvent::kTimerHigh:
+        synth_.timerHigh = event.value;
+        SetPeriod(((event.value & 7) << 8) | synth_.timerLow);
+        if (synth_.enabled) {
+            synth_.length = event.decoded;
+            synth_.linear = synth_.control & kLinearMask;
+            synth_.counting = false;
+        }
+        break;
+    case TriangleEvent::kEnable:
+        synth_.enabled = event.decoded != 0;
+        if (!synth_.enabled) {
+            synth_.length = 0;
+            synth_.counting = false;
+            synth_.linear = 0;
+            synth_.held = apu::kTriangleWave[synth_.position];
+        }
+        break;
+    case TriangleEvent::kFrameMode:
+        synth_.sequencer.SetFiveStep(event.decoded != 0);
+        break;
+    }
+}
+
+void ApuTriangle::SetPeriod(int period) {
+    period_ = period;
+    stepRate_ = apu::kTriangleRateNumerator / (period_ + 1) / apu::kTriangleRateDivisor;
+}
+
+int ApuTriangle::Sample(bool audible, int dpcmLevel) {
+    if (!synth_.enabled || !audible || synth_.length <= 0) return synth_.lastOutput;
+
+    if (synth_.sequencer.LengthFires(sampleRate_)) {
+        const bool halted = (synth_.control & kHalt) != 0;
+        if (synth_.counting) {
+            synth_.linear -= 4;
+            if (!halted) --synth_.length;
+        } else if (!halted) {
+            synth_.counting = true;
+        }
+    }
+    // Periods below 4 (above about 11 kHz) would only alias: hold instead.
+    if (synth_.linear <= 0 || period_ < 4) return synth_.lastOutput;
+
+    synth_.phase -= apu::kTriangleSteps * stepRate_;
+    while (synth_.phase < 0) {
+        synth_.phase += sampleRate_;
+        synth_.position = (synth_.position + 1) % apu::kTriangleSteps;
+        synth_.held = apu::kTriangleWave[synth_.position];
+    }
+    synth_.lastOutput = synth_.held * (dpcmLevel / 4 + 16384) / 16384;
+    return synth_.lastOutput;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sound/apu_event_queue.h"
+#include "sound/apu_state.h"
+
+// Event kinds of the triangle channel, in register order.
+enum class TriangleEvent : std::uint8_t {
+    kControl,    // $4008: decoded = linear load
+    kTimerLow,   // $400A
+    kTimerHigh,  // $400B: decoded = length
+    kEnable,     // $4015: decoded = enable bit
+    kFrameMode,  // $4017: decoded = five-step bit
+};
+
+// The triangle channel: a 96-step waveform gated by length and linear
+// counters, louder by up to a quarter as the DPCM level rises. When it stops
+// it holds its last level instead of dropping to 0.
+class ApuTriangle {
+public:
+    ApuTriangle(TriangleSynth& synth, int sampleRate);
+
+    void Reset();
+    void Apply(const ApuEvent& event);
+    // dpcmLevel: the DPCM output level 0-16383.
+    int Sample(bool audible, int dpcmLevel);
+
+private:
+    void SetPeriod(int period);
+
+    TriangleSynth& synth_;
+    int sampleRate_;
+
+    int period_ = 0;
+    int stepRate_ = 0;  // waveform periods per second
+};
