@@ -1,0 +1,78 @@
+// Real-time factors of offline rendering: seconds of audio made per second
+// of work, through the same path the recording dialog and `sorvel-cli render` use.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/nsf.h"
+#include "output/recording.h"
+
+namespace {
+
+constexpr int kSeconds = 60;
+
+struct BenchPlayer {
+    BenchPlayer() : folder(std::filesystem::temp_directory_path() / "sorvel-bench"), log(folder) {
+        std::filesystem::create_directories(folder);
+        PlayerServices services{clock, log, folder};
+        services.saveSettings = false;
+        player = std::make_unique<CNSF>(std::move(services));
+    }
+    std::filesystem::path folder;
+    FakeClock clock;
+    Log log;
+    std::unique_ptr<CNSF> player;
+};
+
+void RenderFile(benchmark::State& state, const std::string& path) {
+    BenchPlayer bench;
+    if (!bench.player->Load(path)) {
+        state.SkipWithError(("cannot load " + path).c_str());
+        return;
+    }
+    const std::string out = (bench.folder / "bench.wav").string();
+    for (auto _ : state) {
+        const RecordResult r = RecordWav(*bench.player, {out, kSeconds, false});
+        if (!r.ok) state.SkipWithError(r.error.c_str());
+    }
+    state.counters["realtime_x"] =
+        benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+// Ten minutes of frames of a PLAY that never returns: time stays linear and
+// nothing grows (the stack wraps inside page 1).
+void EndlessPlayTenMinutes(benchmark::State& state) {
+    BenchPlayer bench;
+    if (!bench.player->Load(std::string(SORVEL_FIXTURE_DIR) + "/endless_play.nsf")) {
+        state.SkipWithError("cannot load endless_play.nsf");
+        return;
+    }
+    for (auto _ : state) {
+        for (int frame = 0; frame < 10 * 60 * 60; ++frame) bench.player->RunEmulationFrame();
+    }
+}
+
+const char* const kFiles[] = {
+    SORVEL_DEMO_DIR "/demo.nsf",
+    SORVEL_FIXTURE_DIR "/song_select.nsf",
+    SORVEL_FIXTURE_DIR "/banked.nsf",
+    SORVEL_FIXTURE_DIR "/endless_play.nsf",
+};
+
+const bool registered = [] {
+    for (const char* path : kFiles) {
+        const std::string name = "Render60s/" + std::filesystem::path(path).stem().string();
+        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path))->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("EndlessPlay10min", EndlessPlayTenMinutes)->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
