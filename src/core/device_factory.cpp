@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/nsf_header.h"
+#include "sound/apu.h"
 #include "sound/null_device.h"
 
 namespace {
@@ -24,13 +25,13 @@ struct EngineDevices {
 };
 
 constexpr EngineDevices kSilent{Null, {Null, Null, Null, Null, Null, Null}};
+constexpr EngineDevices kSoftware{Make<CAPU>, {Null, Null, Null, Null, Null, Null}};
+constexpr EngineDevices kHardware{Null, {Null, Null, Null, Null, Null, Null}};
+// The MIDI engine has an expansion device for the VRC6 only.
+constexpr EngineDevices kMidi{Null, {Null, Null, Null, Null, Null, Null}};
 
-constexpr std::array<EngineDevices, 4> kEngines = {{
-    /* 0 software */ {Null, {Null, Null, Null, Null, Null, Null}},
-    /* 1 software */ {Null, {Null, Null, Null, Null, Null, Null}},
-    /* 2 hardware */ {Null, {Null, Null, Null, Null, Null, Null}},
-    /* 3 MIDI (VRC6 only) */ {Null, {Null, Null, Null, Null, Null, Null}},
-}};
+// Indexed by SOUND_ENGINE: 0 and 1 software, 2 hardware, 3 MIDI.
+constexpr std::array<EngineDevices, 4> kEngines = {kSoftware, kSoftware, kHardware, kMidi};
 
 }  // namespace
 

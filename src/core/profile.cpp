@@ -182,13 +182,18 @@ int ProfileFile::GetInt(std::string_view section, std::string_view key, int fall
 bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Lines lines = ReadLines(path_);
     const Location where = Locate(lines, section, key);
-    std::string entry = std::string(key) + "=" + std::string(value);
+    std::string entry(key);
+    entry += '=';
+    entry += value;
     if (where.keyLine) {
         lines.text[*where.keyLine] = std::move(entry);
     } else if (where.sectionEnd) {
         lines.text.insert(lines.text.begin() + static_cast<std::ptrdiff_t>(*where.sectionEnd), std::move(entry));
     } else {
-        lines.text.push_back("[" + std::string(section) + "]");
+        std::string header = "[";
+        header += section;
+        header += ']';
+        lines.text.push_back(std::move(header));
         lines.text.push_back(std::move(entry));
     }
     lines.finalNewline = true;

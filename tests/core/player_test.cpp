@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sound/apu.h"
 #include "sound/null_device.h"
 #include "support/player_fixture.h"
 
@@ -115,7 +116,7 @@ TEST_F(Player, VolumeLevelMapsToAttenuation) {
     }
 }
 
-TEST(DeviceFactory, EnginesOutsideTheKnownOnesAreSilent) {
+TEST(DeviceFactory, EachEngineGetsItsDevices) {
     MemoryImage memory;
     ApuRegisterFile registers{};
     SoundState state;
@@ -131,7 +132,12 @@ TEST(DeviceFactory, EnginesOutsideTheKnownOnesAreSilent) {
         int GetCpuCycles() const override { return 0; }
     } machine;
     const DeviceContext context{machine, memory, registers, state, 44100};
-    for (int engine : {-1, 4, 5, 7}) {
+    for (int engine : {0, 1}) {
+        DevicePair pair = MakeDevices(engine, 0x00, context);
+        EXPECT_NE(dynamic_cast<CAPU*>(pair.apu.get()), nullptr) << engine;
+        EXPECT_NE(dynamic_cast<CNULLDEV*>(pair.expansion.get()), nullptr) << engine;
+    }
+    for (int engine : {-1, 4, 5, 7}) {  // no sound at all
         for (int chips : {0x00, 0x01, 0x06, 0x40}) {
             DevicePair pair = MakeDevices(engine, static_cast<std::uint8_t>(chips), context);
             EXPECT_NE(dynamic_cast<CNULLDEV*>(pair.apu.get()), nullptr) << engine;
