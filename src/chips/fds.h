@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "chips/chip_clock.h"
+#include "chips/fds_envelope.h"
+#include "chips/peak_meter.h"
+#include "chips/timed_write_queue.h"
+#include "sound/device_context.h"
+#include "sound/sound_device.h"
+
+// The Famicom Disk System sound unit in the software engine: one 64-entry
+// wavetable channel with a volume envelope and frequency modulation, fed
+// from a timed write queue. It also answers the status reads $4090-$4097 and
+// stores CPU writes at $6000-$DFFF into the memory image, which makes the FDS
+// program area RAM. One channel: 0.
+class CFDS final : public CSOUNDDEV {
+public:
+    static constexpr int kChannelCount = 1;
+
+    explicit CFDS(const DeviceContext& context);
+
+    void Reset() override;
+    void Write(int address, int value) override;
+    std::uint8_t Read(int address) override;
+    void SetChannelEnabled(int channel, bool enabled) override;
+    int TakeLevel(int channel) override;
+    void EndBlock() override;
+    std::int16_t NextSample() override;
+
+private:
+    // This engine counts 1792080 cycles a second (not 1789772), in 1/256 cycles.
+    using Queue = TimedWriteQueue<3000, 8, 256 * 1792080>;
+
+    void Apply(const PendingWrite& write);
+    void ApplyRegister(int address, int value);
+    int PitchOffset();
+    int WaveValue(int pitchOffset);
+    std::uint8_t Register(int address) const { return registers_[address & 0x0F]; }
+
+    const CMACHINE& machine_;
+    MemoryImage& memory_;
+    int sampleRate_;
+    Queue queue_;
+
+    std::array<std::uint8_t, 16> registers_{};  // last applied $4080-$408F
+    std::array<std::uint8_t, 64> wave_{};       // 6-bit samples
+    bool enabled_ = true;
+    chips::PeakMeter meter_;
+    int waveFrequency_ = 0;        // 12 bits, $4082/$4083
+    int modulationFrequency_ = 0;  // 12 bits, $4086/$4087
+    FdsEnvelope volume_;
+    FdsEnvelope modulation_;
+    FdsEnvelope volumeReadBack_;
+    FdsEnvelope modulationReadBack_;
+    std::array<std::uint8_t, 64> modulationTable_{};  // 3-bit codes
+    int modulationPosition_ = 0;                      // 0-63, shared by table writes and playback
+    int modulationCounter_ = 0;                       // -64 to 63
+    bool waveWriteEnabled_ = true;                    // $4089 bit 7
+    bool modulationHalted_ = true;                    // $4087 bit 7
+    int masterVolume_ = 30;                           // out of 30
+
+    // Generator state: Reset leaves it.
+    int modulationPhase_ = 0;
+    int wavePhase_ = 0;  // 0 to 64 x sample rate - 1
+    int lastOutput_ = 0;
+};

@@ -1,0 +1,151 @@
+#include "chips/fme7.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kFullAmplitude = 6144;
+constexpr double kStepRatio = 0.7079457843845159;  // -3 dB
+constexpr int kPhaseMask = 0x1FFFF;
+constexpr int kLatchAddress = 0xC000;
+constexpr int kDataAddress = 0xE000;
+constexpr int kRegisterCount = 14;
+
+// The envelope level 0-15 for shape 0-15 at envelope position x (x >= 0).
+constexpr int ShapeLevel(int shape, int x) {
+    const int y = x & 31;
+    switch (shape) {
+        case 8:
+        case 12:
+            return 15 - (x & 15);
+        case 10:
+            return y <= 15 ? 15 - y : y - 16;
+        case 11:
+            return x <= 15 ? 15 - x : 15;
+        case 13:
+            return x <= 15 ? x : 15;
+        case 14:
+            return y <= 15 ? y : 31 - y;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 15:
+            return x <= 15 ? x : 0;
+        default:  // 0-3 and 9
+            return x <= 15 ? 15 - x : 0;
+    }
+}
+
+}  // namespace
+
+CFME7::CFME7(const DeviceContext& context)
+    : machine_(context.machine),
+      sampleRate_(chips::UsableSampleRate(context.samplingRate)),
+      queue_(sampleRate_) {
+    enabled_.fill(true);
+    for (int level = 1; level < 16; ++level) {
+        amplitude_[level] = static_cast<int>(std::floor(kFullAmplitude * std::pow(kStepRatio, 15 - level) + 0.5));
+    }
+    Reset();
+}
+
+void CFME7::Reset() {
+    queue_.Clear();
+    queue_.ForgetLastBlock();
+    for (Tone& tone : tones_) {
+        tone.toneEnabled = false;
+        tone.step = 0;
+    }
+}
+
+void CFME7::Write(int address, int value) { queue_.Post(chips::CpuCycles(machine_), address, value); }
+
+std::uint8_t CFME7::Read(int /*address*/) { return 0; }
+
+void CFME7::Apply(const PendingWrite& write) {
+    if (write.address == kLatchAddress) {
+        latch_ = write.value;
+    } else if (write.address == kDataAddress && latch_ < kRegisterCount) {
+        WriteRegister(latch_, write.value);
+    }
+}
+
+void CFME7::WriteRegister(int reg, std::uint8_t value) {
+    registers_[reg] = value;
+    if (reg < 6) {
+        Tone& tone = tones_[reg / 2];
+        const int low = reg & ~1;
+        tone.period = (registers_[low + 1] & 0x0F) * 256 + registers_[low];
+        // 17-bit phase wrapping at 131072: a square wave of CPU clock / (32 x (period + 1)).
+        const std::int64_t perSecond = std::int64_t{chips::kCpuClock / (tone.period + 1) / 16} * 65536;
+        tone.step = static_cast<int>(perSecond / sampleRate_);
+        return;
+    }
+    switch (reg) {
+        case 7:
+            for (int c = 0; c < kChannelCount; ++c) tones_[c].toneEnabled = !(value & (1 << c));
+            break;
+        case 8:
+        case 9:
+        case 10:
+            tones_[reg - 8].volume = value & 0x0F;
+            tones_[reg - 8].envelopeMode = (value & 0x10) != 0;
+            break;
+        case 11:
+        case 12:
+            envelopePeriod_ = registers_[12] * 256 + registers_[11];
+            // The early division by 8192 stops the envelope for slow periods (19 and up at 44100 Hz).
+            envelopeStep_ = static_cast<int>(chips::kCpuClock / (envelopePeriod_ + 1) / 8192 * 4096 /
+                                             static_cast<std::uint32_t>(sampleRate_));
+            break;
+        case 13:
+            envelopeShape_ = value & 0x0F;
+            for (Tone& tone : tones_) tone.envelopePhase = 0;
+            break;
+        default:  // 6: noise period, not played
+            break;
+    }
+}
+
+int CFME7::EnvelopeLevel(Tone& tone) {
+    if (!tone.envelopeMode) return tone.volume;
+    tone.envelopePhase += envelopeStep_;
+    // Past position 48 every shape repeats with period 32 or holds, so folding
+    // back by 32 keeps the level and keeps the phase from overflowing.
+    constexpr int kFoldAt = 48 << 12;
+    if (tone.envelopePhase >= kFoldAt) tone.envelopePhase -= 32 << 12;
+    return ShapeLevel(envelopeShape_, tone.envelopePhase >> 12);
+}
+
+int CFME7::SampleChannel(int channel) {
+    Tone& tone = tones_[channel];
+    if (!enabled_[channel] || !tone.toneEnabled || tone.period == 0) return 0;
+    tone.phase = (tone.phase + tone.step) & kPhaseMask;
+    const int amplitude = amplitude_[EnvelopeLevel(tone)];
+    return (tone.phase & 0x10000) ? -amplitude : amplitude;
+}
+
+std::int16_t CFME7::NextSample() {
+    queue_.Advance([this](const PendingWrite& write) { Apply(write); });
+    int sum = 0;
+    for (int c = 0; c < kChannelCount; ++c) {
+        const int out = SampleChannel(c);
+        meters_[c].Raise(out);
+        sum += out;
+    }
+    return static_cast<std::int16_t>(sum);  // at most 3 x 6144
+}
+
+void CFME7::EndBlock() {
+    queue_.Resync(chips::CpuCycles(machine_), [this](const PendingWrite& write) { Apply(write); });
+}
+
+void CFME7::SetChannelEnabled(int channel, bool enabled) {
+    if (channel >= 0 && channel < kChannelCount) enabled_[channel] = enabled;
+}
+
+int CFME7::TakeLevel(int channel) {
+    if (channel < 0 || channel >= kChannelCount) return 0;
+    return meters_[channel].Take(2048);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "chips/chip_clock.h"
+#include "chips/peak_meter.h"
+#include "chips/timed_write_queue.h"
+#include "sound/device_context.h"
+#include "sound/sound_device.h"
+
+// Sunsoft FME-7 in the software engine: three square-wave tone channels with
+// a shared envelope generator, in the manner of the AY-3-8910. $C000 selects
+// a register, $E000 writes it; both go through the timed write queue. Noise
+// is not played. Channels: 0 A, 1 B, 2 C.
+class CFME7 final : public CSOUNDDEV {
+public:
+    static constexpr int kChannelCount = 3;
+
+    explicit CFME7(const DeviceContext& context);
+
+    void Reset() override;
+    void Write(int address, int value) override;
+    std::uint8_t Read(int address) override;
+    void SetChannelEnabled(int channel, bool enabled) override;
+    int TakeLevel(int channel) override;
+    void EndBlock() override;
+    std::int16_t NextSample() override;
+
+private:
+    using Queue = TimedWriteQueue<1000, 4, 16 * chips::kCpuClock>;
+
+    struct Tone {
+        int step = 0;    // added to the 17-bit phase per sample
+        int period = 0;  // 12 bits
+        int volume = 0;  // 0-15
+        bool toneEnabled = false;
+        int phase = 0;  // 17 bits; bit 16 is the square wave
+        int envelopePhase = 0;  // advances only while this channel is sampled
+        bool envelopeMode = false;
+    };
+
+    void Apply(const PendingWrite& write);
+    void WriteRegister(int reg, std::uint8_t value);
+    int EnvelopeLevel(Tone& tone);
+    int SampleChannel(int channel);
+
+    const CMACHINE& machine_;
+    int sampleRate_;
+    Queue queue_;
+    std::array<bool, kChannelCount> enabled_{};
+    std::array<Tone, kChannelCount> tones_{};
+    std::array<std::uint8_t, 14> registers_{};
+    int envelopeShape_ = 0;   // 4 bits
+    int envelopePeriod_ = 0;  // 16 bits
+    int envelopeStep_ = 0;
+    std::uint8_t latch_ = 0;  // last value written to $C000; survives Reset
+    std::array<int, 16> amplitude_{};  // output for each level 0-15, 3 dB apart
+    std::array<chips::PeakMeter, kChannelCount> meters_{};
+};

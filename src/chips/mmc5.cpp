@@ -1,0 +1,112 @@
+#include "chips/mmc5.h"
+
+namespace {
+
+// Length counts for bits 3-7 of $5003/$5007, counted down at 60 a second.
+constexpr std::array<int, 32> kLengthTable = {5,  127, 10, 1,  20, 2,  40, 3,  80, 4,  30,
+                                              5,  7,   6,  13, 7,  6,  8,  12, 9,  24, 10,
+                                              48, 11,  96, 12, 36, 13, 8,  14, 16, 15};
+// Negative steps out of 8 for bits 6-7 of $5000/$5004.
+constexpr std::array<std::uint8_t, 4> kDutyCodes = {1, 2, 4, 6};
+constexpr int kPulseFull = 2048;
+
+bool InRange(int address, int first, int last) { return address >= first && address <= last; }
+
+}  // namespace
+
+CMMC5::CMMC5(const DeviceContext& context)
+    : machine_(context.machine),
+      memory_(context.memory),
+      sampleRate_(chips::UsableSampleRate(context.samplingRate)),
+      clockStep_(chips::kCpuClock / static_cast<std::uint32_t>(sampleRate_)) {
+    enabled_.fill(true);
+    Reset();
+}
+
+void CMMC5::Reset() {
+    for (auto& pulse : pulse_) pulse.Reset();
+}
+
+void CMMC5::Write(int address, int value) {
+    address &= 0xFFFF;
+    const auto byte = static_cast<std::uint8_t>(value);
+    if (InRange(address, 0x5000, 0x5015)) registers_[address - 0x5000] = byte;
+
+    MMC5Event event;
+    event.stamp = chips::CpuCycles(machine_);
+    event.value = byte;
+    switch (address) {
+        case 0x5000:
+        case 0x5004:
+            event.type = MMC5Event::kControl;
+            event.a = byte & 0x0F;
+            event.duty = kDutyCodes[byte >> 6];
+            Post(address == 0x5000 ? 0 : 1, event);
+            break;
+        case 0x5002:
+        case 0x5006:
+            event.type = MMC5Event::kPeriodLow;
+            Post(address == 0x5002 ? 0 : 1, event);
+            break;
+        case 0x5003:
+        case 0x5007:
+            event.type = MMC5Event::kPeriodHigh;
+            event.b = kLengthTable[byte >> 3];
+            Post(address == 0x5003 ? 0 : 1, event);
+            break;
+        case 0x5015:
+            event.type = MMC5Event::kEnable;
+            event.flag = byte & 1;
+            Post(0, event);
+            event.flag = (byte >> 1) & 1;
+            Post(1, event);
+            break;
+        case 0x5205:
+            multiplicand_ = byte;
+            break;
+        case 0x5206:
+            multiplier_ = byte;
+            break;
+        default:
+            if (InRange(address, 0x5C00, 0x5FFF)) memory_[static_cast<std::uint16_t>(address)] = byte;
+            break;
+    }
+}
+
+std::uint8_t CMMC5::Read(int address) {
+    address &= 0xFFFF;
+    const int product = multiplicand_ * multiplier_;
+    if (InRange(address, 0x5000, 0x5015)) return registers_[address - 0x5000];
+    if (address == 0x5205) return static_cast<std::uint8_t>(product & 0xFF);
+    if (address == 0x5206) return static_cast<std::uint8_t>(product >> 8);
+    if (InRange(address, 0x5C00, 0x5FFF)) return memory_[static_cast<std::uint16_t>(address)];
+    return 0;
+}
+
+std::int16_t CMMC5::NextSample() {
+    int sum = 0;
+    for (int p = 0; p < 2; ++p) {
+        const int out = pulse_[p].Sample(clockStep_, sampleRate_, enabled_[p]);
+        meters_[p].Raise(out);
+        sum += out;
+    }
+    return static_cast<std::int16_t>(sum);  // at most 2 x 4096
+}
+
+void CMMC5::EndBlock() {
+    const std::uint32_t now = chips::CpuCycles(machine_);
+    // The cycle count went back (a new song, or a wrap): the waiting stamps are meaningless.
+    const bool discard = lastBlockTime_ > now;
+    for (auto& pulse : pulse_) pulse.Resync(now, discard);
+    lastBlockTime_ = now;
+}
+
+void CMMC5::SetChannelEnabled(int channel, bool enabled) {
+    // Channel 2, the PCM channel, is accepted but not played.
+    if (channel >= 0 && channel < kChannelCount) enabled_[channel] = enabled;
+}
+
+int CMMC5::TakeLevel(int channel) {
+    if (channel < 0 || channel >= kChannelCount) return 0;
+    return meters_[channel].Take(kPulseFull);
+}

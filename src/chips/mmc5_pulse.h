@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+#include "chips/fixed_ring.h"
+
+// A register write for one MMC5 pulse, decoded when the CPU made it.
+struct MMC5Event {
+    enum Type : std::uint8_t { kControl = 0, kPeriodLow = 2, kPeriodHigh = 3, kEnable = 4 };
+
+    std::uint32_t stamp = 0;  // CPU cycles at the write
+    std::int32_t a = 0;       // kControl: volume or envelope period (bits 0-3)
+    std::int32_t b = 0;       // kPeriodHigh: length count from the length table
+    // These four bytes are the event's packed word (value in bits 0-7 ... type in bits 24-31).
+    std::uint8_t value = 0;  // byte written
+    std::uint8_t duty = 0;   // kControl: negative steps out of 8 (1, 2, 4 or 6)
+    std::uint8_t flag = 0;   // kEnable: the channel's $5015 bit
+    std::uint8_t type = kControl;
+};
+
+// One MMC5 pulse channel with its own event queue and its own clock in whole
+// CPU cycles. The timing differs from the other chips on purpose: stamps are
+// compared signed, and events left over when the cycle count restarts are
+// thrown away, not applied.
+class MMC5Pulse {
+public:
+    static constexpr int kQueueCapacity = 1000;
+
+    // Queue back to empty; $5015 flag, length, volume, period and frequency to 0.
+    void Reset();
+
+    // False, and the event is lost, when 1000 are waiting.
+    bool Post(const MMC5Event& event) { return queue_.Push(event); }
+    // End of a block: the clock jumps to `cycles`; `discard` drops what waits.
+    void Resync(std::uint32_t cycles, bool discard);
+
+    // One output sample: the clock moves on by `clockStep` cycles, due events
+    // are applied, then the channel is synthesised (0 when it cannot sound).
+    int Sample(std::uint32_t clockStep, int sampleRate, bool audible);
+
+private:
+    void Apply(const MMC5Event& event);
+    void SetPeriod(int period);
+
+    chips::FixedRing<MMC5Event, kQueueCapacity> queue_;
+    std::uint32_t clock_ = 0;
+
+    int frequency_ = 0;  // tone frequency in hertz
+    int period_ = 0;     // 11 bits
+    int length_ = 0;     // counts down at 60 a second unless halted
+    bool enabled_ = false;  // $5015 bit
+    int volume_ = 0;        // constant volume or envelope period
+    int envelopeCounter_ = 0;  // 0-15; output is 15 minus it
+    int duty_ = 0;
+
+    // Generator state: Reset leaves it.
+    std::uint8_t control_ = 0;  // last $5000/$5004: bit 4 constant volume, bit 5 halt and loop
+    std::uint8_t periodLow_ = 0;
+    std::uint8_t periodHigh_ = 0;
+    int envelopeTimer_ = 0;
+    int envelopeDivider_ = 0;
+    int lengthTimer_ = 0;
+    int phase_ = 0;
+    int step_ = 0;  // 0-7
+    int waveLevel_ = 4096;
+};

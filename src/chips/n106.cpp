@@ -1,0 +1,149 @@
+#include "chips/n106.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kChannelBase = 0x40;  // RAM offset of channel 0's registers
+constexpr int kLastByte = 0x7F;     // channel 7's volume byte, also the channel count
+// A sample s (-8 to 7) at volume v sounds at s x v x 6144 / 225; the meter's full scale is 6144.
+constexpr int kOutputScale = 6144;
+
+}  // namespace
+
+CN106::CN106(const DeviceContext& context)
+    : machine_(context.machine),
+      sampleRate_(chips::UsableSampleRate(context.samplingRate)),
+      queue_(sampleRate_) {
+    enabled_.fill(true);
+    Reset();
+}
+
+void CN106::Reset() {
+    for (Channel& channel : channels_) {
+        channel.frequency = 0;
+        channel.frequencyHigh = channel.frequencyMiddle = channel.frequencyLow = 0;
+        channel.waveLength = 0;
+        channel.waveOffset = 0;
+        channel.volume = 0;
+    }
+    firstActive_ = kNoChannel;
+    std::fill(samples_.begin(), samples_.begin() + 128, std::int8_t{0});
+    queue_.Clear();
+    queue_.RestartClock();
+}
+
+std::uint8_t CN106::AdvanceAddress(std::uint8_t addressRegister) {
+    if (!(addressRegister & kAutoIncrement)) return addressRegister;
+    return static_cast<std::uint8_t>(kAutoIncrement | ((addressRegister + 1) & 0x7F));
+}
+
+void CN106::Write(int address, int value) {
+    address &= 0xFFFF;
+    if (address != kPortAddress && address != kPortData) return;
+    queue_.Post(chips::CpuCycles(machine_), address, value);
+    cpuAddress_ = address == kPortAddress ? static_cast<std::uint8_t>(value) : AdvanceAddress(cpuAddress_);
+}
+
+std::uint8_t CN106::Read(int address) {
+    address &= 0xFFFF;
+    if (address != kPortAddress && address != kPortData) return 0;
+    queue_.Post(chips::CpuCycles(machine_), address, 0, false);
+    if (address == kPortAddress) return cpuAddress_ & 0x7F;
+    // The RAM as the replayed writes have left it: a write still queued is not seen yet.
+    const std::uint8_t byte = ram_[cpuAddress_ & 0x7F];
+    cpuAddress_ = AdvanceAddress(cpuAddress_);
+    return byte;
+}
+
+void CN106::Replay(const PendingWrite& access) {
+    if (access.address == kPortAddress) {
+        if (access.isWrite) replayAddress_ = access.value;
+        return;
+    }
+    if (access.isWrite) StoreRam(replayAddress_ & 0x7F, access.value);
+    replayAddress_ = AdvanceAddress(replayAddress_);
+}
+
+void CN106::StoreRam(int index, std::uint8_t value) {
+    ram_[index] = value;
+    samples_[2 * index] = static_cast<std::int8_t>((value & 0x0F) - 8);
+    samples_[2 * index + 1] = static_cast<std::int8_t>((value >> 4) - 8);
+    if (index < kChannelBase) return;
+
+    Channel& channel = channels_[(index - kChannelBase) / 8];
+    const auto composeFrequency = [&channel] {
+        channel.frequency =
+            (channel.frequencyHigh << 16) | (channel.frequencyMiddle << 8) | channel.frequencyLow;
+    };
+    switch (index & 7) {
+        case 0:
+            channel.frequencyLow = value;
+            composeFrequency();
+            break;
+        case 2:
+            channel.frequencyMiddle = value;
+            composeFrequency();
+            break;
+        case 4: {
+            channel.frequencyHigh = value & 3;
+            const int lengthCode = (value >> 2) & 7;
+            channel.waveLength = 4 * (8 - lengthCode);
+            channel.rateDivisor = (value & 0x10) ? 1 : 2;
+            channel.on = (value & 0xE0) != 0;
+            composeFrequency();
+            break;
+        }
+        case 6:
+            channel.waveOffset = value;
+            break;
+        case 7:
+            channel.volume = value & 0x0F;
+            if (index == kLastByte) firstActive_ = 7 - ((value >> 4) & 7);
+            break;
+        default:  // offsets 1, 3, 5: RAM only
+            break;
+    }
+}
+
+int CN106::SampleChannel(int index) {
+    Channel& channel = channels_[index];
+    if (!channel.on || !enabled_[index] || channel.frequency == 0 || channel.waveLength == 0) return 0;
+
+    // Sharing the chip among more channels slows every one of them.
+    const auto activeChannels = static_cast<std::uint32_t>(8 - firstActive_);
+    const auto length = static_cast<std::uint32_t>(channel.waveLength);
+    const std::uint32_t increment = static_cast<std::uint32_t>(channel.frequency) * 440 / 15467 * length /
+                                    static_cast<std::uint32_t>(channel.rateDivisor) * 4 / activeChannels;
+    const std::uint32_t cycle = length * static_cast<std::uint32_t>(sampleRate_);
+    channel.phase = static_cast<int>((static_cast<std::uint32_t>(channel.phase) + increment) % cycle);
+
+    const int sample = samples_[(channel.phase / sampleRate_ + channel.waveOffset) & 255];
+    return sample * channel.volume * kOutputScale / 225;
+}
+
+std::int16_t CN106::NextSample() {
+    queue_.Advance([this](const PendingWrite& access) { Replay(access); });
+    if (firstActive_ == kNoChannel) return 0;
+
+    int sum = 0;
+    for (int c = firstActive_; c < kChannelCount; ++c) {
+        const int out = SampleChannel(c);
+        meters_[c].Raise(out);
+        sum += out;
+    }
+    return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
+}
+
+void CN106::EndBlock() {
+    queue_.Resync(chips::CpuCycles(machine_), [this](const PendingWrite& access) { Replay(access); });
+}
+
+void CN106::SetChannelEnabled(int channel, bool enabled) {
+    if (channel >= 0 && channel < kChannelCount) enabled_[channel] = enabled;
+}
+
+int CN106::TakeLevel(int channel) {
+    if (channel < 0 || channel >= kChannelCount) return 0;
+    return meters_[channel].Take(kOutputScale);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "chips/chip_clock.h"
+#include "chips/peak_meter.h"
+#include "chips/timed_write_queue.h"
+#include "sound/device_context.h"
+#include "sound/sound_device.h"
+
+// Namco 106 in the software engine: up to eight wavetable channels playing
+// 4-bit samples from a 128-byte sound RAM. The CPU reaches the RAM through
+// two ports: $F800 sets the address (bits 0-6) and auto-increment (bit 7),
+// $4800 writes or reads the addressed byte. Reads are queued too, because a
+// read of $4800 moves the address on. Channels 0-7; channel 7 is always the
+// first to play.
+class CN106 final : public CSOUNDDEV {
+public:
+    static constexpr int kChannelCount = 8;
+
+    explicit CN106(const DeviceContext& context);
+
+    void Reset() override;
+    void Write(int address, int value) override;
+    std::uint8_t Read(int address) override;
+    void SetChannelEnabled(int channel, bool enabled) override;
+    int TakeLevel(int channel) override;
+    void EndBlock() override;
+    std::int16_t NextSample() override;
+
+private:
+    using Queue = TimedWriteQueue<3000, 8, 256 * chips::kCpuClock>;
+
+    // One channel's decoded view of its eight RAM bytes at $40 + 8 x channel.
+    struct Channel {
+        int frequency = 0;  // 18 bits
+        std::uint8_t frequencyHigh = 0;  // bits 16-17
+        std::uint8_t frequencyMiddle = 0;
+        std::uint8_t frequencyLow = 0;
+        int waveLength = 0;  // samples, 4-32
+        int phase = 0;
+        int waveOffset = 0;   // samples, 0-255
+        int volume = 0;       // 0-15
+        int rateDivisor = 2;  // 1 or 2
+        bool on = false;
+    };
+
+    static constexpr int kNoChannel = 8;  // first active channel while nothing plays
+    static constexpr std::uint8_t kAutoIncrement = 0x80;
+    static constexpr int kPortData = 0x4800;
+    static constexpr int kPortAddress = 0xF800;
+
+    static std::uint8_t AdvanceAddress(std::uint8_t addressRegister);
+    void Replay(const PendingWrite& access);
+    void StoreRam(int index, std::uint8_t value);
+    int SampleChannel(int channel);
+
+    const CMACHINE& machine_;
+    int sampleRate_;
+    Queue queue_;
+
+    std::array<std::uint8_t, 128> ram_{};
+    // Entries 2n and 2n+1: low and high nibble of RAM byte n, less 8.
+    std::array<std::int8_t, 256> samples_{};
+    std::uint8_t cpuAddress_ = 0;     // as the CPU's accesses leave it
+    std::uint8_t replayAddress_ = 0;  // as the replayed accesses leave it
+    std::array<Channel, kChannelCount> channels_{};
+    std::array<bool, kChannelCount> enabled_{};
+    int firstActive_ = kNoChannel;
+    std::array<chips::PeakMeter, kChannelCount> meters_{};
+};

@@ -1,0 +1,106 @@
+#include "chips/vrc6.h"
+
+namespace {
+
+// 100 x the CPU clock, so that the frequency divisions below keep two more digits.
+constexpr int kScaledCpuClock = 178977272;
+constexpr int kPulseHigh = 2048;
+constexpr int kSawtoothFull = 8192;
+
+}  // namespace
+
+CVRC6::CVRC6(const DeviceContext& context)
+    : machine_(context.machine),
+      sampleRate_(chips::UsableSampleRate(context.samplingRate)),
+      queue_(sampleRate_) {
+    enabled_.fill(true);
+    Reset();
+}
+
+void CVRC6::Reset() {
+    registers_.fill(0);
+    period_.fill(0);
+    queue_.Clear();
+    queue_.RestartClock();
+}
+
+void CVRC6::Write(int address, int value) { queue_.Post(chips::CpuCycles(machine_), address, value); }
+
+std::uint8_t CVRC6::Read(int /*address*/) { return 0; }
+
+void CVRC6::Apply(const PendingWrite& write) {
+    const int address = write.address;
+    const int channel = (address >> 12) - 0x9;  // $9xxx pulse 1, $Axxx pulse 2, $Bxxx sawtooth
+    const int reg = address & 0x0FFF;
+    if (channel < 0 || channel >= kChannelCount || reg > 2) return;
+
+    const int base = channel * 3;
+    registers_[base + reg] = write.value;
+    switch (reg) {
+        case 0:
+            if (channel < 2) duty_[channel] = (write.value >> 4) & 7;
+            break;
+        default:
+            period_[channel] = (registers_[base + 2] & 0x0F) * 256 + registers_[base + 1];
+            break;
+    }
+}
+
+int CVRC6::SamplePulse(int pulse) {
+    const int period = period_[pulse];
+    if (!enabled_[pulse] || period < 4) return 0;
+
+    PulseWave& wave = pulse_[pulse];
+    const int frequency = kScaledCpuClock / (period + 1) / 1600;  // 16 steps a cycle, in hertz
+    wave.phase -= 16 * frequency;
+    while (wave.phase < 0) {
+        wave.phase += sampleRate_;
+        wave.step = (wave.step + 1) & 15;
+        wave.level = wave.step <= duty_[pulse] ? kPulseHigh : -kPulseHigh;
+    }
+    const int volume = registers_[pulse * 3] & 0x0F;
+    return volume * wave.level / 15;
+}
+
+int CVRC6::SampleSawtooth() {
+    const int period = period_[2];
+    if (!enabled_[2] || period == 0) return 0;
+
+    // Seven accumulator steps per cycle of the wave.
+    const int stepRate = kScaledCpuClock / (period + 1) / 1400 * 7;
+    const int rate = registers_[6] & 0x3F;
+    sawtooth_.phase -= stepRate;
+    while (sawtooth_.phase < 0) {
+        sawtooth_.phase += sampleRate_;
+        sawtooth_.step = (sawtooth_.step + 1) % 7;
+        if (sawtooth_.step == 0) sawtooth_.accumulator = 0;
+        sawtooth_.accumulator = static_cast<std::uint8_t>(sawtooth_.accumulator + rate);
+    }
+    return sawtooth_.accumulator * kSawtoothFull / 255;
+}
+
+std::int16_t CVRC6::NextSample() {
+    queue_.Advance([this](const PendingWrite& write) { Apply(write); });
+    const int pulse1 = SamplePulse(0);
+    meters_[0].Raise(pulse1);
+    const int pulse2 = SamplePulse(1);
+    meters_[1].Raise(pulse2);
+    const int sawtooth = SampleSawtooth();
+    meters_[2].Raise(sawtooth);
+    // -4096 to 12288: always fits.
+    return static_cast<std::int16_t>(pulse1 + pulse2 + sawtooth);
+}
+
+void CVRC6::EndBlock() {
+    queue_.Resync(chips::CpuCycles(machine_), [this](const PendingWrite& write) { Apply(write); });
+}
+
+void CVRC6::SetChannelEnabled(int channel, bool enabled) {
+    if (channel >= 0 && channel < kChannelCount) enabled_[channel] = enabled;
+}
+
+int CVRC6::TakeLevel(int channel) {
+    if (channel < 0 || channel >= kChannelCount) return 0;
+    // The pulses read full scale at 2048; the sawtooth's scale is the whole mix.
+    return meters_[channel].Take(channel == 2 ? 12288 : kPulseHigh);
+}

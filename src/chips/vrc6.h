@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "chips/chip_clock.h"
+#include "chips/peak_meter.h"
+#include "chips/timed_write_queue.h"
+#include "sound/device_context.h"
+#include "sound/sound_device.h"
+
+// Konami VRC6 in the software engine: two pulse channels ($9000-$9002,
+// $A000-$A002) and a sawtooth ($B000-$B002), replayed from a timed write
+// queue and synthesised with integer phase counters in sample time.
+// Channels: 0 pulse 1, 1 pulse 2, 2 sawtooth.
+class CVRC6 final : public CSOUNDDEV {
+public:
+    static constexpr int kChannelCount = 3;
+
+    explicit CVRC6(const DeviceContext& context);
+
+    void Reset() override;
+    void Write(int address, int value) override;
+    std::uint8_t Read(int address) override;
+    void SetChannelEnabled(int channel, bool enabled) override;
+    int TakeLevel(int channel) override;
+    void EndBlock() override;
+    std::int16_t NextSample() override;
+
+private:
+    // Device time is eighths of a CPU cycle: 324 per sample at 44100 Hz.
+    using Queue = TimedWriteQueue<3000, 3, 8 * chips::kCpuClock>;
+
+    // Generator state: Reset leaves it, so a new song continues the waves.
+    struct PulseWave {
+        int phase = 0;
+        int step = 0;      // 0-15
+        int level = 2048;  // +2048 on the high steps, -2048 on the low ones
+    };
+    struct SawtoothWave {
+        int phase = 0;
+        int step = 0;  // 0-6
+        std::uint8_t accumulator = 0;
+    };
+
+    void Apply(const PendingWrite& write);
+    int SamplePulse(int pulse);
+    int SampleSawtooth();
+
+    const CMACHINE& machine_;
+    int sampleRate_;
+    Queue queue_;
+    // Last applied $x000, $x001, $x002 for x = 9, A, B, in that order.
+    std::array<std::uint8_t, 9> registers_{};
+    std::array<bool, kChannelCount> enabled_{};
+    std::array<int, kChannelCount> period_{};  // 12 bits
+    std::array<int, 2> duty_{};                // 0-7: duty + 1 high steps of 16
+    std::array<chips::PeakMeter, kChannelCount> meters_{};
+    std::array<PulseWave, 2> pulse_{};
+    SawtoothWave sawtooth_{};
+};

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sound/device_context.h"
+
+namespace chip_test {
+
+constexpr int kRate = 44100;
+
+// A machine whose cycle count the test sets by hand.
+class FakeMachine final : public CMACHINE {
+public:
+    int cycles = 0;
+
+    bool Load(const std::string& /*path*/) override { return false; }
+    void RunFrame() override {}
+    void ResetMachine(int /*unused*/) override {}
+    void SetLoaded() override {}
+    void ClearLoaded() override {}
+    bool IsLoaded() const override { return true; }
+    int GetCpuCycles() const override { return cycles; }
+    void BusWrite(std::uint16_t /*address*/, std::uint8_t /*value*/) override {}
+    std::uint8_t BusRead(std::uint16_t /*address*/) override { return 0; }
+};
+
+struct Access {
+    int address;
+    int value;
+};
+using Writes = std::vector<Access>;
+
+// Everything a device is built on, plus the device itself (on the heap, as
+// the player keeps it: the write queues make it large).
+template <class Device>
+struct Rig {
+    using Maker = std::unique_ptr<Device> (*)(const DeviceContext&);
+
+    explicit Rig(int sampleRate = kRate) : Rig(&Construct, sampleRate) {}
+    explicit Rig(Maker make, int sampleRate = kRate)
+        : memory(std::make_unique<MemoryImage>()),
+          device(make(DeviceContext{machine, *memory, registers, state, sampleRate})) {}
+
+    static std::unique_ptr<Device> Construct(const DeviceContext& context) {
+        return std::make_unique<Device>(context);
+    }
+
+    Device& operator*() { return *device; }
+    Device* operator->() { return device.get(); }
+
+    void Write(const Writes& writes) {
+        for (const auto& [address, value] : writes) device->Write(address, value);
+    }
+    // Writes stamped at `cycle`.
+    void WriteAt(int cycle, const Writes& writes) {
+        machine.cycles = cycle;
+        Write(writes);
+    }
+    std::vector<int> Samples(int count) {
+        std::vector<int> out(static_cast<std::size_t>(count));
+        for (int& sample : out) sample = device->NextSample();
+        return out;
+    }
+    std::vector<int> Seconds(double seconds) { return Samples(static_cast<int>(seconds * kRate)); }
+
+    FakeMachine machine;
+    std::unique_ptr<MemoryImage> memory;
+    ApuRegisterFile registers{};
+    SoundState state;
+    std::unique_ptr<Device> device;
+};
+
+inline int MaxOf(const std::vector<int>& s) { return *std::max_element(s.begin(), s.end()); }
+inline int MinOf(const std::vector<int>& s) { return *std::min_element(s.begin(), s.end()); }
+inline bool AllZero(const std::vector<int>& s) {
+    return std::all_of(s.begin(), s.end(), [](int v) { return v == 0; });
+}
+inline std::vector<int> Tail(const std::vector<int>& s, std::size_t from) {
+    return {s.begin() + static_cast<std::ptrdiff_t>(from), s.end()};
+}
+
+// Fundamental frequency in hertz from the rising crossings of the signal's
+// mean, with the crossing instants interpolated between samples.
+inline double MeasureHz(const std::vector<int>& s, int rate = kRate) {
+    double mean = 0;
+    for (int v : s) mean += v;
+    mean /= static_cast<double>(s.size());
+    double first = -1;
+    double last = -1;
+    int crossings = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        const double a = s[i - 1] - mean;
+        const double b = s[i] - mean;
+        if (a < 0 && b >= 0) {
+            const double t = static_cast<double>(i - 1) + a / (a - b);
+            if (first < 0) first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    if (crossings < 2) return 0;
+    return (crossings - 1) * rate / (last - first);
+}
+
+// Test names for parameter records with a `name` field.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// Share of samples above zero.
+inline double PositiveShare(const std::vector<int>& s) {
+    const auto n = std::count_if(s.begin(), s.end(), [](int v) { return v > 0; });
+    return static_cast<double>(n) / static_cast<double>(s.size());
+}
+
+}  // namespace chip_test
