@@ -1,0 +1,157 @@
+#include "playlist/playlist.h"
+
+#include <algorithm>
+#include <climits>
+#include <system_error>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/song_ctrl.h"
+#include "playlist/archive.h"
+#include "playlist/entry_path.h"
+#include "playlist/file_type.h"
+#include "playlist/playlist_parser.h"
+
+namespace {
+
+std::uint32_t Ms(int value) { return static_cast<std::uint32_t>(std::max(value, 0)); }
+
+int ClampToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
+
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
+
+}  // namespace
+
+CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log) : songCtrl_(songCtrl), clock_(clock), log_(log) {}
+
+bool CPLAYLIST::Open(const std::string& path) {
+    entries_.clear();
+    folder_ = std::filesystem::path(path).parent_path();
+    const FileType type = TypeOfPath(path);
+    if (type == FileType::M3u || type == FileType::Pls) {
+        isList_ = true;
+        currentIndex_ = 0;
+        state_ = State::Idle;
+        auto list = ReadPlaylist(path);
+        // Without a readable list nothing may advance: the old entry is gone.
+        loaded_ = list.has_value();
+        if (!loaded_) return false;
+        entries_ = std::move(*list);
+        GoTo(1);
+        return true;
+    }
+    isList_ = false;
+    current_ = PlaylistEntry::SingleFile(path);
+    Restart();
+    loaded_ = type == FileType::Archive ? LoadArchiveMember(path, current_.type) : songCtrl_.Load(path);
+    currentIndex_ = songCtrl_.GetSong();
+    return loaded_;
+}
+
+int CPLAYLIST::GoTo(int number) {
+    number = std::max(number, 1);
+    if (!isList_) {
+        // StartSong keeps the number within the file's songs.
+        currentIndex_ = songCtrl_.StartSong(number);
+        Restart();
+        return currentIndex_;
+    }
+    if (entries_.empty()) return currentIndex_;
+    number = std::min(number, static_cast<int>(entries_.size()));
+    current_ = entries_[static_cast<std::size_t>(number - 1)];
+    currentIndex_ = number;
+    Restart();
+    LoadCurrent();
+    return currentIndex_;
+}
+
+void CPLAYLIST::Idle() {
+    if (!loaded_ || state_ == State::Idle) return;
+    const std::uint32_t now = clock_.NowMs();
+    // Differences, not sums, so the comparison survives the clock wrapping.
+    const std::uint32_t inState = now - startTime_;
+    switch (state_) {
+        case State::Playing:
+            if (inState > Ms(current_.time)) {
+                state_ = State::Looping;
+                startTime_ = now;
+            }
+            break;
+        case State::Looping:
+            if (inState > Ms(current_.loop)) {
+                state_ = State::Fading;
+                startTime_ = now;
+            }
+            break;
+        case State::Fading:
+            if (inState > Ms(current_.fade)) GoTo(currentIndex_ + 1);
+            break;
+        case State::Idle:
+            break;
+    }
+    if (state_ == State::Fading && current_.fade > 0) {
+        // 64 bits: a fade of hours would overflow the product in 32.
+        const std::uint64_t into = now - startTime_;
+        const std::uint64_t drop = into * 255 / Ms(current_.fade);
+        songCtrl_.SetVolume(static_cast<int>(255 - std::min<std::uint64_t>(drop, 255)));
+    }
+}
+
+int CPLAYLIST::Elapsed(int mode) const {
+    if (mode != 0 && mode != 1) return 0;
+    const std::int64_t inState = clock_.NowMs() - startTime_;
+    std::int64_t played = 0;
+    switch (state_) {
+        case State::Idle: played = 0; break;
+        case State::Playing: played = inState; break;
+        case State::Looping: played = std::int64_t{current_.time} + inState; break;
+        case State::Fading: played = std::int64_t{current_.time} + current_.loop + inState; break;
+    }
+    if (mode == 0) return ClampToInt(played);
+    return ClampToInt(std::int64_t{current_.time} + current_.loop + current_.fade - played);
+}
+
+void CPLAYLIST::Restart() {
+    state_ = State::Playing;
+    startTime_ = clock_.NowMs();
+}
+
+// Every step loads the entry's file again, even when it is already playing.
+// A file that is not there leaves the previous song playing.
+void CPLAYLIST::LoadCurrent() {
+    const std::filesystem::path path = ResolveEntryPath(folder_, current_.path);
+    const bool archive = IsArchivePath(current_.path);
+    bool loaded = false;
+    if (IsFile(path)) {
+        loaded = archive ? LoadArchiveMember(path, current_.type) : songCtrl_.Load(path.string());
+    } else if (archive) {
+        // A list may name an archive that has since been unpacked beside it.
+        loaded = songCtrl_.Load(ReplaceArchiveExtension(path.string(), current_.type));
+    } else {
+        return;
+    }
+    // A failed load leaves the previous file in the player: do not restart it.
+    if (loaded) songCtrl_.StartSong(current_.song);
+}
+
+// The player reads the whole file on Load, so the extracted copy may go
+// right after. Without a match the archive itself is handed over and the
+// player reports that it is no NSF file.
+bool CPLAYLIST::LoadArchiveMember(const std::filesystem::path& archive, const std::string& type) {
+    const std::string pattern = "*." + type;
+    CARC extractor(pattern, archive);
+    if (log_ != nullptr) {
+        for (const std::string& error : extractor.Errors()) log_->Write("アーカイブ: " + error + "\n");
+    }
+    std::string member;
+    if (!extractor.FindExtracted(member)) {
+        if (log_ != nullptr) {
+            log_->Write("アーカイブ: " + archive.filename().string() + " に " + pattern + " のファイルがありません\n");
+        }
+        member = archive.string();
+    }
+    return songCtrl_.Load(member);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "playlist/playlist_entry.h"
+
+class CSONGCTRL;
+class Clock;
+class Log;
+
+// Decides what the player plays: a single NSF file (stepping between its
+// songs), an archive (its first NSF member, played as a single file) or an
+// .m3u/.pls list (stepping between entries). Each song or entry plays for its
+// time, then its loop time, then fades out over its fade time, and the next
+// one starts; the last one starts again, for ever.
+class CPLAYLIST {
+public:
+    enum class State { Idle, Playing, Looping, Fading };
+
+    // `log`, when given, receives the archive extractor's complaints.
+    CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log = nullptr);
+    virtual ~CPLAYLIST() = default;
+    CPLAYLIST(const CPLAYLIST&) = delete;
+    CPLAYLIST& operator=(const CPLAYLIST&) = delete;
+
+    // Opens a file, archive or list and starts playing it. A single file or
+    // archive: whether it loaded. A list: whether the list file could be read.
+    bool Open(const std::string& path);
+    // Plays entry (list) or song (single file) `number`, kept within range;
+    // returns the new current index.
+    int GoTo(int number);
+    // One step of the timing; the main loop calls it after every frame.
+    void Idle();
+    // 0: ms played of the current song or entry; 1: ms left until the
+    // advance; any other mode: 0.
+    int Elapsed(int mode) const;
+
+    // 1-based entry (list) or song (single file); 0 before anything plays.
+    int CurrentIndex() const { return currentIndex_; }
+    State GetState() const { return state_; }
+    bool Loaded() const { return loaded_; }
+    bool IsList() const { return isList_; }
+    const std::vector<PlaylistEntry>& Entries() const { return entries_; }
+    const PlaylistEntry& Current() const { return current_; }
+    // The folder relative entry paths are taken from.
+    const std::filesystem::path& Folder() const { return folder_; }
+
+private:
+    void LoadCurrent();
+    bool LoadArchiveMember(const std::filesystem::path& archive, const std::string& type);
+    void Restart();
+
+    CSONGCTRL& songCtrl_;
+    Clock& clock_;
+    Log* log_;
+    std::vector<PlaylistEntry> entries_;
+    PlaylistEntry current_;
+    int currentIndex_ = 0;
+    State state_ = State::Idle;
+    std::uint32_t startTime_ = 0;
+    bool loaded_ = false;
+    bool isList_ = false;
+    std::filesystem::path folder_;
+};

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "playlist/archive_maker.h"
+#include "playlist/playlist.h"
+#include "support/player_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The playlist driving a real player: songs reach INIT (which stores A, the
+// song index, at $0200) and the fade reaches the stream volume.
+class PlaylistPlayer : public PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        list = std::make_unique<CPLAYLIST>(*player, clock, &log);
+    }
+    void Idle(std::uint32_t ms) {
+        clock.Advance(ms);
+        list->Idle();
+    }
+
+    TempDir dir;
+    std::unique_ptr<CPLAYLIST> list;
+};
+
+TEST_F(PlaylistPlayer, PlaysListEntriesFromFilesAndArchivesAndFadesBetweenThem) {
+    fs::copy_file(FixturePath("song_select.nsf"), dir / "Tunes.nsf");
+    WriteArchive(dir / "pack.zip", ArchiveKind::Zip,
+                 {{"readme.txt", "hi"}, {"sub/select.NSF", ReadText(FixturePath("song_select.nsf"))}});
+    WriteText(dir / "list.m3u", "Tunes.nsf::NSF,3,,1,0,1\r\npack.zip::NSF,$04\r\n");
+
+    ASSERT_TRUE(list->Open((dir / "list.m3u").string()));
+    EXPECT_EQ(player->GetSong(), 3);
+    EXPECT_EQ(Ram(0x0200), 2);
+
+    Idle(1001);  // into the loop phase, which lasts 0 ms
+    Idle(1);     // fading
+    Idle(500);
+    EXPECT_LT(player->StreamVolume(), 0) << "half way through the fade";
+    Idle(501);   // the fade is over: the archive's member plays
+    EXPECT_EQ(list->CurrentIndex(), 2);
+    EXPECT_EQ(player->GetSong(), 4);
+    EXPECT_EQ(Ram(0x0200), 3);
+    EXPECT_EQ(player->StreamVolume(), 0) << "the new song plays at full volume";
+}
+
+TEST_F(PlaylistPlayer, OpensAnArchiveAndStepsThroughItsSongs) {
+    WriteArchive(dir / "pack.7z", ArchiveKind::SevenZip, {{"song_select.nsf", ReadText(FixturePath("song_select.nsf"))}});
+    ASSERT_TRUE(list->Open((dir / "pack.7z").string()));
+    EXPECT_EQ(list->CurrentIndex(), 2) << "the file's first song";
+    EXPECT_EQ(list->GoTo(list->CurrentIndex() + 10), 5);
+    EXPECT_EQ(Ram(0x0200), 4);
+}
+
+}  // namespace
