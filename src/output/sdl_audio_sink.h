@@ -1,0 +1,33 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "output/audio_sink.h"
+
+// The sound device through SDL2's audio subsystem (SDL_AUDIODRIVER chooses
+// the driver: `dummy` and `disk` run without a sound card). SDL's callback
+// thread mixes.
+class SdlAudioSink final : public AudioSink {
+public:
+    // A power of two: SDL's dummy driver paces correctly only with one.
+    explicit SdlAudioSink(std::uint16_t periodFrames = 1024);
+    ~SdlAudioSink() override;
+    SdlAudioSink(const SdlAudioSink&) = delete;
+    SdlAudioSink& operator=(const SdlAudioSink&) = delete;
+
+    bool Open(CDSOUND& mixer, std::string& error) override;
+    void Close() override;
+    // The requested period until Open, then the one SDL granted.
+    std::size_t PeriodFrames() const override { return periodFrames_; }
+
+private:
+    static void Callback(void* self, Uint8* stream, int bytes);
+
+    std::size_t periodFrames_;
+    CDSOUND* mixer_ = nullptr;
+    SDL_AudioDeviceID device_ = 0;
+};
