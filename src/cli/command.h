@@ -13,6 +13,7 @@ struct Command {
 
 int RunInfo(const std::vector<std::string>& args);
 int RunRender(const std::vector<std::string>& args);
+int RunPlay(const std::vector<std::string>& args);
 
 // Prints "sorvel-cli: message" to stderr and returns the failure exit code.
 int Fail(const std::string& message);

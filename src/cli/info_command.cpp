@@ -3,11 +3,36 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/nsf_source.h"
 #include "core/nsf_header.h"
+#include "playlist/file_type.h"
+#include "playlist/playlist_parser.h"
+
+namespace {
+
+// One line per entry: number, path, type, song, title, then time, loop and
+// fade in milliseconds, separated by tabs.
+int PrintList(const std::string& path) {
+    const auto entries = ReadPlaylist(path);
+    if (!entries) return Fail("cannot read the list '" + path + "'");
+    std::printf("entries: %zu\n", entries->size());
+    int number = 0;
+    for (const PlaylistEntry& e : *entries) {
+        std::printf("%d\t%s\t%s\t%d\t%s\t%d\t%d\t%d\n", ++number, e.path.c_str(), e.type.c_str(), e.song,
+                    e.title.c_str(), e.time, e.loop, e.fade);
+    }
+    return 0;
+}
+
+}  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
     if (args.size() != 1) return Fail("info needs exactly one FILE (see 'sorvel-cli info --help')");
-    const std::string& path = args[0];
+    const FileType type = TypeOfPath(args[0]);
+    if (type == FileType::M3u || type == FileType::Pls) return PrintList(args[0]);
+    const NsfSource source(args[0]);
+    if (source.Path().empty()) return Fail(source.Error());
+    const std::string& path = source.Path();
     std::ifstream file(path, std::ios::binary);
     if (!file) return Fail("cannot open '" + path + "'");
     std::vector<std::uint8_t> head(NsfHeader::kSize);

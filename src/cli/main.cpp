@@ -10,17 +10,30 @@
 namespace {
 
 constexpr std::array kCommands = {
-    Command{"info", "FILE",
+    Command{"info", "FILE|LIST",
             "Prints the NSF header of FILE, one 'key: value' line per field:\n"
-            "title, artist, maker, songs, first song, load, init, play, banked, pal, chip.",
+            "title, artist, maker, songs, first song, load, init, play, banked, pal, chip.\n"
+            "An archive stands for its first NSF file. For a .m3u or .pls LIST, prints\n"
+            "'entries: N', then one tab-separated line per entry: number, path, type,\n"
+            "song, title, and time, loop and fade in milliseconds.",
             RunInfo},
     Command{"render", "FILE -o OUT.wav [--song N] [--seconds S] [--fade]",
             "Renders a song of FILE into a 16-bit mono WAV file, as fast as the machine allows.\n"
+            "An archive stands for its first NSF file; 'demo' is the bundled demo tune.\n"
             "  -o OUT.wav     the file to write\n"
             "  --song N       the song to render (default: the file's first song)\n"
             "  --seconds S    how long (default: 60)\n"
             "  --fade         fade out over the last five seconds",
             RunRender},
+    Command{"play", "FILE|LIST [--song N] [--seconds S]",
+            "Plays FILE, an archive's first NSF file, or a .m3u/.pls LIST through the audio\n"
+            "device (SDL; SDL_AUDIODRIVER picks the driver), each song or entry for its time,\n"
+            "then fading out into the next. 'demo' is the bundled demo tune.\n"
+            "  --song N       the song (or list entry) to start with\n"
+            "  --seconds S    stop after S seconds (default: play until q or Ctrl-C)\n"
+            "Keys: Right/Left next/previous song, Up/Down ten songs on or back,\n"
+            "      Space held plays four times as fast, q quits.",
+            RunPlay},
 };
 
 void PrintUsage(std::FILE* out) {

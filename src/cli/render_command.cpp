@@ -4,6 +4,7 @@
 #include "cli/arguments.h"
 #include "cli/cli_player.h"
 #include "cli/command.h"
+#include "cli/nsf_source.h"
 #include "output/recording.h"
 
 int RunRender(const std::vector<std::string>& args) {
@@ -16,7 +17,9 @@ int RunRender(const std::vector<std::string>& args) {
     const int seconds = parsed.Number("--seconds", 60, 0, 24 * 60 * 60);
     if (!parsed.Error().empty()) return Fail(parsed.Error());
 
-    const std::string& path = parsed.Positional()[0];
+    const NsfSource source(parsed.Positional()[0]);
+    if (source.Path().empty()) return Fail(source.Error());
+    const std::string& path = source.Path();
     CliPlayer cli;
     CNSF& player = *cli.player;
     if (!player.Load(path)) return Fail("cannot play '" + path + "': not a readable NSF file");

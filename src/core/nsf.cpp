@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -11,6 +12,8 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "cpu/c6502.h"
+#include "output/dsound.h"
+#include "output/sound_buffer.h"
 
 namespace {
 constexpr std::size_t kBankSize = 0x1000;
@@ -34,14 +37,22 @@ CNSF::CNSF(PlayerServices services)
       log_(services.log),
       makeDevices_(std::move(services.makeDevices)),
       saveSettings_(services.saveSettings),
+      sound_(services.sound),
       ini_(services.settingsFolder / "sorvel.ini"),
       memory_(std::make_unique<MemoryImage>()) {
     cpu_ = std::make_unique<C6502>(*this, *memory_);
     settings_ = ReadPlayerSettings(ini_, log_);
     ChangeDirectory(settings_.currentPath);
     channelEnabled_.fill(true);
+    if (sound_ != nullptr) {
+        const auto bytes = static_cast<std::size_t>(settings_.blockSize) * 2 * kBlockCount;
+        const auto rate = static_cast<std::uint32_t>(settings_.samplingRate);
+        streamBuffer_ = sound_->CreateBuffer(bytes, 16, rate, 1, BufferKind::Streaming);
+        if (streamBuffer_) streamBuffer_->SetFrequency(rate);
+    }
     SetPlaying(false);
     SetPlaying(true);
+    ChangeDirectory(settings_.currentPath);
 }
 
 CNSF::~CNSF() {
@@ -51,6 +62,7 @@ CNSF::~CNSF() {
         if (!ec) settings_.currentPath = cwd.string().substr(0, 255);
         WritePlayerSettings(ini_, settings_);
     }
+    streamBuffer_.reset();
     deviceB_.reset();
     deviceA_.reset();
 }
@@ -129,6 +141,7 @@ int CNSF::StartSong(int number) {
     SetPlaying(false);
     SetPlaying(true);
     streamVolume_ = 0;
+    if (streamBuffer_) streamBuffer_->SetVolume(0);
     return currentSong_ + 1;
 }
 
@@ -165,6 +178,7 @@ void CNSF::WriteDriverStub() {
 void CNSF::RunFrame() {
     if (!loaded_) return;
     PaceFrame();
+    StreamBlock();
     RunEmulationFrame();
 }
 
@@ -272,12 +286,55 @@ int CNSF::TakeLevel(int channel) {
 
 // ---- Output --------------------------------------------------------------------
 
+void CNSF::StreamBlock() {
+    if (!playing_ || !streamBuffer_) return;
+    const std::size_t blockBytes = static_cast<std::size_t>(settings_.blockSize) * 2;
+    std::size_t play = 0;
+    std::size_t write = 0;
+    streamBuffer_->GetCurrentPosition(&play, &write);
+    const std::size_t block = write / blockBytes;
+    if (block == lastBlock_) return;  // the block ahead is filled already
+    lastBlock_ = block;
+
+    const std::size_t target = (block + 1) % kBlockCount;
+    LockedRegion region;
+    if (!streamBuffer_->Lock(target * blockBytes, blockBytes, region)) return;
+    const auto fill = [this](void* bytes, std::size_t size) {
+        auto* samples = static_cast<std::int16_t*>(bytes);
+        for (std::size_t i = 0; i < size / 2; ++i) {
+            samples[i] = NextMixedSample();
+            if (ringEnabled_) {
+                ring_[ringIndex_] = samples[i];
+                ringIndex_ = (ringIndex_ + 1) % kRingSize;
+            }
+        }
+    };
+    fill(region.first, region.firstBytes);
+    fill(region.second, region.secondBytes);
+    streamBuffer_->Unlock(region);
+    EndDeviceBlocks();
+}
+
 void CNSF::SetVolume(int level) {
     level = std::clamp(level, 0, 255);
     streamVolume_ = (level * 4000 - 1020000) / 255;
+    if (streamBuffer_) streamBuffer_->SetVolume(streamVolume_);
 }
 
 void CNSF::SetPlaying(bool on) {
+    if (streamBuffer_) {
+        if (on) {
+            streamBuffer_->Play(true);
+        } else {
+            streamBuffer_->Stop();
+            LockedRegion region;
+            if (streamBuffer_->Lock(0, streamBuffer_->Bytes(), region)) {
+                if (region.first) std::memset(region.first, 0, region.firstBytes);
+                if (region.second) std::memset(region.second, 0, region.secondBytes);
+                streamBuffer_->Unlock(region);
+            }
+        }
+    }
     if (deviceA_) deviceA_->SetPlaying(on);
     if (deviceB_) deviceB_->SetPlaying(on);
     playing_ = on;

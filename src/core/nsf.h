@@ -21,18 +21,22 @@
 #include "sound/sound_device.h"
 #include "sound/sound_state.h"
 
+class CDSOUND;
 class Clock;
 class Log;
+class SoundBuffer;
 
 // Builds the device pair for an engine and chip flags (tests put recorders in).
 using DeviceFactory = std::function<DevicePair(int engine, std::uint8_t chipFlags, const DeviceContext&)>;
 
 // What the player is built with: the clock that paces frames, the log, the
-// folder holding "sorvel.ini", and the device factory.
+// folder holding "sorvel.ini", the mixer that makes the output stream (none:
+// frames run but nothing is streamed), and the device factory.
 struct PlayerServices {
     Clock& clock;
     Log& log;
     std::filesystem::path settingsFolder;
+    CDSOUND* sound = nullptr;
     DeviceFactory makeDevices = MakeDevices;
     // Command-line runs leave "sorvel.ini" to the desktop program.
     bool saveSettings = true;
@@ -50,6 +54,8 @@ public:
     static constexpr std::uint16_t kStubAddress = 0x4100;
     static constexpr std::uint16_t kInitEntry = 0x4103;
     static constexpr std::uint16_t kPlayEntry = 0x4109;
+    static constexpr int kBlockCount = 10;
+    static constexpr std::size_t kRingSize = 1024;
 
     explicit CNSF(PlayerServices services);
     // Saves the settings.
@@ -94,6 +100,12 @@ public:
     void SetPlaying(bool on);
     // Held Space from the front end: frames run four times as fast.
     void SetFastPlay(bool held) { fastPlay_ = held; }
+    // The waveform window's ring of the last streamed samples.
+    void SetRingEnabled(bool on) { ringEnabled_ = on; }
+    bool RingEnabled() const { return ringEnabled_; }
+    const std::array<std::int16_t, kRingSize>& Ring() const { return ring_; }
+    std::size_t RingIndex() const { return ringIndex_; }
+    SoundBuffer* StreamBuffer() const { return streamBuffer_.get(); }
 
     // Read-only views for the windows and tests.
     const NsfHeader& Header() const { return header_; }
@@ -111,6 +123,7 @@ public:
 
 private:
     void PaceFrame();
+    void StreamBlock();
     DeviceContext MakeContext();
     // Copies 4 KB bank `bank` of the data store (bank 0 when out of range) to `address`.
     void InstallBank(std::uint8_t bank, std::uint16_t address);
@@ -121,6 +134,7 @@ private:
     Log& log_;
     DeviceFactory makeDevices_;
     bool saveSettings_;
+    CDSOUND* sound_;
     ProfileFile ini_;
     PlayerSettings settings_;
 
@@ -140,6 +154,11 @@ private:
     int currentSong_ = 0;
     bool loaded_ = false;
 
+    std::unique_ptr<SoundBuffer> streamBuffer_;
+    std::size_t lastBlock_ = 1;
+    bool ringEnabled_ = false;
+    std::array<std::int16_t, kRingSize> ring_{};
+    std::size_t ringIndex_ = 0;
     bool playing_ = false;
     int streamVolume_ = 0;
     bool fastPlay_ = false;

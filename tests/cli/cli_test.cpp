@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include "playlist/archive_maker.h"
 #include "support/test_support.h"
 
 namespace {
@@ -15,8 +16,8 @@ struct Result {
 };
 
 // Runs sorvel-cli with the arguments (already shell-quoted) and stdout captured.
-Result RunCli(const std::string& args) {
-    const std::string command = std::string("'") + SORVEL_CLI_PATH + "' " + args + " 2>/dev/null";
+Result RunCli(const std::string& args, const std::string& environment = "") {
+    const std::string command = environment + " '" + SORVEL_CLI_PATH + "' " + args + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[512];
@@ -63,6 +64,77 @@ TEST(CliHelp, DescribesTheCommands) {
     const Result info = RunCli("info --help");
     EXPECT_EQ(info.exitCode, 0);
     EXPECT_NE(info.out.find("Usage: sorvel-cli info FILE"), std::string::npos);
+}
+
+
+TEST(CliRender, WritesTheRequestedSecondsOfTheSong) {
+    TempDir dir;
+    const auto out = (dir / "out.wav").string();
+    const Result r = RunCli("render demo -o '" + out + "' --seconds 2 --fade");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("wrote " + out), std::string::npos) << r.out;
+    EXPECT_EQ(ReadBytes(out).size(), 56u + 2u * 44100u * 2u);
+
+    const Result zero = RunCli("render '" + FixturePath("song_select.nsf") + "' -o '" + out + "' --seconds 0 --song 3");
+    EXPECT_EQ(zero.exitCode, 0);
+    EXPECT_NE(zero.out.find("song 3 of 5"), std::string::npos) << zero.out;
+    EXPECT_EQ(ReadBytes(out).size(), 56u);
+}
+
+TEST(CliRender, FailsClearlyOnBadArguments) {
+    TempDir dir;
+    const std::string nsf = "'" + FixturePath("idle.nsf") + "'";
+    const std::vector<std::string> bad = {
+        "render " + nsf,                                              // no -o
+        "render " + nsf + " -o '" + (dir / "no/such/x.wav").string() + "'",  // cannot create
+        "render " + nsf + " -o x.wav --seconds soon",
+        "render " + nsf + " -o x.wav --bogus",
+        "render '" + (dir / "missing.nsf").string() + "' -o x.wav",
+    };
+    for (const auto& args : bad) EXPECT_NE(RunCli(args).exitCode, 0) << args;
+}
+
+TEST(CliPlay, PlaysThroughTheAudioDevice) {
+    TempDir dir;
+    const auto raw = (dir / "out.raw").string();
+    const Result r = RunCli("play demo --seconds 1 </dev/null", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "'");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Sorvel Demo  song 1/1"), std::string::npos);
+    EXPECT_GT(ReadBytes(raw).size(), 44100u * 4u / 2u);  // most of a second of stereo 16-bit frames
+
+    EXPECT_NE(RunCli("play demo --seconds 1 </dev/null", "SDL_AUDIODRIVER=nonexistent").exitCode, 0);
+}
+
+TEST(CliInfo, PrintsTheEntriesOfAList) {
+    TempDir dir;
+    WriteText(dir / "List.M3u", "\xEF\xBB\xBFsong.nsf::NSF,3,Title,2:30,,10\r\n# comment\r\nother.nsf\r\n");
+    const Result r = RunCli("info '" + (dir / "List.M3u").string() + "'");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "entries: 2\n1\tsong.nsf\tNSF\t3\tTitle\t150000\t0\t10000\n2\tother.nsf\tNSF\t1\t\t300000\t0\t5000\n");
+}
+
+TEST(CliArchives, StandForTheirFirstNsfMember) {
+    TempDir dir;
+    const std::string nsf = ReadText(FixturePath("banked.nsf"));
+    for (const auto& [name, kind] : {std::pair{"set.zip", ArchiveKind::Zip}, {"set.7z", ArchiveKind::SevenZip}}) {
+        WriteArchive(dir / name, kind, {{"readme.txt", "hello"}, {"music/Banked.NSF", nsf}});
+        const Result info = RunCli("info '" + (dir / name).string() + "'");
+        EXPECT_EQ(info.exitCode, 0) << name;
+        EXPECT_NE(info.out.find("title: Banked\n"), std::string::npos) << name;
+        const auto out = (dir / "out.wav").string();
+        EXPECT_EQ(RunCli("render '" + (dir / name).string() + "' -o '" + out + "' --seconds 1").exitCode, 0) << name;
+        EXPECT_EQ(ReadBytes(out).size(), 56u + 88200u) << name;
+    }
+    WriteArchive(dir / "empty.zip", ArchiveKind::Zip, {{"readme.txt", "hello"}});
+    EXPECT_NE(RunCli("info '" + (dir / "empty.zip").string() + "'").exitCode, 0);
+}
+
+TEST(CliPlay, PlaysAListThroughTheAudioDevice) {
+    TempDir dir;
+    WriteText(dir / "list.m3u", FixturePath("song_select.nsf") + "::NSF,4,Fourth,0:01,,0\n");
+    const Result r = RunCli("play '" + (dir / "list.m3u").string() + "' --seconds 1 </dev/null", "SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Fourth  song 4/5  entry 1/1"), std::string::npos) << r.out;
 }
 
 }  // namespace

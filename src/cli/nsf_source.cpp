@@ -1,0 +1,15 @@
+#include "cli/nsf_source.h"
+
+#include "cli/cli_player.h"
+#include "playlist/archive.h"
+#include "playlist/file_type.h"
+
+NsfSource::NsfSource(const std::string& argument) : path_(ResolveDemo(argument)) {
+    if (TypeOfPath(path_) != FileType::Archive) return;
+    const std::string archive = path_;
+    archive_ = std::make_unique<CARC>("*.NSF", archive);
+    path_.clear();
+    if (!archive_->FindExtracted(path_)) error_ = "'" + archive + "' holds no NSF file";
+}
+
+NsfSource::~NsfSource() = default;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CARC;
+
+// The NSF file a command-line argument stands for: the file itself, the
+// bundled demo tune for "demo", or an archive's first NSF member, extracted
+// for as long as this object lives.
+class NsfSource {
+public:
+    explicit NsfSource(const std::string& argument);
+    ~NsfSource();
+    NsfSource(const NsfSource&) = delete;
+    NsfSource& operator=(const NsfSource&) = delete;
+
+    // Empty when an archive holds no NSF file.
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::unique_ptr<CARC> archive_;
+    std::string path_;
+    std::string error_;
+};
