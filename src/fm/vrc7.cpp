@@ -1,0 +1,76 @@
+#include "fm/vrc7.h"
+
+#include <algorithm>
+
+#include "fm/fm_instruments.h"
+
+namespace {
+
+// The registers of the six melody channels and the user instrument; the
+// rhythm section and channels 6-8 do not exist on the VRC7.
+bool IsVrc7Register(int reg) {
+    const int n = reg & 0x0F;
+    switch (reg >> 4) {
+        case 0:
+            return n <= 7;
+        case 1:
+        case 2:
+        case 3:
+            return n <= 5;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+CVRC7::CVRC7(const DeviceContext& context) : machine_(context.machine), queue_(context.samplingRate) {
+    enabled_.fill(true);
+    const auto rate = static_cast<std::uint32_t>(chips::UsableSampleRate(context.samplingRate));
+    synth_ = FmCreate(FmBuildTables(kChipClock, rate));
+    if (synth_) FmLoadInstrumentFile(*synth_, kInstrumentFile);
+    Reset();
+}
+
+void CVRC7::Reset() {
+    queue_.Clear();
+    queue_.RestartClock();
+}
+
+void CVRC7::Write(int address, int value) {
+    const int port = address & 0xFFFF;
+    if (port != kSelectPort && port != kDataPort) return;
+    queue_.Post(chips::CpuCycles(machine_), port, value);  // lost without report when full
+}
+
+void CVRC7::SetChannelEnabled(int channel, bool enabled) {
+    if (channel >= 0 && channel < kChannelCount) enabled_[channel] = enabled;
+}
+
+int CVRC7::TakeLevel(int channel) {
+    if (!synth_ || channel < 0 || channel >= kChannelCount) return 0;
+    return 255 - ((synth_->channels[channel].carrier.envOut * 255) >> 7);
+}
+
+void CVRC7::EndBlock() {
+    queue_.Resync(chips::CpuCycles(machine_), [this](const PendingWrite& write) { Apply(write); });
+}
+
+std::int16_t CVRC7::NextSample() {
+    queue_.Advance([this](const PendingWrite& write) { Apply(write); });
+    if (!synth_) return 0;
+    return static_cast<std::int16_t>(std::clamp(2 * FmNextSample(*synth_), -32768, 32767));
+}
+
+void CVRC7::Apply(const PendingWrite& write) {
+    if (write.address == kSelectPort) {
+        latch_ = write.value;
+        return;
+    }
+    if (!synth_ || !IsVrc7Register(latch_)) return;
+    const int channel = latch_ & 0x0F;
+    // A muted channel cannot key on; its key bit is dropped.
+    int value = write.value;
+    if ((latch_ >> 4) == 2 && !enabled_[channel]) value &= ~0x10;
+    FmWrite(*synth_, latch_, value);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "chips/chip_clock.h"
+#include "chips/timed_write_queue.h"
+#include "fm/fm_synth.h"
+#include "sound/device_context.h"
+#include "sound/sound_device.h"
+
+// The Konami VRC7 in the software engine: six FM melody channels behind two
+// write ports, $9010 (register select) and $9030 (register data). Writes are
+// replayed in step with the samples and fed to an FmSynth.
+class CVRC7 final : public CSOUNDDEV {
+public:
+    static constexpr int kChannelCount = 6;
+    static constexpr std::uint32_t kChipClock = 3579545;
+    static constexpr const char* kInstrumentFile = "vrc7.ill";  // looked for in the current directory
+    static constexpr int kQueueCapacity = 3000;
+
+    explicit CVRC7(const DeviceContext& context);
+
+    // Empties the queue and restarts the clock; the synth plays on, so notes
+    // and registers carry into the next song.
+    void Reset() override;
+    void Write(int address, int value) override;
+    std::uint8_t Read(int /*address*/) override { return 0; }
+    // A disabled channel cannot key on; it keys off at its next key write.
+    void SetChannelEnabled(int channel, bool enabled) override;
+    // The carrier's current loudness: 255 at full level, 2 when silent. Not a
+    // peak, so nothing is cleared.
+    int TakeLevel(int channel) override;
+    void EndBlock() override;
+    std::int16_t NextSample() override;
+
+    // For inspection (tests, displays); null if the synth could not be made.
+    const FmSynth* Synth() const { return synth_.get(); }
+
+private:
+    // Device time is 1/256 of a CPU cycle: 10389 per sample at 44100 Hz.
+    using Queue = TimedWriteQueue<kQueueCapacity, 8, 256 * chips::kCpuClock>;
+
+    static constexpr int kSelectPort = 0x9010;
+    static constexpr int kDataPort = 0x9030;
+
+    void Apply(const PendingWrite& write);
+
+    const CMACHINE& machine_;
+    Queue queue_;
+    FmSynthPtr synth_;  // without it the device stays silent
+    std::array<bool, kChannelCount> enabled_{};
+    int latch_ = 0;  // the register selected through $9010; Reset keeps it
+};
