@@ -2,7 +2,13 @@
 
 #include <array>
 
+#include "chips/fds.h"
+#include "chips/fme7.h"
+#include "chips/mmc5.h"
+#include "chips/n106.h"
+#include "chips/vrc6.h"
 #include "core/nsf_header.h"
+#include "fm/vrc7.h"
 #include "sound/apu.h"
 #include "sound/null_device.h"
 
@@ -25,7 +31,8 @@ struct EngineDevices {
 };
 
 constexpr EngineDevices kSilent{Null, {Null, Null, Null, Null, Null, Null}};
-constexpr EngineDevices kSoftware{Make<CAPU>, {Null, Null, Null, Null, Null, Null}};
+constexpr EngineDevices kSoftware{Make<CAPU>,
+                                  {Make<CVRC6>, Make<CVRC7>, Make<CFDS>, Make<CMMC5>, Make<CN106>, Make<CFME7>}};
 constexpr EngineDevices kHardware{Null, {Null, Null, Null, Null, Null, Null}};
 // The MIDI engine has an expansion device for the VRC6 only.
 constexpr EngineDevices kMidi{Null, {Null, Null, Null, Null, Null, Null}};

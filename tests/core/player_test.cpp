@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "chips/fds.h"
+#include "chips/fme7.h"
+#include "chips/mmc5.h"
+#include "chips/n106.h"
+#include "chips/vrc6.h"
+#include "fm/vrc7.h"
 #include "sound/apu.h"
 #include "sound/null_device.h"
 #include "support/player_fixture.h"
@@ -137,6 +143,16 @@ TEST(DeviceFactory, EachEngineGetsItsDevices) {
         EXPECT_NE(dynamic_cast<CAPU*>(pair.apu.get()), nullptr) << engine;
         EXPECT_NE(dynamic_cast<CNULLDEV*>(pair.expansion.get()), nullptr) << engine;
     }
+    // The software engine's device B is the first chip named, VRC6 first.
+    const auto softwareChip = [&](int chips) { return MakeDevices(1, static_cast<std::uint8_t>(chips), context).expansion; };
+    EXPECT_NE(dynamic_cast<CVRC6*>(softwareChip(0x01).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CVRC6*>(softwareChip(0x3F).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CVRC7*>(softwareChip(0x06).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CFDS*>(softwareChip(0x04).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CMMC5*>(softwareChip(0x08).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CN106*>(softwareChip(0x10).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CFME7*>(softwareChip(0x20).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CNULLDEV*>(softwareChip(0x40).get()), nullptr);
     for (int engine : {-1, 4, 5, 7}) {  // no sound at all
         for (int chips : {0x00, 0x01, 0x06, 0x40}) {
             DevicePair pair = MakeDevices(engine, static_cast<std::uint8_t>(chips), context);
