@@ -59,6 +59,8 @@ void EndlessPlayTenMinutes(benchmark::State& state) {
 
 const char* const kFiles[] = {
     SORVEL_DEMO_DIR "/demo.nsf",
+    SORVEL_DEMO_DIR "/vrc6.nsf",
+    SORVEL_DEMO_DIR "/n106.nsf",
     SORVEL_FIXTURE_DIR "/song_select.nsf",
     SORVEL_FIXTURE_DIR "/banked.nsf",
     SORVEL_FIXTURE_DIR "/endless_play.nsf",
