@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chip_setups.h"
 #include "chips/fds.h"
@@ -137,9 +138,19 @@ TEST_P(ChipCommon, EndBlockAfterTheCycleCountWentBackSettlesWaitingWrites) {
 
 // --------------------------------------------------------------- mute and meters
 
-TEST_P(ChipCommon, MutingAChannelSilencesItAndOnlyIt) {
+// The FDS holds its last output while muted instead (see its own tests).
+class ChipMute : public ChipCommon {};
+
+std::vector<ChipCase> ChipsThatMuteToSilence() {
+    std::vector<ChipCase> chips;
+    for (const ChipCase& chip : kChips) {
+        if (!chip.muteHoldsOutput) chips.push_back(chip);
+    }
+    return chips;
+}
+
+TEST_P(ChipMute, MutingAChannelSilencesItAndOnlyIt) {
     const ChipCase& chip = GetParam();
-    if (chip.muteHoldsOutput) GTEST_SKIP() << "a held output is not silence; see the FDS tests";
     auto rig = MakeRig();
     rig.Write(chip.allChannels);
     rig.Samples(2000);
@@ -200,6 +211,7 @@ TEST_P(ChipCommon, AddressesTheChipDoesNotServeReadZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, ChipCommon, ::testing::ValuesIn(kChips), NameOf);
+INSTANTIATE_TEST_SUITE_P(Chips, ChipMute, ::testing::ValuesIn(ChipsThatMuteToSilence()), NameOf);
 
 }  // namespace
 }  // namespace chip_test

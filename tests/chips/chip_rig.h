@@ -106,7 +106,7 @@ inline double MeasureHz(const std::vector<int>& s, int rate = kRate) {
         }
     }
     if (crossings < 2) return 0;
-    return (crossings - 1) * rate / (last - first);
+    return (crossings - 1) * static_cast<double>(rate) / (last - first);
 }
 
 // Test names for parameter records with a `name` field.
