@@ -27,6 +27,8 @@ CFDS::CFDS(const DeviceContext& context)
     Reset();
 }
 
+// The device clock is left alone: a new song's writes, stamped from cycle 0,
+// are all due at the next sample. The output holds until $4089 bit 7 is cleared.
 void CFDS::Reset() {
     queue_.Clear();
     wave_.fill(0);
@@ -152,7 +154,8 @@ int CFDS::PitchOffset() {
     // Back into -64..63 (a 7-bit counter wraps).
     modulationCounter_ = WrapInto(modulationCounter_ + 64, 128) - 64;
 
-    int offset = modulation_.StepSampleTime(sampleRate_, FdsEnvelope::kModulationCeiling) * modulationCounter_;
+    int offset =
+        modulation_.StepSampleTime(sampleRate_, FdsEnvelope::kModulationCeiling) * modulationCounter_;
     if (offset < -1024) offset += 4096;
     return offset;
 }
@@ -190,4 +193,6 @@ void CFDS::SetChannelEnabled(int channel, bool enabled) {
     if (channel == 0) enabled_ = enabled;
 }
 
-int CFDS::TakeLevel(int channel) { return channel == 0 ? meter_.Take(kOutputFull) : 0; }
+int CFDS::TakeLevel(int channel) {
+    return channel == 0 ? meter_.Take(kOutputFull) : 0;
+}

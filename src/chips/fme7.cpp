@@ -16,7 +16,7 @@ constexpr int ShapeLevel(int shape, int x) {
     const int y = x & 31;
     switch (shape) {
         case 8:
-        case 12:
+        case 12:  // falls like 8 in this engine, although an AY-3-8910 would rise
             return 15 - (x & 15);
         case 10:
             return y <= 15 ? 15 - y : y - 16;
@@ -45,11 +45,14 @@ CFME7::CFME7(const DeviceContext& context)
       queue_(sampleRate_) {
     enabled_.fill(true);
     for (int level = 1; level < 16; ++level) {
-        amplitude_[level] = static_cast<int>(std::floor(kFullAmplitude * std::pow(kStepRatio, 15 - level) + 0.5));
+        amplitude_[level] =
+            static_cast<int>(std::floor(kFullAmplitude * std::pow(kStepRatio, 15 - level) + 0.5));
     }
     Reset();
 }
 
+// A new song starts silent until it writes register 7; periods, volumes, the
+// envelope, the phases, the latch and the device clock carry over.
 void CFME7::Reset() {
     queue_.Clear();
     queue_.ForgetLastBlock();
@@ -59,9 +62,13 @@ void CFME7::Reset() {
     }
 }
 
-void CFME7::Write(int address, int value) { queue_.Post(chips::CpuCycles(machine_), address, value); }
+void CFME7::Write(int address, int value) {
+    queue_.Post(chips::CpuCycles(machine_), address, value);
+}
 
-std::uint8_t CFME7::Read(int /*address*/) { return 0; }
+std::uint8_t CFME7::Read(int /*address*/) {
+    return 0;
+}
 
 void CFME7::Apply(const PendingWrite& write) {
     if (write.address == kLatchAddress) {

@@ -35,7 +35,7 @@ private:
         int period = 0;  // 12 bits
         int volume = 0;  // 0-15
         bool toneEnabled = false;
-        int phase = 0;  // 17 bits; bit 16 is the square wave
+        int phase = 0;          // 17 bits; bit 16 is the square wave
         int envelopePhase = 0;  // advances only while this channel is sampled
         bool envelopeMode = false;
     };
@@ -54,7 +54,7 @@ private:
     int envelopeShape_ = 0;   // 4 bits
     int envelopePeriod_ = 0;  // 16 bits
     int envelopeStep_ = 0;
-    std::uint8_t latch_ = 0;  // last value written to $C000; survives Reset
+    std::uint8_t latch_ = 0;           // last value written to $C000; survives Reset
     std::array<int, 16> amplitude_{};  // output for each level 0-15, 3 dB apart
     std::array<chips::PeakMeter, kChannelCount> meters_{};
 };

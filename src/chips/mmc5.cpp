@@ -3,14 +3,15 @@
 namespace {
 
 // Length counts for bits 3-7 of $5003/$5007, counted down at 60 a second.
-constexpr std::array<int, 32> kLengthTable = {5,  127, 10, 1,  20, 2,  40, 3,  80, 4,  30,
-                                              5,  7,   6,  13, 7,  6,  8,  12, 9,  24, 10,
-                                              48, 11,  96, 12, 36, 13, 8,  14, 16, 15};
+constexpr std::array<int, 32> kLengthTable = {5, 127, 10, 1, 20, 2,  40, 3,  80, 4,  30, 5,  7, 6,  13, 7,
+                                              6, 8,   12, 9, 24, 10, 48, 11, 96, 12, 36, 13, 8, 14, 16, 15};
 // Negative steps out of 8 for bits 6-7 of $5000/$5004.
 constexpr std::array<std::uint8_t, 4> kDutyCodes = {1, 2, 4, 6};
 constexpr int kPulseFull = 2048;
 
-bool InRange(int address, int first, int last) { return address >= first && address <= last; }
+bool InRange(int address, int first, int last) {
+    return address >= first && address <= last;
+}
 
 }  // namespace
 
@@ -23,6 +24,7 @@ CMMC5::CMMC5(const DeviceContext& context)
     Reset();
 }
 
+// Clears the $5015 flags, so a song must write $5015 before the pulses sound.
 void CMMC5::Reset() {
     for (auto& pulse : pulse_) pulse.Reset();
 }

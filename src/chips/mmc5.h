@@ -37,8 +37,8 @@ private:
     std::array<MMC5Pulse, 2> pulse_;
     std::array<bool, kChannelCount> enabled_{};
     std::array<std::uint8_t, 0x16> registers_{};  // last written $5000-$5015, for reads
-    std::uint8_t multiplicand_ = 0;                // $5205
-    std::uint8_t multiplier_ = 0;                  // $5206
-    std::uint32_t lastBlockTime_ = 0;              // CPU cycles
+    std::uint8_t multiplicand_ = 0;               // $5205
+    std::uint8_t multiplier_ = 0;                 // $5206
+    std::uint32_t lastBlockTime_ = 0;             // CPU cycles
     std::array<chips::PeakMeter, kChannelCount> meters_{};
 };

@@ -45,11 +45,11 @@ private:
     chips::FixedRing<MMC5Event, kQueueCapacity> queue_;
     std::uint32_t clock_ = 0;
 
-    int frequency_ = 0;  // tone frequency in hertz
-    int period_ = 0;     // 11 bits
-    int length_ = 0;     // counts down at 60 a second unless halted
-    bool enabled_ = false;  // $5015 bit
-    int volume_ = 0;        // constant volume or envelope period
+    int frequency_ = 0;        // tone frequency in hertz
+    int period_ = 0;           // 11 bits
+    int length_ = 0;           // counts down at 60 a second unless halted
+    bool enabled_ = false;     // $5015 bit
+    int volume_ = 0;           // constant volume or envelope period
     int envelopeCounter_ = 0;  // 0-15; output is 15 minus it
     int duty_ = 0;
 

@@ -19,6 +19,8 @@ CN106::CN106(const DeviceContext& context)
     Reset();
 }
 
+// Nothing plays until $7F is written again. The RAM, the upper sample values,
+// the phases and both address registers carry over.
 void CN106::Reset() {
     for (Channel& channel : channels_) {
         channel.frequency = 0;
@@ -28,6 +30,7 @@ void CN106::Reset() {
         channel.volume = 0;
     }
     firstActive_ = kNoChannel;
+    incrementsStale_ = true;
     std::fill(samples_.begin(), samples_.begin() + 128, std::int8_t{0});
     queue_.Clear();
     queue_.RestartClock();
@@ -72,9 +75,10 @@ void CN106::StoreRam(int index, std::uint8_t value) {
     if (index < kChannelBase) return;
 
     Channel& channel = channels_[(index - kChannelBase) / 8];
-    const auto composeFrequency = [&channel] {
+    const auto composeFrequency = [this, &channel] {
         channel.frequency =
             (channel.frequencyHigh << 16) | (channel.frequencyMiddle << 8) | channel.frequencyLow;
+        incrementsStale_ = true;
     };
     switch (index & 7) {
         case 0:
@@ -99,10 +103,27 @@ void CN106::StoreRam(int index, std::uint8_t value) {
             break;
         case 7:
             channel.volume = value & 0x0F;
-            if (index == kLastByte) firstActive_ = 7 - ((value >> 4) & 7);
+            if (index == kLastByte) {
+                firstActive_ = 7 - ((value >> 4) & 7);
+                incrementsStale_ = true;
+            }
             break;
         default:  // offsets 1, 3, 5: RAM only
             break;
+    }
+}
+
+void CN106::UpdateIncrements() {
+    incrementsStale_ = false;
+    if (firstActive_ == kNoChannel) return;
+    // Sharing the chip among more channels slows every one of them.
+    const auto activeChannels = static_cast<std::uint32_t>(8 - firstActive_);
+    for (Channel& channel : channels_) {
+        const auto length = static_cast<std::uint32_t>(channel.waveLength);
+        const std::uint32_t increment = static_cast<std::uint32_t>(channel.frequency) * 440 / 15467 * length /
+                                        static_cast<std::uint32_t>(channel.rateDivisor) * 4 / activeChannels;
+        channel.stepWhole = static_cast<int>(increment / static_cast<std::uint32_t>(sampleRate_));
+        channel.stepFraction = static_cast<int>(increment % static_cast<std::uint32_t>(sampleRate_));
     }
 }
 
@@ -110,21 +131,23 @@ int CN106::SampleChannel(int index) {
     Channel& channel = channels_[index];
     if (!channel.on || !enabled_[index] || channel.frequency == 0 || channel.waveLength == 0) return 0;
 
-    // Sharing the chip among more channels slows every one of them.
-    const auto activeChannels = static_cast<std::uint32_t>(8 - firstActive_);
-    const auto length = static_cast<std::uint32_t>(channel.waveLength);
-    const std::uint32_t increment = static_cast<std::uint32_t>(channel.frequency) * 440 / 15467 * length /
-                                    static_cast<std::uint32_t>(channel.rateDivisor) * 4 / activeChannels;
-    const std::uint32_t cycle = length * static_cast<std::uint32_t>(sampleRate_);
-    channel.phase = static_cast<int>((static_cast<std::uint32_t>(channel.phase) + increment) % cycle);
+    // phase = (phase + increment) modulo (wave length x sample rate)
+    channel.fraction += channel.stepFraction;
+    channel.position += channel.stepWhole;
+    if (channel.fraction >= sampleRate_) {
+        channel.fraction -= sampleRate_;
+        ++channel.position;
+    }
+    if (channel.position >= channel.waveLength) channel.position %= channel.waveLength;
 
-    const int sample = samples_[(channel.phase / sampleRate_ + channel.waveOffset) & 255];
+    const int sample = samples_[(channel.position + channel.waveOffset) & 255];
     return sample * channel.volume * kOutputScale / 225;
 }
 
 std::int16_t CN106::NextSample() {
     queue_.Advance([this](const PendingWrite& access) { Replay(access); });
     if (firstActive_ == kNoChannel) return 0;
+    if (incrementsStale_) UpdateIncrements();
 
     int sum = 0;
     for (int c = firstActive_; c < kChannelCount; ++c) {

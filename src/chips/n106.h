@@ -34,16 +34,22 @@ private:
 
     // One channel's decoded view of its eight RAM bytes at $40 + 8 x channel.
     struct Channel {
-        int frequency = 0;  // 18 bits
+        int frequency = 0;               // 18 bits
         std::uint8_t frequencyHigh = 0;  // bits 16-17
         std::uint8_t frequencyMiddle = 0;
         std::uint8_t frequencyLow = 0;
         int waveLength = 0;  // samples, 4-32
-        int phase = 0;
+        // The phase, 0 to wave length x sample rate - 1, kept as whole samples
+        // and a remainder so that no division is needed per sample.
+        int position = 0;     // phase / sample rate
+        int fraction = 0;     // phase % sample rate
         int waveOffset = 0;   // samples, 0-255
         int volume = 0;       // 0-15
         int rateDivisor = 2;  // 1 or 2
         bool on = false;
+        // Phase step per sample (derived from the fields above), split like the phase.
+        int stepWhole = 0;
+        int stepFraction = 0;
     };
 
     static constexpr int kNoChannel = 8;  // first active channel while nothing plays
@@ -54,6 +60,7 @@ private:
     static std::uint8_t AdvanceAddress(std::uint8_t addressRegister);
     void Replay(const PendingWrite& access);
     void StoreRam(int index, std::uint8_t value);
+    void UpdateIncrements();
     int SampleChannel(int channel);
 
     const CMACHINE& machine_;
@@ -68,5 +75,8 @@ private:
     std::array<Channel, kChannelCount> channels_{};
     std::array<bool, kChannelCount> enabled_{};
     int firstActive_ = kNoChannel;
+    // Set when a frequency, wave length, divisor or the channel count changed:
+    // the increments are worked out again before the next sample, not per sample.
+    bool incrementsStale_ = true;
     std::array<chips::PeakMeter, kChannelCount> meters_{};
 };

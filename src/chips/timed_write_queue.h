@@ -31,7 +31,8 @@ public:
     static_assert(TimeShift >= 0 && TimeShift < 32);
 
     explicit TimedWriteQueue(int sampleRate)
-        : clockStep_(DeviceUnitsPerSecond / static_cast<std::uint32_t>(chips::UsableSampleRate(sampleRate))) {}
+        : clockStep_(DeviceUnitsPerSecond / static_cast<std::uint32_t>(chips::UsableSampleRate(sampleRate))) {
+    }
 
     static constexpr std::uint32_t DeviceTime(std::uint32_t cpuCycles) { return cpuCycles << TimeShift; }
 

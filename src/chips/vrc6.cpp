@@ -17,6 +17,7 @@ CVRC6::CVRC6(const DeviceContext& context)
     Reset();
 }
 
+// The waves, the duties and the mute flags carry over into the next song.
 void CVRC6::Reset() {
     registers_.fill(0);
     period_.fill(0);
@@ -24,9 +25,13 @@ void CVRC6::Reset() {
     queue_.RestartClock();
 }
 
-void CVRC6::Write(int address, int value) { queue_.Post(chips::CpuCycles(machine_), address, value); }
+void CVRC6::Write(int address, int value) {
+    queue_.Post(chips::CpuCycles(machine_), address, value);
+}
 
-std::uint8_t CVRC6::Read(int /*address*/) { return 0; }
+std::uint8_t CVRC6::Read(int /*address*/) {
+    return 0;
+}
 
 void CVRC6::Apply(const PendingWrite& write) {
     const int address = write.address;

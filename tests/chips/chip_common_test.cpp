@@ -30,23 +30,79 @@ struct ChipCase {
     Writes channel0;         // channel 0 sounding, never at 0
     Writes silenceChannel0;  // brings channel 0 (and the chip) to 0
     Writes allChannels;      // every channel sounding
-    std::uint32_t clockStep;  // device units per sample at 44100 Hz
-    int timeShift;            // device units per CPU cycle, as a power of two
+    Writes tone;             // a tone of `hz` at any sample rate
+    double hz;
+    std::uint32_t clockStep;           // device units per sample at 44100 Hz
+    int timeShift;                     // device units per CPU cycle, as a power of two
     bool pendingWritesSurviveRestart;  // applied at once (true) or discarded when the cycle count goes back
     bool muteHoldsOutput = false;      // the FDS holds its last output while muted
 };
 
-void PrintTo(const ChipCase& chip, std::ostream* out) { *out << chip.name; }
+void PrintTo(const ChipCase& chip, std::ostream* out) {
+    *out << chip.name;
+}
 
-std::string NameOf(const ::testing::TestParamInfo<ChipCase>& info) { return info.param.name; }
+std::string NameOf(const ::testing::TestParamInfo<ChipCase>& info) {
+    return info.param.name;
+}
 
 const ChipCase kChips[] = {
-    {"Vrc6", &Make<CVRC6>, 3, kVrc6Pulse1, {{0x9000, 0x70}}, kVrc6AllChannels, 324, 3, true},
-    {"Fds", &Make<CFDS>, 1, kFdsHigh, {{0x4080, 0x80}}, kFdsHigh, 10403, 8, true, true},
-    {"Mmc5", &Make<CMMC5>, 2, kMmc5Pulse1, {{0x5015, 0x00}}, kMmc5AllChannels, 40, 0, false},
-    {"N106", &Make<CN106>, 8, kN106Channel0, {{0xF800, 0x47}, {0x4800, 0x00}}, N106AllChannels(), 10389, 8,
-     true},
-    {"Fme7", &Make<CFME7>, 3, kFme7A, {{0xC000, 8}, {0xE000, 0}}, kFme7AllChannels, 649, 4, true},
+    {.name = "Vrc6",
+     .make = &Make<CVRC6>,
+     .channels = 3,
+     .channel0 = kVrc6Pulse1,
+     .silenceChannel0 = {{0x9000, 0x70}},
+     .allChannels = kVrc6AllChannels,
+     .tone = kVrc6Pulse1,
+     .hz = 218,
+     .clockStep = 324,
+     .timeShift = 3,
+     .pendingWritesSurviveRestart = true},
+    {.name = "Fds",
+     .make = &Make<CFDS>,
+     .channels = 1,
+     .channel0 = kFdsHigh,
+     .silenceChannel0 = {{0x4080, 0x80}},
+     .allChannels = kFdsHigh,
+     .tone = kFdsSquare + Writes{{0x4082, 0x2C}, {0x4083, 0x01}},  // frequency 300
+     .hz = 128,
+     .clockStep = 10403,
+     .timeShift = 8,
+     .pendingWritesSurviveRestart = true,
+     .muteHoldsOutput = true},
+    {.name = "Mmc5",
+     .make = &Make<CMMC5>,
+     .channels = 2,
+     .channel0 = kMmc5Pulse1,
+     .silenceChannel0 = {{0x5015, 0x00}},
+     .allChannels = kMmc5AllChannels,
+     .tone = kMmc5Pulse1,
+     .hz = 440,
+     .clockStep = 40,
+     .timeShift = 0,
+     .pendingWritesSurviveRestart = false},
+    {.name = "N106",
+     .make = &Make<CN106>,
+     .channels = 8,
+     .channel0 = kN106Channel0,
+     .silenceChannel0 = {{0xF800, 0x47}, {0x4800, 0x00}},
+     .allChannels = N106AllChannels(),
+     .tone = kN106Channel0,
+     .hz = 58.25,
+     .clockStep = 10389,
+     .timeShift = 8,
+     .pendingWritesSurviveRestart = true},
+    {.name = "Fme7",
+     .make = &Make<CFME7>,
+     .channels = 3,
+     .channel0 = kFme7A,
+     .silenceChannel0 = {{0xC000, 8}, {0xE000, 0}},
+     .allChannels = kFme7AllChannels,
+     .tone = kFme7A,
+     .hz = 109.35,
+     .clockStep = 649,
+     .timeShift = 4,
+     .pendingWritesSurviveRestart = true},
 };
 
 class ChipCommon : public ::testing::TestWithParam<ChipCase> {
@@ -96,7 +152,8 @@ TEST_P(ChipCommon, WriteStampedExactlyAtTheClockWaitsForTheNextSample) {
     const ChipCase& chip = GetParam();
     int samples = 1;
     while (((static_cast<std::uint32_t>(samples) * chip.clockStep) % (1u << chip.timeShift)) != 0) ++samples;
-    const int cycle = static_cast<int>((static_cast<std::uint32_t>(samples) * chip.clockStep) >> chip.timeShift);
+    const int cycle =
+        static_cast<int>((static_cast<std::uint32_t>(samples) * chip.clockStep) >> chip.timeShift);
 
     auto rig = MakeRig();
     rig.Write(chip.channel0);
@@ -104,7 +161,8 @@ TEST_P(ChipCommon, WriteStampedExactlyAtTheClockWaitsForTheNextSample) {
     rig->EndBlock();  // clock back to cycle 0
     rig.WriteAt(cycle, chip.silenceChannel0);
     const auto out = rig.Samples(samples + 2);
-    EXPECT_NE(out[static_cast<std::size_t>(samples) - 1], 0) << "stamp equal to the clock at sample " << samples;
+    EXPECT_NE(out[static_cast<std::size_t>(samples) - 1], 0)
+        << "stamp equal to the clock at sample " << samples;
     EXPECT_EQ(out[static_cast<std::size_t>(samples)], 0);
 }
 
@@ -208,6 +266,33 @@ TEST_P(ChipCommon, AddressesTheChipDoesNotServeReadZero) {
     for (const int address : {0x2000, 0x3FFF, 0x4016, 0x4017, 0x4100, 0x5100}) {
         EXPECT_EQ(rig->Read(address), 0) << std::hex << address;
     }
+}
+
+// --------------------------------------------------------------- sample rates
+
+class ChipSampleRate : public ::testing::TestWithParam<std::tuple<ChipCase, int>> {};
+
+std::string RateName(const ::testing::TestParamInfo<std::tuple<ChipCase, int>>& info) {
+    return std::get<0>(info.param).name + "_" + std::to_string(std::get<1>(info.param));
+}
+
+TEST_P(ChipSampleRate, PitchDoesNotDependOnTheSampleRate) {
+    const auto& [chip, rate] = GetParam();
+    AnyRig rig(chip.make, rate);
+    rig.Write(chip.tone);
+    EXPECT_NEAR(MeasureHz(rig.Samples(3 * rate), rate), chip.hz, chip.hz * 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ChipSampleRate,
+                         ::testing::Combine(::testing::ValuesIn(kChips),
+                                            ::testing::Values(22050, 48000, 96000)),
+                         RateName);
+
+// The lowest rate the settings allow: slow, but every loop must still end.
+TEST_P(ChipCommon, SixtySamplesASecondStillWork) {
+    AnyRig rig(GetParam().make, 60);
+    rig.Write(GetParam().allChannels);
+    EXPECT_FALSE(AllZero(rig.Samples(600)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, ChipCommon, ::testing::ValuesIn(kChips), NameOf);

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "sound/device_context.h"
 
@@ -77,8 +77,12 @@ struct Rig {
     std::unique_ptr<Device> device;
 };
 
-inline int MaxOf(const std::vector<int>& s) { return *std::max_element(s.begin(), s.end()); }
-inline int MinOf(const std::vector<int>& s) { return *std::min_element(s.begin(), s.end()); }
+inline int MaxOf(const std::vector<int>& s) {
+    return *std::max_element(s.begin(), s.end());
+}
+inline int MinOf(const std::vector<int>& s) {
+    return *std::min_element(s.begin(), s.end());
+}
 inline bool AllZero(const std::vector<int>& s) {
     return std::all_of(s.begin(), s.end(), [](int v) { return v == 0; });
 }

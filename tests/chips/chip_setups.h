@@ -8,9 +8,10 @@ namespace chip_test {
 // ------------------------------------------------------------------ VRC6
 // Pulse 1: duty 7 (square), volume 15, period 511 (bit 7 of $9002 set: ignored).
 inline const Writes kVrc6Pulse1 = {{0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x81}};
-inline const Writes kVrc6AllChannels = {{0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x01},  // pulse 1
-                                        {0xA000, 0x3F}, {0xA001, 0x00}, {0xA002, 0x01},  // pulse 2, period 256
-                                        {0xB000, 42},   {0xB001, 0x2C}, {0xB002, 0x01}};  // saw, period 300
+inline const Writes kVrc6AllChannels = {
+    {0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x01},   // pulse 1
+    {0xA000, 0x3F}, {0xA001, 0x00}, {0xA002, 0x01},   // pulse 2, period 256
+    {0xB000, 42},   {0xB001, 0x2C}, {0xB002, 0x01}};  // saw, period 300
 
 // ------------------------------------------------------------------ FDS
 // The whole wave table set to `value` (table writes need $4089 bit 7).
@@ -47,12 +48,18 @@ inline Writes N106SquareWave() {
 inline Writes N106Channel(int channel, int frequency, int lengthCode, int volumeByte, bool on = true) {
     const int byte4 = (on ? 0xE0 : 0x00) | (lengthCode << 2) | ((frequency >> 16) & 3);
     return {{0xF800, 0x80 | (0x40 + 8 * channel)},
-            {0x4800, frequency & 0xFF}, {0x4800, 0}, {0x4800, (frequency >> 8) & 0xFF}, {0x4800, 0},
-            {0x4800, byte4},            {0x4800, 0}, {0x4800, 0},                        {0x4800, volumeByte}};
+            {0x4800, frequency & 0xFF},
+            {0x4800, 0},
+            {0x4800, (frequency >> 8) & 0xFF},
+            {0x4800, 0},
+            {0x4800, byte4},
+            {0x4800, 0},
+            {0x4800, 0},
+            {0x4800, volumeByte}};
 }
 // Channel 0 at volume 15 with all eight channels active ($7F bits 4-6 = 7).
-inline const Writes kN106Channel0 = N106SquareWave() + N106Channel(0, 0x2000, 0, 0x0F) +
-                                    Writes{{0xF800, 0x7F}, {0x4800, 0x70}};
+inline const Writes kN106Channel0 =
+    N106SquareWave() + N106Channel(0, 0x2000, 0, 0x0F) + Writes{{0xF800, 0x7F}, {0x4800, 0x70}};
 inline Writes N106AllChannels() {
     Writes writes = N106SquareWave();
     for (int c = 0; c < 7; ++c) writes = writes + N106Channel(c, 0x1000 + 0x300 * c, 0, 0x0F);
@@ -70,7 +77,15 @@ inline Writes Fme7(std::initializer_list<Access> registerValues) {
 }
 // Channel A: period $1FD, volume 15, tone on for A only.
 inline const Writes kFme7A = Fme7({{0, 0xFD}, {1, 0x01}, {8, 15}, {7, 0x3E}});
-inline const Writes kFme7AllChannels =
-    Fme7({{0, 0xFD}, {1, 0x01}, {2, 0x40}, {3, 0x01}, {4, 0x90}, {5, 0x00}, {8, 15}, {9, 15}, {10, 15}, {7, 0x38}});
+inline const Writes kFme7AllChannels = Fme7({{0, 0xFD},
+                                             {1, 0x01},
+                                             {2, 0x40},
+                                             {3, 0x01},
+                                             {4, 0x90},
+                                             {5, 0x00},
+                                             {8, 15},
+                                             {9, 15},
+                                             {10, 15},
+                                             {7, 0x38}});
 
 }  // namespace chip_test

@@ -11,7 +11,9 @@ namespace {
 
 using FdsRig = Rig<CFDS>;
 
-Writes WaveFrequency(int frequency) { return {{0x4082, frequency & 0xFF}, {0x4083, frequency >> 8}}; }
+Writes WaveFrequency(int frequency) {
+    return {{0x4082, frequency & 0xFF}, {0x4083, frequency >> 8}};
+}
 
 // ---------------------------------------------------------------- pitch and level
 
@@ -26,8 +28,8 @@ TEST_P(FdsPitch, WaveFrequencySetsThePitch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frequencies, FdsPitch,
-                         ::testing::Values(std::pair{300, 128.0}, std::pair{1000, 426.7}, std::pair{2048, 873.9},
-                                           std::pair{0x0FFF, 1747.4}));
+                         ::testing::Values(std::pair{300, 128.0}, std::pair{1000, 426.7},
+                                           std::pair{2048, 873.9}, std::pair{0x0FFF, 1747.4}));
 
 TEST(Fds, FullSwingRunsFromMinus8456To8192AndTheMeterReadsFullScale) {
     FdsRig rig;
@@ -71,15 +73,15 @@ TEST_P(FdsVolumeGain, DirectGainAbove32CountsAs32) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gains, FdsVolumeGain,
-                         ::testing::Values(std::pair{0xA0, 8192}, std::pair{0xBF, 8192}, std::pair{0xB2, 8192},
-                                           std::pair{0x90, 4096}, std::pair{0x80, 0}));
+                         ::testing::Values(std::pair{0xA0, 8192}, std::pair{0xBF, 8192},
+                                           std::pair{0xB2, 8192}, std::pair{0x90, 4096}, std::pair{0x80, 0}));
 
 // ---------------------------------------------------------------- wave table writes
 
 TEST(Fds, WaveTableWritesNeedBit7Of4089) {
     FdsRig rig;
     rig.Write(FdsTable([](int) { return 32; }) + Writes{{0x4080, 0xA0}});  // the middle: silence
-    rig.Write({{0x4040, 63}});  // $4089 bit 7 is clear: lost
+    rig.Write({{0x4040, 63}});                                             // $4089 bit 7 is clear: lost
     EXPECT_TRUE(AllZero(rig.Samples(100)));
 
     rig.Write({{0x4089, 0x80}, {0x4040, 63 | 0xC0}, {0x4089, 0x00}});  // entry 0 = 63 (6 bits)
@@ -137,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, FdsVolumeEnvelope,
     ::testing::Values(EnvelopeCase{"DecreaseFrom32", {{0x4080, 0x00 | 29}}, 4096, 0},
                       EnvelopeCase{"IncreaseFrom0", {{0x4080, 0x80}, {0x4080, 0x40 | 29}}, 4096, 8192},
-                      EnvelopeCase{"IncreaseFrom50StandsAt32", {{0x4080, 0xB2}, {0x4080, 0x40 | 29}}, 8192, 8192},
+                      EnvelopeCase{
+                          "IncreaseFrom50StandsAt32", {{0x4080, 0xB2}, {0x4080, 0x40 | 29}}, 8192, 8192},
                       EnvelopeCase{"DirectHolds", {{0x4080, 0x90}}, 4096, 4096}),
     CaseName<EnvelopeCase>);
 
@@ -173,7 +176,7 @@ TEST_P(FdsModulation, GainTimesCounterBendsThePitch) {
 INSTANTIATE_TEST_SUITE_P(Offsets, FdsModulation,
                          ::testing::Values(ModulationCase{"None", 0xA0, 0x00, 128},
                                            ModulationCase{"Up1024", 0xA0, 0x20, 256},
-                                           ModulationCase{"Down512", 0xA0, 0x70, 64},           // -16
+                                           ModulationCase{"Down512", 0xA0, 0x70, 64},          // -16
                                            ModulationCase{"Below1024Wraps", 0xA0, 0x40, 384},  // -2048 + 4096
                                            ModulationCase{"Gain63", 0xBF, 0x10, 254}),         // 1008
                          CaseName<ModulationCase>);
@@ -198,7 +201,8 @@ TEST_P(FdsModulationCode, PlayedCodeStepsTheCounter) {
     FdsRig rig;
     Writes writes = {{0x4087, 0x80}};
     for (int i = 0; i < 32; ++i) writes.push_back({0x4088, code});
-    writes = writes + Writes{{0x4085, start}, {0x4086, 0x01}, {0x4087, 0x00}};  // one table step per 1633 samples
+    writes =
+        writes + Writes{{0x4085, start}, {0x4086, 0x01}, {0x4087, 0x00}};  // one table step per 1633 samples
     rig.Write(writes);
     rig.Samples(100);
     EXPECT_EQ(rig->Read(0x4095), static_cast<std::uint8_t>(expected));
@@ -209,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, FdsModulationCode,
                                            CounterCase{0x10, 2, 18}, CounterCase{0x10, 3, 20},
                                            CounterCase{0x10, 4, 0}, CounterCase{0x10, 5, 12},
                                            CounterCase{0x10, 6, 14}, CounterCase{0x10, 7, 15},
-                                           CounterCase{0x3F, 1, -64},     // 64 wraps into the 7-bit range
-                                           CounterCase{0x40, 7, 63},      // -65 likewise
+                                           CounterCase{0x3F, 1, -64},   // 64 wraps into the 7-bit range
+                                           CounterCase{0x40, 7, 63},    // -65 likewise
                                            CounterCase{0x10, 9, 17}));  // only 3 bits of $4088 count
 
 TEST(Fds, EachTableWriteFillsTwoEntries) {
@@ -243,7 +247,8 @@ TEST(Fds, PlaybackStartsWhereTheTableWritesLeftThePosition) {
 }
 
 TEST(Fds, Register4085LoadsASigned7BitCounter) {
-    for (const auto& [value, counter] : {std::pair{0x40, 0xC0}, {0x3F, 0x3F}, {0x7F, 0xFF}, {0xC0, 0xC0}, {0x81, 0x01}}) {
+    for (const auto& [value, counter] :
+         {std::pair{0x40, 0xC0}, {0x3F, 0x3F}, {0x7F, 0xFF}, {0xC0, 0xC0}, {0x81, 0x01}}) {
         FdsRig rig;
         rig.Write({{0x4085, value}});
         rig.Samples(1);
@@ -310,11 +315,12 @@ TEST(Fds, FrequencyAndModulationRegistersReadBackOnceApplied) {
 // ---------------------------------------------------------------- program RAM
 
 TEST(Fds, WritesToTheProgramAreaLandInTheMemoryImage) {
-    for (const auto& [address, stored] : {std::pair{0x6000, true}, {0x8123, true}, {0xDFFF, true},
-                                        {0x5FFF, false}, {0xE000, false}}) {
+    for (const auto& [address, stored] :
+         {std::pair{0x6000, true}, {0x8123, true}, {0xDFFF, true}, {0x5FFF, false}, {0xE000, false}}) {
         FdsRig rig;
         rig->Write(address, 0x5A);
-        EXPECT_EQ((*rig.memory)[static_cast<std::uint16_t>(address)], stored ? 0x5A : 0) << std::hex << address;
+        EXPECT_EQ((*rig.memory)[static_cast<std::uint16_t>(address)], stored ? 0x5A : 0)
+            << std::hex << address;
     }
 }
 

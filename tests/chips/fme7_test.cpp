@@ -11,7 +11,8 @@ namespace {
 
 using Fme7Rig = Rig<CFME7>;
 
-constexpr int kAmplitude[16] = {0, 49, 69, 97, 138, 194, 274, 388, 548, 773, 1093, 1543, 2180, 3079, 4350, 6144};
+constexpr int kAmplitude[16] = {0,   49,  69,   97,   138,  194,  274,  388,
+                                548, 773, 1093, 1543, 2180, 3079, 4350, 6144};
 
 // ---------------------------------------------------------------- pitch and level
 
@@ -42,12 +43,13 @@ TEST_P(Fme7Pitch, EachChannelPlaysClockOver32TimesPeriodPlusOne) {
     EXPECT_NEAR(MeasureHz(rig.Seconds(3)), hz, hz * 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, Fme7Pitch,
-                         ::testing::Values(PitchCase{"A", Fme7({{0, 0x00}, {1, 0x01}, {8, 15}, {7, 0x3E}}), 0x100},
-                                           PitchCase{"B", Fme7({{2, 0x80}, {3, 0x00}, {9, 15}, {7, 0x3D}}), 0x80},
-                                           PitchCase{"C", Fme7({{4, 0xFF}, {5, 0xF3}, {10, 15}, {7, 0x3B}}), 0x3FF},
-                                           PitchCase{"PeriodTwoNeeds64Bits", Fme7({{0, 0x02}, {1, 0x00}, {8, 15}, {7, 0x3E}}), 2}),
-                         CaseName<PitchCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Channels, Fme7Pitch,
+    ::testing::Values(PitchCase{"A", Fme7({{0, 0x00}, {1, 0x01}, {8, 15}, {7, 0x3E}}), 0x100},
+                      PitchCase{"B", Fme7({{2, 0x80}, {3, 0x00}, {9, 15}, {7, 0x3D}}), 0x80},
+                      PitchCase{"C", Fme7({{4, 0xFF}, {5, 0xF3}, {10, 15}, {7, 0x3B}}), 0x3FF},
+                      PitchCase{"PeriodTwoNeeds64Bits", Fme7({{0, 0x02}, {1, 0x00}, {8, 15}, {7, 0x3E}}), 2}),
+    CaseName<PitchCase>);
 
 TEST(Fme7, VolumeLevelsFollowTheThreeDecibelTable) {
     for (int volume = 0; volume < 16; ++volume) {
@@ -85,8 +87,8 @@ std::vector<int> LevelRuns(const std::vector<int>& out) {
     std::vector<int> runs;
     for (const int sample : out) {
         const int amplitude = std::abs(sample);
-        const auto level = static_cast<int>(std::find(std::begin(kAmplitude), std::end(kAmplitude), amplitude) -
-                                            std::begin(kAmplitude));
+        const auto level = static_cast<int>(
+            std::find(std::begin(kAmplitude), std::end(kAmplitude), amplitude) - std::begin(kAmplitude));
         if (runs.empty() || runs.back() != level) runs.push_back(level);
     }
     return runs;
@@ -177,7 +179,15 @@ TEST(Fme7, Register13RestartsTheEnvelopeOfEveryChannel) {
 
 TEST(Fme7, EachChannelsEnvelopeAdvancesOnlyWhileItIsSampled) {
     Fme7Rig rig;
-    rig.Write(Fme7({{0, 0x10}, {1, 0x00}, {2, 0x10}, {3, 0x00}, {8, 0x10}, {9, 0x10}, {11, 0}, {12, 0}, {13, 13},
+    rig.Write(Fme7({{0, 0x10},
+                    {1, 0x00},
+                    {2, 0x10},
+                    {3, 0x00},
+                    {8, 0x10},
+                    {9, 0x10},
+                    {11, 0},
+                    {12, 0},
+                    {13, 13},
                     {7, 0x3C}}));
     rig->SetChannelEnabled(1, false);
     rig.Samples(1500);  // A is at position 7 by now, B still at 0

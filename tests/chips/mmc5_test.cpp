@@ -34,9 +34,10 @@ TEST_P(Mmc5Pitch, PulsePlaysAtItsPeriodsFrequency) {
 
 INSTANTIATE_TEST_SUITE_P(
     Periods, Mmc5Pitch,
-    ::testing::Values(PitchCase{"Pulse1Period253", kMmc5Pulse1, 440}, PitchCase{"Pulse1Period100", Pulse1(0xBF, 100), 1107},
-                      PitchCase{"Pulse2Period511", {{0x5015, 0x02}, {0x5004, 0xBF}, {0x5006, 0xFF}, {0x5007, 0x01}}, 218},
-                      PitchCase{"Pulse1Period8", Pulse1(0xBF, 8), 12428}),
+    ::testing::Values(
+        PitchCase{"Pulse1Period253", kMmc5Pulse1, 440}, PitchCase{"Pulse1Period100", Pulse1(0xBF, 100), 1107},
+        PitchCase{"Pulse2Period511", {{0x5015, 0x02}, {0x5004, 0xBF}, {0x5006, 0xFF}, {0x5007, 0x01}}, 218},
+        PitchCase{"Pulse1Period8", Pulse1(0xBF, 8), 12428}),
     CaseName<PitchCase>);
 
 TEST(Mmc5, PeriodSevenIsSilentAndEightSounds) {
@@ -73,8 +74,8 @@ TEST_P(Mmc5Duty, DutyBitsGiveTheirShareOfNegativeSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Duties, Mmc5Duty,
-                         ::testing::Values(std::pair{0, 1 / 8.0}, std::pair{1, 2 / 8.0}, std::pair{2, 4 / 8.0},
-                                           std::pair{3, 6 / 8.0}));
+                         ::testing::Values(std::pair{0, 1 / 8.0}, std::pair{1, 2 / 8.0},
+                                           std::pair{2, 4 / 8.0}, std::pair{3, 6 / 8.0}));
 
 TEST(Mmc5, BetweenStepsTheLevelSagsByAn128thPerSample) {
     Mmc5Rig rig;
@@ -227,7 +228,8 @@ TEST(Mmc5, EachPulseHasItsOwnQueueOf1000) {
     Mmc5Rig rig;
     rig.machine.cycles = 1000;
     for (int i = 0; i < 1000; ++i) rig->Write(0x5002, 0xFD);  // pulse 1's queue full
-    rig.Write({{0x5015, 0x03}, {0x5000, 0xBF}, {0x5003, 0x00}, {0x5004, 0xBF}, {0x5006, 0xFD}, {0x5007, 0x00}});
+    rig.Write(
+        {{0x5015, 0x03}, {0x5000, 0xBF}, {0x5003, 0x00}, {0x5004, 0xBF}, {0x5006, 0xFD}, {0x5007, 0x00}});
     rig.Samples(2000);
     EXPECT_EQ(rig->TakeLevel(0), 0) << "pulse 1 lost its enable and length";
     EXPECT_EQ(rig->TakeLevel(1), 510) << "pulse 2's queue had room";

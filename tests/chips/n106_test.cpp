@@ -46,16 +46,15 @@ TEST_P(N106Pitch, ChannelCountDivisorAndFrequencySetThePitch) {
     EXPECT_NEAR(MeasureHz(rig.Seconds(3)), c.hz, c.hz * 0.003);
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, N106Pitch,
-                         ::testing::Values(PitchCase{"OneChannel", 0, 1, 466.1}, PitchCase{"TwoChannels", 0, 2, 233.0},
-                                           PitchCase{"ThreeChannels", 0, 3, 155.4},
-                                           PitchCase{"FourChannels", 0, 4, 116.5},
-                                           PitchCase{"EightChannels", 0, 8, 58.26},
-                                           PitchCase{"Length24", 2, 1, 466.1},
-                                           PitchCase{"Length16DivisorOne", 4, 1, 932.2},
-                                           PitchCase{"Length8DivisorOne", 6, 1, 932.2},
-                                           PitchCase{"Length16FourChannels", 4, 4, 233.0}),
-                         CaseName<PitchCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Channels, N106Pitch,
+    ::testing::Values(PitchCase{"OneChannel", 0, 1, 466.1}, PitchCase{"TwoChannels", 0, 2, 233.0},
+                      PitchCase{"ThreeChannels", 0, 3, 155.4}, PitchCase{"FourChannels", 0, 4, 116.5},
+                      PitchCase{"EightChannels", 0, 8, 58.26}, PitchCase{"Length24", 2, 1, 466.1},
+                      PitchCase{"Length16DivisorOne", 4, 1, 932.2},
+                      PitchCase{"Length8DivisorOne", 6, 1, 932.2},
+                      PitchCase{"Length16FourChannels", 4, 4, 233.0}),
+    CaseName<PitchCase>);
 
 TEST(N106, HighFrequencyBitsComeFromTheOffset4Byte) {
     N106Rig rig;

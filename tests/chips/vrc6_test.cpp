@@ -19,7 +19,9 @@ struct PitchCase {
     double hz;
 };
 
-void PrintTo(const PitchCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PitchCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Vrc6Pitch : public ::testing::TestWithParam<PitchCase> {};
 
@@ -147,8 +149,15 @@ TEST(Vrc6, SawtoothMeterReadsItsPeakAgainstTheWholeMix) {
 
 TEST(Vrc6, ThreeChannelsAtFullOutputAddUpWithoutScaling) {
     Vrc6Rig rig;
-    rig.Write({{0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x01}, {0xA000, 0x7F}, {0xA001, 0x20}, {0xA002, 0x01},
-               {0xB000, 51}, {0xB001, 0x00}, {0xB002, 0x02}});
+    rig.Write({{0x9000, 0x7F},
+               {0x9001, 0xFF},
+               {0x9002, 0x01},
+               {0xA000, 0x7F},
+               {0xA001, 0x20},
+               {0xA002, 0x01},
+               {0xB000, 51},
+               {0xB001, 0x00},
+               {0xB002, 0x02}});
     const auto out = rig.Seconds(3);
     EXPECT_EQ(MaxOf(out), 12288);
     EXPECT_GE(MinOf(out), -4096);
@@ -161,7 +170,7 @@ TEST(Vrc6, QueueHolds3000WritesAndAcceptsMoreOnceOneIsApplied) {
     rig.Write(kVrc6Pulse1);  // 3 writes due at the first sample
     rig.machine.cycles = 1000;
     for (int i = 0; i < 2997; ++i) rig->Write(0x8000, 0);  // unrelated address, queued all the same
-    rig->Write(0x9000, 0x70);                                 // the 3001st: lost
+    rig->Write(0x9000, 0x70);                              // the 3001st: lost
     rig.machine.cycles = 0;
     rig.Samples(1);  // applies the first three
     rig.machine.cycles = 1000;
@@ -197,12 +206,14 @@ TEST(Vrc6, RegistersAreNotReadable) {
     Vrc6Rig rig;
     rig.Write(kVrc6AllChannels);
     rig.Samples(10);
-    for (const int address : {0x9000, 0x9001, 0x9002, 0xA000, 0xB000, 0xB002}) EXPECT_EQ(rig->Read(address), 0);
+    for (const int address : {0x9000, 0x9001, 0x9002, 0xA000, 0xB000, 0xB002})
+        EXPECT_EQ(rig->Read(address), 0);
 }
 
 TEST(Vrc6, AddressesOutsideTheRegistersChangeNothing) {
     Vrc6Rig rig;
-    rig.Write({{0x9003, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x01}, {0xC000, 0x7F}, {0x8000, 0x7F}, {0x19000, 0x7F}});
+    rig.Write(
+        {{0x9003, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x01}, {0xC000, 0x7F}, {0x8000, 0x7F}, {0x19000, 0x7F}});
     // 0x19000 keeps only its low 16 bits: $9000, volume 15.
     EXPECT_EQ(MaxOf(rig.Samples(2000)), 2048);
     Vrc6Rig other;
