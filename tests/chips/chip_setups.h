@@ -14,7 +14,7 @@ inline const Writes kVrc6AllChannels = {
     {0xB000, 42},   {0xB001, 0x2C}, {0xB002, 0x01}};  // saw, period 300
 
 // ------------------------------------------------------------------ FDS
-// The whole wave table set to `value` (table writes need $4089 bit 7).
+// The whole wave table, entry i = entry(i) (table writes need $4089 bit 7).
 inline Writes FdsTable(int (*entry)(int index)) {
     Writes writes = {{0x4089, 0x80}};
     for (int i = 0; i < 64; ++i) writes.push_back({0x4040 + i, entry(i)});
