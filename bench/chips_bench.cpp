@@ -14,26 +14,14 @@
 #include "chips/mmc5.h"
 #include "chips/n106.h"
 #include "chips/vrc6.h"
+#include "support/fake_machine.h"
 
 namespace {
 
 constexpr int kRate = 44100;
 
-class IdleMachine final : public CMACHINE {
-public:
-    bool Load(const std::string& /*path*/) override { return false; }
-    void RunFrame() override {}
-    void ResetMachine(int /*unused*/) override {}
-    void SetLoaded() override {}
-    void ClearLoaded() override {}
-    bool IsLoaded() const override { return true; }
-    int GetCpuCycles() const override { return 0; }
-    void BusWrite(std::uint16_t /*address*/, std::uint8_t /*value*/) override {}
-    std::uint8_t BusRead(std::uint16_t /*address*/) override { return 0; }
-};
-
 struct Rig {
-    IdleMachine machine;
+    FakeMachine machine;
     MemoryImage memory;
     ApuRegisterFile registers{};
     SoundState state;

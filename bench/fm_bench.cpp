@@ -12,6 +12,7 @@
 #include "fm/fm_synth.h"
 #include "fm/vrc7.h"
 #include "sound/device_context.h"
+#include "support/fake_machine.h"
 
 namespace {
 
@@ -54,23 +55,9 @@ void BM_FmSynthSixChannels(benchmark::State& state) {
 }
 BENCHMARK(BM_FmSynthSixChannels);
 
-class IdleMachine final : public CMACHINE {
-public:
-    int cycles = 0;
-    bool Load(const std::string& /*path*/) override { return false; }
-    void RunFrame() override {}
-    void ResetMachine(int /*unused*/) override {}
-    void SetLoaded() override {}
-    void ClearLoaded() override {}
-    bool IsLoaded() const override { return true; }
-    int GetCpuCycles() const override { return cycles; }
-    void BusWrite(std::uint16_t /*address*/, std::uint8_t /*value*/) override {}
-    std::uint8_t BusRead(std::uint16_t /*address*/) override { return 0; }
-};
-
 // Through the device: the write queue, the port decoding and EndBlock per frame.
 void BM_Vrc7SixChannels(benchmark::State& state) {
-    IdleMachine machine;
+    FakeMachine machine;
     auto memory = std::make_unique<MemoryImage>();
     ApuRegisterFile registers{};
     SoundState sound;

@@ -10,26 +10,11 @@
 #include <vector>
 
 #include "sound/device_context.h"
+#include "support/fake_machine.h"
 
 namespace chip_test {
 
 constexpr int kRate = 44100;
-
-// A machine whose cycle count the test sets by hand.
-class FakeMachine final : public CMACHINE {
-public:
-    int cycles = 0;
-
-    bool Load(const std::string& /*path*/) override { return false; }
-    void RunFrame() override {}
-    void ResetMachine(int /*unused*/) override {}
-    void SetLoaded() override {}
-    void ClearLoaded() override {}
-    bool IsLoaded() const override { return true; }
-    int GetCpuCycles() const override { return cycles; }
-    void BusWrite(std::uint16_t /*address*/, std::uint8_t /*value*/) override {}
-    std::uint8_t BusRead(std::uint16_t /*address*/) override { return 0; }
-};
 
 struct Access {
     int address;

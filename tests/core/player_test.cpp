@@ -8,6 +8,7 @@
 #include "fm/vrc7.h"
 #include "sound/apu.h"
 #include "sound/null_device.h"
+#include "support/fake_machine.h"
 #include "support/player_fixture.h"
 
 namespace {
@@ -126,17 +127,7 @@ TEST(DeviceFactory, EachEngineGetsItsDevices) {
     MemoryImage memory;
     ApuRegisterFile registers{};
     SoundState state;
-    struct NoMachine final : CMACHINE {
-        bool Load(const std::string&) override { return false; }
-        void RunFrame() override {}
-        void ResetMachine(int) override {}
-        void BusWrite(std::uint16_t, std::uint8_t) override {}
-        std::uint8_t BusRead(std::uint16_t) override { return 0; }
-        void SetLoaded() override {}
-        void ClearLoaded() override {}
-        bool IsLoaded() const override { return false; }
-        int GetCpuCycles() const override { return 0; }
-    } machine;
+    FakeMachine machine;
     const DeviceContext context{machine, memory, registers, state, 44100};
     for (int engine : {0, 1}) {
         DevicePair pair = MakeDevices(engine, 0x00, context);

@@ -9,25 +9,11 @@
 #include <vector>
 
 #include "fm_test_helpers.h"
+#include "support/fake_machine.h"
 
 namespace {
 
 using namespace fmtest;
-
-class FakeMachine final : public CMACHINE {
-public:
-    int cycles = 0;
-
-    bool Load(const std::string& /*path*/) override { return false; }
-    void RunFrame() override {}
-    void ResetMachine(int /*unused*/) override {}
-    void SetLoaded() override {}
-    void ClearLoaded() override {}
-    bool IsLoaded() const override { return true; }
-    int GetCpuCycles() const override { return cycles; }
-    void BusWrite(std::uint16_t /*address*/, std::uint8_t /*value*/) override {}
-    std::uint8_t BusRead(std::uint16_t /*address*/) override { return 0; }
-};
 
 constexpr std::uint32_t kClockStep = 10389;  // 458181632 / 44100, device time per sample
 

@@ -12,25 +12,11 @@
 
 #include "sound/apu_meter.h"
 #include "sound/apu_noise_table.h"
+#include "support/fake_machine.h"
 
 namespace {
 
 constexpr int kRate = 44100;
-
-class FakeMachine final : public CMACHINE {
-public:
-    int cycles = 0;
-
-    bool Load(const std::string& /*path*/) override { return false; }
-    void RunFrame() override {}
-    void ResetMachine(int /*unused*/) override {}
-    void SetLoaded() override {}
-    void ClearLoaded() override {}
-    bool IsLoaded() const override { return true; }
-    int GetCpuCycles() const override { return cycles; }
-    void BusWrite(std::uint16_t /*address*/, std::uint8_t /*value*/) override {}
-    std::uint8_t BusRead(std::uint16_t /*address*/) override { return 0; }
-};
 
 using Writes = std::vector<std::pair<int, int>>;
 
