@@ -15,16 +15,7 @@ protected:
         sink = owned.get();
         mixer = std::make_unique<CDSOUND>(std::move(owned), &log);
         ASSERT_TRUE(mixer->Init());
-        player.reset();
-        PlayerServices services{clock, log, home.Path(), mixer.get()};
-        services.makeDevices = [this](int, std::uint8_t, const DeviceContext&) {
-            auto a = std::make_unique<RecordingDevice>();
-            auto b = std::make_unique<RecordingDevice>();
-            deviceA = a.get();
-            deviceB = b.get();
-            return DevicePair{std::move(a), std::move(b)};
-        };
-        player = std::make_unique<CNSF>(std::move(services));
+        MakePlayer(true, mixer.get());
         ASSERT_TRUE(player->Load(FixturePath("idle.nsf")));
         player->SetRingEnabled(true);
     }

@@ -25,7 +25,7 @@ TEST(FmRegisters, FnumWriteAloneRetunesWithoutRetrigger) {
     EXPECT_EQ(carrier.fnum, 100);
     EXPECT_EQ(synth->channels[0].modulator.fnum, 100);
     const double expected = 100 * kNativeRate / (1 << 15);
-    EXPECT_NEAR(ZeroCrossingRate(Render(*synth, kRate)), expected, 1.0);
+    EXPECT_NEAR(MeasureHz(Render(*synth, kRate), kRate), expected, 1.0);
 }
 
 TEST(FmRegisters, KeyWriteTakesTheHighFnumBitAndTheBlock) {

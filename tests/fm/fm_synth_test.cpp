@@ -55,7 +55,7 @@ TEST_P(PureTonePitch, FollowsFnumBlockAndMultiple) {
     SetUserInstrument(*synth, sine);
     KeyOn(*synth, 0, {.fnum = c.fnum, .block = c.block});
     const double expected = c.fnum * kNativeRate * c.multiple / (1 << (19 - c.block));
-    EXPECT_NEAR(ZeroCrossingRate(Render(*synth, 2 * kRate)), expected, expected * 0.003 + 0.5);
+    EXPECT_NEAR(MeasureHz(Render(*synth, 2 * kRate), kRate), expected, expected * 0.003 + 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, PureTonePitch,

@@ -16,6 +16,7 @@
 
 #include "fm/fm_instruments.h"
 #include "fm/fm_synth.h"
+#include "support/pitch.h"
 
 namespace fmtest {
 
@@ -77,15 +78,6 @@ inline int Peak(const std::vector<int>& samples, std::size_t from = 0, std::size
     for (std::size_t i = from; i < std::min(to, samples.size()); ++i)
         peak = std::max(peak, std::abs(samples[i]));
     return peak;
-}
-
-// Rising zero crossings per second.
-inline double ZeroCrossingRate(const std::vector<int>& samples) {
-    int crossings = 0;
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-        if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
-    }
-    return crossings * static_cast<double>(kRate) / static_cast<double>(samples.size());
 }
 
 // The period in samples of a periodic but rich wave: the first

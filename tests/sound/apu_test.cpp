@@ -13,6 +13,7 @@
 #include "sound/apu_meter.h"
 #include "sound/apu_noise_table.h"
 #include "support/fake_machine.h"
+#include "support/pitch.h"
 
 namespace {
 
@@ -57,14 +58,6 @@ int MaxAbs(const std::vector<int>& samples, std::size_t from = 0) {
     int peak = 0;
     for (std::size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::abs(samples[i]));
     return peak;
-}
-
-double FrequencyHz(const std::vector<int>& samples, int rate) {
-    int rising = 0;
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-        if (samples[i - 1] <= 0 && samples[i] > 0) ++rising;
-    }
-    return rising * static_cast<double>(rate) / static_cast<double>(samples.size());
 }
 
 // Pulse 1 at period 253 ($4002 = $FD), 50 % duty, constant volume 15, length halted.
@@ -171,7 +164,7 @@ class ApuPitch : public ::testing::TestWithParam<PitchCase> {};
 TEST_P(ApuPitch, Period253SoundsAtTheExpectedPitch) {
     ApuRig rig;
     rig.Write(GetParam().writes);
-    EXPECT_NEAR(FrequencyHz(rig.Samples(8 * kRate), kRate), GetParam().hz, 0.5);
+    EXPECT_NEAR(MeasureHz(rig.Samples(8 * kRate), kRate), GetParam().hz, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,12 +10,13 @@
 #include "support/test_support.h"
 
 // A fresh player in its own settings folder, with a fake clock. With
-// `recordDevices` the factory hands out RecordingDevices that the test can inspect.
+// `recordDevices` the factory hands out RecordingDevices that the test can
+// inspect; with `sound` the player streams into that mixer.
 class PlayerTest : public ::testing::Test {
 protected:
-    void MakePlayer(bool recordDevices = false) {
+    void MakePlayer(bool recordDevices = false, CDSOUND* sound = nullptr) {
         player.reset();
-        PlayerServices services{clock, log, home.Path()};
+        PlayerServices services{clock, log, home.Path(), sound};
         if (recordDevices) {
             services.makeDevices = [this](int engine, std::uint8_t chipFlags, const DeviceContext&) {
                 lastEngine = engine;
