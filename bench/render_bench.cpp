@@ -2,6 +2,7 @@
 // of work, through the same path the recording dialog and `sorvel-cli render` use.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,20 +10,21 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/nsf.h"
+#include "core/temp_folder.h"
 #include "output/recording.h"
 
 namespace {
 
+
 constexpr int kSeconds = 60;
 
 struct BenchPlayer {
-    BenchPlayer() : folder(std::filesystem::temp_directory_path() / "sorvel-bench"), log(folder) {
-        std::filesystem::create_directories(folder);
-        PlayerServices services{clock, log, folder};
+    BenchPlayer() : folder("sorvel-bench"), log(folder.Path()) {
+        PlayerServices services{clock, log, folder.Path()};
         services.saveSettings = false;
         player = std::make_unique<CNSF>(std::move(services));
     }
-    std::filesystem::path folder;
+    TempFolder folder;  // the settings, the log and any output
     FakeClock clock;
     Log log;
     std::unique_ptr<CNSF> player;
@@ -34,7 +36,7 @@ void RenderFile(benchmark::State& state, const std::string& path) {
         state.SkipWithError(("cannot load " + path).c_str());
         return;
     }
-    const std::string out = (bench.folder / "bench.wav").string();
+    const std::string out = (bench.folder.Path() / "bench.wav").string();
     for (auto _ : state) {
         const RecordResult r = RecordWav(*bench.player, {out, kSeconds, false});
         if (!r.ok) state.SkipWithError(r.error.c_str());

@@ -9,14 +9,15 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/nsf.h"
+#include "core/temp_folder.h"
 
 namespace {
+
 struct Harness {
-    Harness() : folder(std::filesystem::temp_directory_path() / "sorvel-fuzz"), log(folder) {
-        std::filesystem::create_directories(folder);
-        player = std::make_unique<CNSF>(PlayerServices{clock, log, folder});
+    Harness() : folder("sorvel-fuzz"), log(folder.Path()) {
+        player = std::make_unique<CNSF>(PlayerServices{clock, log, folder.Path()});
     }
-    std::filesystem::path folder;
+    TempFolder folder;  // the settings, the log and any output
     FakeClock clock;
     Log log;
     std::unique_ptr<CNSF> player;

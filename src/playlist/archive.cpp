@@ -81,10 +81,11 @@ CARC::CARC(std::string pattern, const std::filesystem::path& archivePath, const 
     Extract(archivePath, options);
 }
 
-CARC::~CARC() {
-    if (folder_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+CARC::~CARC() = default;
+
+const std::filesystem::path& CARC::Folder() const {
+    static const std::filesystem::path kNone;
+    return folder_ ? folder_->Path() : kNone;
 }
 
 bool CARC::FindExtracted(std::string& path) {
@@ -145,7 +146,7 @@ bool CARC::ExtractMember(archive* reader, archive_entry* entry, const Options& o
 
     // O_EXCL and O_NOFOLLOW: a second member of the same name, or anything
     // already there, is never written through or over.
-    const std::filesystem::path target = folder_ / name;
+    const std::filesystem::path target = folder_->Path() / name;
     FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.Get() < 0) {
         if (errno != EEXIST) errors_.push_back(name + ": " + SystemReason(errno));
@@ -184,17 +185,12 @@ bool CARC::ExtractMember(archive* reader, archive_entry* entry, const Options& o
 }
 
 bool CARC::MakeFolder(const Options& options) {
-    if (!folder_.empty()) return true;
-    std::error_code ec;
-    std::filesystem::path parent = options.tempParent;
-    if (parent.empty()) parent = std::filesystem::temp_directory_path(ec);
-    if (parent.empty()) parent = "/tmp";
-    // mkdtemp makes a fresh folder only its owner can enter.
-    std::string templ = (parent / "sorvel-arc-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) {
-        errors_.push_back("cannot make a temporary folder in " + parent.string() + ": " + SystemReason(errno));
+    if (folder_) return true;
+    auto folder = std::make_unique<TempFolder>("sorvel-arc", options.tempParent);
+    if (!folder->Ok()) {
+        errors_.push_back(folder->Error());
         return false;
     }
-    folder_ = templ;
+    folder_ = std::move(folder);
     return true;
 }

@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/temp_folder.h"
 
 struct archive;
 struct archive_entry;
@@ -38,7 +41,7 @@ public:
     // Every extracted file, in archive order; they live as long as this object.
     const std::vector<std::filesystem::path>& Extracted() const { return extracted_; }
     // The private folder (empty when none could be made).
-    const std::filesystem::path& Folder() const { return folder_; }
+    const std::filesystem::path& Folder() const;
     // What went wrong, one message per problem (unreadable archive, skipped
     // members, ...); empty when everything matching was extracted.
     const std::vector<std::string>& Errors() const { return errors_; }
@@ -50,7 +53,7 @@ private:
     bool MakeFolder(const Options& options);
 
     std::string pattern_;
-    std::filesystem::path folder_;
+    std::unique_ptr<TempFolder> folder_;  // made when the first member is written
     std::vector<std::filesystem::path> extracted_;
     std::size_t next_ = 0;
     std::vector<std::string> errors_;

@@ -6,15 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+TempDir::TempDir() : folder_("sorvel-test") {
+    if (!folder_.Ok()) throw std::runtime_error(folder_.Error());
 }
 
 std::string FixturePath(const std::string& name) { return std::string(SORVEL_FIXTURE_DIR) + "/" + name; }

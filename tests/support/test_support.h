@@ -5,20 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "core/temp_folder.h"
 #include "sound/sound_device.h"
 
 // A fresh temporary folder, removed with everything in it at the end.
 class TempDir {
 public:
     TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& Path() const { return folder_.Path(); }
+    std::filesystem::path operator/(const std::string& name) const { return Path() / name; }
 
 private:
-    std::filesystem::path path_;
+    TempFolder folder_;
 };
 
 std::string FixturePath(const std::string& name);  // an assembled test NSF
