@@ -21,7 +21,7 @@ constexpr int kSeconds = 60;
 struct BenchPlayer {
     BenchPlayer() : folder("sorvel-bench"), log(folder.Path()) {
         PlayerServices services{clock, log, folder.Path()};
-        services.saveSettings = false;
+        services.ownsSettings = false;
         player = std::make_unique<CNSF>(std::move(services));
     }
     TempFolder folder;  // the settings, the log and any output

@@ -7,7 +7,7 @@
 
 CliPlayer::CliPlayer(Output output) : log(SettingsFolder()) {
     PlayerServices services{clock, log, SettingsFolder()};
-    services.saveSettings = false;
+    services.ownsSettings = false;
     if (output == Output::Device) {
         sound = std::make_unique<CDSOUND>(std::make_unique<SdlAudioSink>(), &log);
         if (!sound->Init()) {

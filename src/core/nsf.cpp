@@ -1,13 +1,9 @@
 #include "core/nsf.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "core/clock.h"
 #include "core/log.h"
@@ -36,13 +32,13 @@ CNSF::CNSF(PlayerServices services)
     : clock_(services.clock),
       log_(services.log),
       makeDevices_(std::move(services.makeDevices)),
-      saveSettings_(services.saveSettings),
+      ownsSettings_(services.ownsSettings),
       sound_(services.sound),
       ini_(services.settingsFolder / "sorvel.ini"),
       memory_(std::make_unique<MemoryImage>()) {
     cpu_ = std::make_unique<C6502>(*this, *memory_);
     settings_ = ReadPlayerSettings(ini_, log_);
-    ChangeDirectory(settings_.currentPath);
+    if (ownsSettings_) ChangeDirectory(settings_.currentPath);
     channelEnabled_.fill(true);
     if (sound_ != nullptr) {
         const auto bytes = static_cast<std::size_t>(settings_.blockSize) * 2 * kBlockCount;
@@ -52,11 +48,11 @@ CNSF::CNSF(PlayerServices services)
     }
     SetPlaying(false);
     SetPlaying(true);
-    ChangeDirectory(settings_.currentPath);
+    if (ownsSettings_) ChangeDirectory(settings_.currentPath);
 }
 
 CNSF::~CNSF() {
-    if (saveSettings_) {
+    if (ownsSettings_) {
         std::error_code ec;
         const auto cwd = std::filesystem::current_path(ec);
         if (!ec) settings_.currentPath = cwd.string().substr(0, 255);

@@ -38,8 +38,10 @@ struct PlayerServices {
     std::filesystem::path settingsFolder;
     CDSOUND* sound = nullptr;
     DeviceFactory makeDevices = MakeDevices;
-    // Command-line runs leave "sorvel.ini" to the desktop program.
-    bool saveSettings = true;
+    // The desktop program's session: it makes CURRENT_PATH the working
+    // directory at start and saves the settings at exit. Command-line runs
+    // only read the settings, so they neither move nor record the user.
+    bool ownsSettings = true;
 };
 
 // The emulated NSF machine and the one player object: it owns the CPU, the
@@ -133,7 +135,7 @@ private:
     Clock& clock_;
     Log& log_;
     DeviceFactory makeDevices_;
-    bool saveSettings_;
+    bool ownsSettings_;
     CDSOUND* sound_;
     ProfileFile ini_;
     PlayerSettings settings_;

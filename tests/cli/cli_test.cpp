@@ -137,4 +137,17 @@ TEST(CliPlay, PlaysAListThroughTheAudioDevice) {
     EXPECT_NE(r.out.find("Fourth  song 4/5  entry 1/1"), std::string::npos) << r.out;
 }
 
+TEST(CliRender, NeitherMovesNorRecordsTheUser) {
+    TempDir home;
+    TempDir music;
+    const std::string ini = "[Path]\nCURRENT_PATH=" + home.Path().string() + "\n";
+    WriteText(home / "sorvel.ini", ini);
+    std::filesystem::copy_file(FixturePath("idle.nsf"), music / "idle.nsf");
+    const Result r = RunCli("render idle.nsf -o out.wav --seconds 1",
+                            "cd '" + music.Path().string() + "' && SORVEL_HOME='" + home.Path().string() + "'");
+    EXPECT_EQ(r.exitCode, 0);  // the relative names are the shell's, not CURRENT_PATH's
+    EXPECT_TRUE(std::filesystem::exists(music / "out.wav"));
+    EXPECT_EQ(ReadText(home / "sorvel.ini"), ini);
+}
+
 }  // namespace
