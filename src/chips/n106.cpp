@@ -9,6 +9,18 @@ constexpr int kLastByte = 0x7F;     // channel 7's volume byte, also the channel
 // A sample s (-8 to 7) at volume v sounds at s x v x 6144 / 225; the meter's full scale is 6144.
 constexpr int kOutputScale = 6144;
 
+// The output of sample s at volume v, at [v][s + 8]: a look-up per channel and
+// sample instead of a division.
+constexpr std::array<std::array<int, 16>, 16> kLevels = [] {
+    std::array<std::array<int, 16>, 16> levels{};
+    for (int volume = 0; volume < 16; ++volume) {
+        for (int sample = -8; sample < 8; ++sample) {
+            levels[volume][sample + 8] = sample * volume * kOutputScale / 225;
+        }
+    }
+    return levels;
+}();
+
 }  // namespace
 
 CN106::CN106(const DeviceContext& context)
@@ -118,7 +130,9 @@ void CN106::UpdateIncrements() {
     if (firstActive_ == kNoChannel) return;
     // Sharing the chip among more channels slows every one of them.
     const auto activeChannels = static_cast<std::uint32_t>(8 - firstActive_);
-    for (Channel& channel : channels_) {
+    for (int c = 0; c < kChannelCount; ++c) {
+        Channel& channel = channels_[c];
+        channel.sounding = channel.on && enabled_[c] && channel.frequency != 0 && channel.waveLength != 0;
         const auto length = static_cast<std::uint32_t>(channel.waveLength);
         const std::uint32_t increment = static_cast<std::uint32_t>(channel.frequency) * 440 / 15467 * length /
                                         static_cast<std::uint32_t>(channel.rateDivisor) * 4 / activeChannels;
@@ -129,7 +143,7 @@ void CN106::UpdateIncrements() {
 
 int CN106::SampleChannel(int index) {
     Channel& channel = channels_[index];
-    if (!channel.on || !enabled_[index] || channel.frequency == 0 || channel.waveLength == 0) return 0;
+    if (!channel.sounding) return 0;
 
     // phase = (phase + increment) modulo (wave length x sample rate)
     channel.fraction += channel.stepFraction;
@@ -141,7 +155,7 @@ int CN106::SampleChannel(int index) {
     if (channel.position >= channel.waveLength) channel.position %= channel.waveLength;
 
     const int sample = samples_[(channel.position + channel.waveOffset) & 255];
-    return sample * channel.volume * kOutputScale / 225;
+    return kLevels[channel.volume][sample + 8];
 }
 
 std::int16_t CN106::NextSample() {
@@ -163,7 +177,10 @@ void CN106::EndBlock() {
 }
 
 void CN106::SetChannelEnabled(int channel, bool enabled) {
-    if (channel >= 0 && channel < kChannelCount) enabled_[channel] = enabled;
+    if (channel >= 0 && channel < kChannelCount) {
+        enabled_[channel] = enabled;
+        incrementsStale_ = true;
+    }
 }
 
 int CN106::TakeLevel(int channel) {

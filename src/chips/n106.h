@@ -47,7 +47,9 @@ private:
         int volume = 0;       // 0-15
         int rateDivisor = 2;  // 1 or 2
         bool on = false;
-        // Phase step per sample (derived from the fields above), split like the phase.
+        // Derived from the fields above and the mute flag when the increments are worked out.
+        bool sounding = false;  // on, not muted, nonzero frequency and wave length
+        // Phase step per sample, split like the phase.
         int stepWhole = 0;
         int stepFraction = 0;
     };
@@ -75,7 +77,7 @@ private:
     std::array<Channel, kChannelCount> channels_{};
     std::array<bool, kChannelCount> enabled_{};
     int firstActive_ = kNoChannel;
-    // Set when a frequency, wave length, divisor or the channel count changed:
+    // Set when a frequency, wave length, divisor, on flag, mute flag or the channel count changed:
     // the increments are worked out again before the next sample, not per sample.
     bool incrementsStale_ = true;
     std::array<chips::PeakMeter, kChannelCount> meters_{};
