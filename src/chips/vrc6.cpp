@@ -20,7 +20,7 @@ CVRC6::CVRC6(const DeviceContext& context)
 // The waves, the duties and the mute flags carry over into the next song.
 void CVRC6::Reset() {
     registers_.fill(0);
-    period_.fill(0);
+    for (int channel = 0; channel < kChannelCount; ++channel) SetPeriod(channel, 0);
     queue_.Clear();
     queue_.RestartClock();
 }
@@ -46,8 +46,19 @@ void CVRC6::Apply(const PendingWrite& write) {
             if (channel < 2) duty_[channel] = (write.value >> 4) & 7;
             break;
         default:
-            period_[channel] = (registers_[base + 2] & 0x0F) * 256 + registers_[base + 1];
+            SetPeriod(channel, (registers_[base + 2] & 0x0F) * 256 + registers_[base + 1]);
             break;
+    }
+}
+
+void CVRC6::SetPeriod(int channel, int period) {
+    period_[channel] = period;
+    if (channel < 2) {
+        const int frequency = kScaledCpuClock / (period + 1) / 1600;  // 16 steps a cycle, in hertz
+        stepRate_[channel] = 16 * frequency;
+    } else {
+        // Seven accumulator steps per cycle of the wave.
+        stepRate_[channel] = kScaledCpuClock / (period + 1) / 1400 * 7;
     }
 }
 
@@ -56,8 +67,7 @@ int CVRC6::SamplePulse(int pulse) {
     if (!enabled_[pulse] || period < 4) return 0;
 
     PulseWave& wave = pulse_[pulse];
-    const int frequency = kScaledCpuClock / (period + 1) / 1600;  // 16 steps a cycle, in hertz
-    wave.phase -= 16 * frequency;
+    wave.phase -= stepRate_[pulse];
     while (wave.phase < 0) {
         wave.phase += sampleRate_;
         wave.step = (wave.step + 1) & 15;
@@ -71,10 +81,8 @@ int CVRC6::SampleSawtooth() {
     const int period = period_[2];
     if (!enabled_[2] || period == 0) return 0;
 
-    // Seven accumulator steps per cycle of the wave.
-    const int stepRate = kScaledCpuClock / (period + 1) / 1400 * 7;
     const int rate = registers_[6] & 0x3F;
-    sawtooth_.phase -= stepRate;
+    sawtooth_.phase -= stepRate_[2];
     while (sawtooth_.phase < 0) {
         sawtooth_.phase += sampleRate_;
         sawtooth_.step = (sawtooth_.step + 1) % 7;

@@ -44,6 +44,7 @@ private:
     };
 
     void Apply(const PendingWrite& write);
+    void SetPeriod(int channel, int period);
     int SamplePulse(int pulse);
     int SampleSawtooth();
 
@@ -54,6 +55,8 @@ private:
     std::array<std::uint8_t, 9> registers_{};
     std::array<bool, kChannelCount> enabled_{};
     std::array<int, kChannelCount> period_{};  // 12 bits
+    // Phase decrement per sample for the period, worked out when the period is written.
+    std::array<int, kChannelCount> stepRate_{};
     std::array<int, 2> duty_{};                // 0-7: duty + 1 high steps of 16
     std::array<chips::PeakMeter, kChannelCount> meters_{};
     std::array<PulseWave, 2> pulse_{};
