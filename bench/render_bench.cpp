@@ -65,6 +65,7 @@ const char* const kFiles[] = {
     SORVEL_DEMO_DIR "/n106.nsf",
     SORVEL_DEMO_DIR "/fme7.nsf",
     SORVEL_DEMO_DIR "/vrc7.nsf",
+    SORVEL_DEMO_DIR "/fds.nsf",
     SORVEL_FIXTURE_DIR "/song_select.nsf",
     SORVEL_FIXTURE_DIR "/banked.nsf",
     SORVEL_FIXTURE_DIR "/endless_play.nsf",
