@@ -1,0 +1,230 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/dialog_units.h"
+#include "app/fonts.h"
+#include "app/memory_dump_window.h"
+#include "app/record_dialog.h"
+#include "app/session.h"
+#include "app/texts.h"
+#include "app/waveform_window.h"
+#include "core/nsf.h"
+#include "core/nsf_header.h"
+#include "playlist/playlist.h"
+
+MainWindow::MainWindow(Session& session, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      session_(session) {
+    setWindowTitle(QString::fromUtf8(text::kMainCaption));
+    setFont(PGothicFont());
+    setAcceptDrops(true);
+    BuildDisplay();
+    BuildMenu();
+    refreshTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&refreshTimer_, &QTimer::timeout, this, &MainWindow::RefreshDisplay);
+}
+
+void MainWindow::BuildDisplay() {
+    const DialogUnits du(font());
+    auto* page = new QWidget(this);
+    page->setFixedSize(du.Size(245, 80));
+    struct Label {
+        const char* text;
+        int x, y, w, h;
+    };
+    for (const Label& l : {Label{text::kPlayingTime, 5, 5, 28, 8}, Label{text::kSongPlaying, 5, 20, 35, 8},
+                           Label{text::kTitle, 80, 5, 23, 8}, Label{text::kComposer, 80, 21, 22, 8},
+                           Label{text::kMaker, 80, 35, 25, 10}, Label{text::kSongCount, 80, 50, 22, 8},
+                           Label{text::kExpansion, 80, 65, 28, 8}}) {
+        (new QLabel(QString::fromUtf8(l.text), page))->setGeometry(du.Rect(l.x, l.y, l.w, l.h));
+    }
+    struct Field {
+        TextId id;
+        int x, y, w, h;
+    };
+    for (const Field& f : {Field{kTime, 45, 5, 25, 10}, Field{kSong, 45, 20, 28, 10}, Field{kTitle, 110, 5, 125, 10},
+                           Field{kArtist, 110, 20, 125, 10}, Field{kMaker, 110, 35, 125, 10},
+                           Field{kSongCount, 110, 50, 85, 10}, Field{kChip, 110, 65, 85, 10}}) {
+        auto* label = new QLabel(page);
+        label->setGeometry(du.Rect(f.x, f.y, f.w, f.h));
+        texts_[f.id] = label;
+    }
+    auto* line = new QFrame(page);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(du.Rect(75, 5, 1, 70));
+    auto* border = new QFrame(page);
+    border->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    border->setGeometry(du.Rect(0, 0, 245, 80));
+    border->lower();
+    setCentralWidget(page);
+}
+
+QMenu* MainWindow::AddMenu(const char* title) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title));
+    // An open menu pauses the stream, as the original menu loop did.
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        if (CNSF* player = session_.Player()) player->SetPlaying(false);
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        if (CNSF* player = session_.Player()) player->SetPlaying(true);
+    });
+    return menu;
+}
+
+QAction* MainWindow::AddItem(QMenu* menu, const char* text, int command) {
+    QAction* action = menu != nullptr ? menu->addAction(QString::fromUtf8(text))
+                                      : menuBar()->addAction(QString::fromUtf8(text));
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [this, command] { Execute(command); });
+    actions_[command] = action;
+    return action;
+}
+
+void MainWindow::BuildMenu() {
+    QMenu* file = AddMenu(text::kFileMenu);
+    AddItem(file, text::kLoadNsf, cmd::kOpen);
+    AddItem(file, text::kRecordWav, cmd::kRecord);
+    AddItem(file, text::kExit, cmd::kExit);
+    QMenu* play = AddMenu(text::kPlayMenu);
+    AddItem(play, text::kMute, cmd::kMute)->setCheckable(true);
+    AddItem(play, text::kNextSong, cmd::kNextSong);
+    AddItem(play, text::kPreviousSong, cmd::kPreviousSong);
+    AddItem(play, text::kTenAhead, cmd::kTenAhead);
+    AddItem(play, text::kTenBack, cmd::kTenBack);
+    AddItem(nullptr, text::kSettings, cmd::kSettings);
+    QMenu* options = AddMenu(text::kOptionsMenu);
+    AddItem(options, text::kMemoryDump, cmd::kMemoryDump);
+    AddItem(options, text::kWaveform, cmd::kWaveform);
+}
+
+QString MainWindow::Text(TextId id) const { return texts_.at(id)->text(); }
+
+QAction* MainWindow::Action(int command) const {
+    const auto it = actions_.find(command);
+    return it != actions_.end() ? it->second : nullptr;
+}
+
+void MainWindow::RunCommand(int command) {
+    // Menu items go through their action, so the mute item's check flips.
+    if (QAction* action = Action(command)) {
+        action->trigger();
+    } else {
+        Execute(command);
+    }
+}
+
+void MainWindow::Execute(int command) {
+    CNSF* player = session_.Player();
+    switch (command) {
+        case cmd::kExit: close(); break;
+        case cmd::kOpen: ChooseFile(); break;
+        case cmd::kNextSong: StepSong(1); break;
+        case cmd::kPreviousSong: StepSong(-1); break;
+        case cmd::kTenAhead: StepSong(10); break;
+        case cmd::kTenBack:
+        case cmd::kTenBackKey: StepSong(-10); break;
+        case cmd::kMute: Mute(); break;
+        case cmd::kSettings:
+            if (player) (new SoundSettingsDialog(*player, channelChecks_, this))->show();
+            break;
+        case cmd::kMemoryDump:
+            if (player) (new MemoryDumpWindow(*player, this))->show();
+            break;
+        case cmd::kRecord: Record(); break;
+        case cmd::kWaveform:
+            if (player) new WaveformWindow(*player, waveformWindows_, this);  // it shows itself
+            break;
+        default: break;
+    }
+}
+
+void MainWindow::StepSong(int by) {
+    CPLAYLIST* playlist = session_.Playlist();
+    if (!playlist) return;
+    playlist->GoTo(playlist->CurrentIndex() + by);
+    RefreshDisplay();
+}
+
+void MainWindow::Mute() {
+    // The check mark has already flipped with the action; only a loaded
+    // player's devices hear of it, so mark and sound can disagree.
+    CNSF* player = session_.Player();
+    if (!player || !player->IsLoaded()) return;
+    for (int i = 0; i < 8; ++i) {
+        bool& flag = muteFlags_[static_cast<std::size_t>(i)];
+        flag = !flag;
+        if (player->DeviceA()) player->DeviceA()->SetChannelEnabled(i, flag);
+        if (player->DeviceB()) player->DeviceB()->SetChannelEnabled(i, flag);
+    }
+}
+
+void MainWindow::OpenFile(const QString& path) {
+    if (CPLAYLIST* playlist = session_.Playlist()) playlist->Open(path.left(256).toStdString());
+    RefreshDisplay();
+}
+
+void MainWindow::ChooseFile() {
+    QFileDialog dialog(this, QString(), QDir::currentPath(), QString::fromUtf8(text::kOpenFilters));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("nsf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().front();
+    QDir::setCurrent(QFileInfo(path).absolutePath());  // the chosen folder becomes the working directory
+    OpenFile(path);
+}
+
+void MainWindow::Record() {
+    CNSF* player = session_.Player();
+    if (!player || !player->IsLoaded() || !session_.Playlist()) return;
+    RecordDialog dialog(*player, *session_.Playlist(), this);
+    dialog.exec();
+    QDir::setCurrent(QString::fromStdString(player->Settings().currentPath));
+}
+
+void MainWindow::RefreshDisplay() {
+    const CNSF* player = session_.Player();
+    const CPLAYLIST* playlist = session_.Playlist();
+    if (!player || !player->IsLoaded() || !playlist) return;
+    const NsfHeader& header = player->Header();
+    texts_[kTitle]->setText(QString::fromStdString(HeaderText(header.title)));
+    texts_[kArtist]->setText(QString::fromStdString(HeaderText(header.artist)));
+    texts_[kMaker]->setText(QString::fromStdString(HeaderText(header.maker)));
+    texts_[kSongCount]->setText(QString::number(header.songCount));
+    texts_[kSong]->setText(QStringLiteral("%1/%2").arg(playlist->CurrentIndex()).arg(header.songCount));
+    texts_[kChip]->setText(QString::fromStdString(ChipName(header.chipFlags)));
+    const int seconds = playlist->Elapsed(0) / 1000;
+    texts_[kTime]->setText(QString::asprintf("%02d:%02d", seconds / 60, seconds % 60));
+    refreshTimer_.start(500);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    refreshTimer_.stop();
+    closed_ = true;
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    // Only the first dropped file opens.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    OpenFile(urls.front().toLocalFile());
+}

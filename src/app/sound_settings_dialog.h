@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <array>
+
+class CNSF;
+class LevelMeter;
+class QButtonGroup;
+class QCheckBox;
+class QRadioButton;
+
+// What the channel boxes show, shared by every settings dialog for the life
+// of the program; all on at start.
+using ChannelChecks = std::array<bool, 13>;
+
+// Dialog 101: a box and a level meter per player channel, and the sound
+// engine. Modeless; each opening makes another one, deleted on closing.
+class SoundSettingsDialog final : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kRows = 13;
+    enum Engine { kNormal = 0, kHardware = 1, kMidi = 2, kDisabled = 3 };
+
+    SoundSettingsDialog(CNSF& player, ChannelChecks& checks, QWidget* parent);
+
+    QCheckBox* ChannelBox(int row) const { return boxes_.at(static_cast<std::size_t>(row)); }
+    LevelMeter* Meter(int row) const { return meters_.at(static_cast<std::size_t>(row)); }
+    QRadioButton* EngineButton(Engine engine) const { return engines_.at(engine); }
+    // The 50 ms tick: every meter takes its channel's peak.
+    void PollLevels();
+
+private:
+    void EngineClicked();
+
+    CNSF& player_;
+    ChannelChecks& checks_;
+    std::array<QCheckBox*, kRows> boxes_{};
+    std::array<LevelMeter*, kRows> meters_{};
+    std::array<QRadioButton*, 4> engines_{};
+    QTimer timer_;
+};

@@ -1,0 +1,53 @@
+#include "app/waveform_window.h"
+
+#include <QPainter>
+
+#include "app/fonts.h"
+#include "app/texts.h"
+#include "core/nsf.h"
+
+int WaveformRow(int s) {
+    if (s < -16384 || s > 16383) return -1;
+    return 64 + (2 * s * 64) / 32768;
+}
+
+QImage DrawWaveform(const std::array<std::int16_t, 1024>& ring) {
+    QImage image(256, 128, QImage::Format_RGB888);
+    image.fill(Qt::black);
+    for (int x = 0; x < 256; ++x) {
+        const int row = WaveformRow(ring[static_cast<std::size_t>(x)]);
+        if (row >= 0) image.setPixelColor(x, 127 - row, QColor(0, 255, 0));
+    }
+    return image;
+}
+
+WaveformWindow::WaveformWindow(CNSF& player, int& openWindows, QWidget* parent)
+    : QWidget(parent, Qt::Window), player_(player), openWindows_(openWindows) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setWindowTitle(QString::fromUtf8(text::kWaveform));
+    setFont(PGothicFont());
+    ++openWindows_;
+    player_.SetRingEnabled(true);
+    picture_ = DrawWaveform(player_.Ring());
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &WaveformWindow::Draw);
+    timer_.start(50);
+    resize(256, 128);  // the client area
+    move(0, 0);
+    show();
+}
+
+WaveformWindow::~WaveformWindow() {
+    if (--openWindows_ <= 0) player_.SetRingEnabled(false);
+}
+
+void WaveformWindow::Draw() {
+    picture_ = DrawWaveform(player_.Ring());
+    update();
+}
+
+void WaveformWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(rect(), picture_);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+#include <string>
+
+#include "app/key_filter.h"
+#include "app/main_window.h"
+#include "app/session.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/nsf.h"
+#include "output/offline_sink.h"
+#include "playlist/playlist.h"
+#include "support/test_support.h"
+
+inline std::string DemoPath() { return std::string(SORVEL_DEMO_DIR) + "/demo.nsf"; }
+
+// The program's objects over an offline sink and a fake clock in a fresh
+// settings folder, with the main window and the accelerators.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.Startup(std::make_unique<OfflineSink>()));
+        window = std::make_unique<MainWindow>(session);
+        keys = std::make_unique<KeyFilter>([this](int command) { window->RunCommand(command); },
+                                           [this](bool held) { player().SetFastPlay(held); });
+        qApp->installEventFilter(keys.get());
+        window->show();
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(keys.get());
+        window.reset();
+        session.Shutdown();
+    }
+
+    CNSF& player() { return *session.Player(); }
+    CPLAYLIST& playlist() { return *session.Playlist(); }
+
+    TempDir home;
+    FakeClock clock{1000};
+    Log log{home.Path()};
+    Session session{clock, log, home.Path()};
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<KeyFilter> keys;
+};

@@ -1,0 +1,69 @@
+#include <QCheckBox>
+#include <QRadioButton>
+
+#include "app/app_fixture.h"
+#include "app/level_meter.h"
+#include "app/sound_settings_dialog.h"
+
+namespace {
+
+class SoundSettings : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        window->OpenFile(QString::fromStdString(DemoPath()));
+        checks.fill(true);
+    }
+    // Whether the mixed output of some frames is other than all zero.
+    bool Audible() {
+        bool any = false;
+        for (int f = 0; f < 30; ++f) {
+            player().RunEmulationFrame();
+            for (int i = 0; i < 735; ++i) any = any || player().NextMixedSample() != 0;
+            player().EndDeviceBlocks();
+        }
+        return any;
+    }
+
+    ChannelChecks checks{};
+};
+
+TEST_F(SoundSettings, DisabledSilencesAndNormalBringsTheSoundBack) {
+    auto* dialog = new SoundSettingsDialog(player(), checks, window.get());
+    EXPECT_TRUE(dialog->EngineButton(SoundSettingsDialog::kNormal)->isChecked());  // default engine 1
+    ASSERT_TRUE(Audible());
+    dialog->EngineButton(SoundSettingsDialog::kDisabled)->click();
+    EXPECT_EQ(player().Engine(), 4);
+    EXPECT_FALSE(Audible());
+    dialog->EngineButton(SoundSettingsDialog::kNormal)->click();
+    EXPECT_EQ(player().Engine(), 0);
+    EXPECT_TRUE(Audible());
+}
+
+TEST_F(SoundSettings, ABoxMutesItsChannelAndEveryDialogShowsIt) {
+    auto* first = new SoundSettingsDialog(player(), checks, window.get());
+    EXPECT_EQ(first->windowTitle(), QString::fromUtf8("サウンド設定"));
+    EXPECT_EQ(first->ChannelBox(0)->text(), QString::fromUtf8("矩形波1"));
+    EXPECT_EQ(first->ChannelBox(12)->text(), QString::fromUtf8("拡張サウンド8"));
+    first->ChannelBox(0)->click();
+    EXPECT_FALSE(player().ChannelEnabled(0));
+    EXPECT_FALSE(checks[0]);
+    auto* second = new SoundSettingsDialog(player(), checks, window.get());
+    EXPECT_FALSE(second->ChannelBox(0)->isChecked());
+    EXPECT_TRUE(second->ChannelBox(1)->isChecked());
+}
+
+TEST_F(SoundSettings, MetersShowTheLevelsAndMutedChannelsReadZero) {
+    auto* dialog = new SoundSettingsDialog(player(), checks, window.get());
+    Audible();
+    dialog->PollLevels();
+    int total = 0;
+    for (int k = 0; k < SoundSettingsDialog::kRows; ++k) total += dialog->Meter(k)->Value();
+    EXPECT_GT(total, 0);
+    for (int k = 0; k < 5; ++k) dialog->ChannelBox(k)->click();
+    Audible();
+    dialog->PollLevels();
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(dialog->Meter(k)->Value(), 0) << k;
+}
+
+}  // namespace
