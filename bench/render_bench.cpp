@@ -66,6 +66,7 @@ const char* const kFiles[] = {
     SORVEL_DEMO_DIR "/fme7.nsf",
     SORVEL_DEMO_DIR "/vrc7.nsf",
     SORVEL_DEMO_DIR "/fds.nsf",
+    SORVEL_DEMO_DIR "/mmc5.nsf",
     SORVEL_FIXTURE_DIR "/song_select.nsf",
     SORVEL_FIXTURE_DIR "/banked.nsf",
     SORVEL_FIXTURE_DIR "/endless_play.nsf",
