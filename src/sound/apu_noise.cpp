@@ -5,6 +5,15 @@ constexpr int kConstantVolume = 0x10;
 constexpr int kHaltLoop = 0x20;
 constexpr int kLastLongStep = apu::kNoiseTableSize - 1;
 constexpr int kLastShortStep = 92;
+
+// The position `count` steps on. A step from `lastStep` or beyond (left there
+// by a switch to short mode) goes back to 0.
+int SkipSteps(int position, int count, int lastStep) {
+    if (count == 0) return position;
+    position = position >= lastStep ? 0 : position + 1;
+    position += count - 1;
+    return position > lastStep ? position % (lastStep + 1) : position;
+}
 }  // namespace
 
 ApuNoise::ApuNoise(NoiseSynth& synth, int sampleRate)
@@ -50,13 +59,16 @@ int ApuNoise::Sample(bool audible) {
 
     synth_.phase -= stepRate_;
     if (synth_.phase >= 0) return synth_.lastOutput;
-    const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    // ceil(-phase / sample rate) steps bring the phase back to 0 or above:
+    // one division instead of a loop of up to ten steps at 44100 Hz.
+    const int steps = (sampleRate_ - 1 - synth_.phase) / sampleRate_;
+    synth_.phase += steps * sampleRate_;
+    // Only the level at the last of the steps is heard; the ones before it just move on.
     const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
-    while (synth_.phase < 0) {
-        synth_.phase += sampleRate_;
-        synth_.lastOutput = table_[synth_.position] * gain >> 4;
-        synth_.position = synth_.position >= lastStep ? 0 : synth_.position + 1;
-    }
+    synth_.position = SkipSteps(synth_.position, steps - 1, lastStep);
+    const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    synth_.lastOutput = table_[synth_.position] * gain >> 4;
+    synth_.position = synth_.position >= lastStep ? 0 : synth_.position + 1;
     return synth_.lastOutput;
 }
 
