@@ -33,7 +33,7 @@ CAPU::CAPU(const DeviceContext& context)
 
 void CAPU::Reset() {
     for (auto& queue : queues_) queue.Clear();
-    clocks_.fill(0);
+    clock_ = 0;
     for (auto& pulse : pulse_) pulse.Reset();
     triangle_.Reset();
     noise_.Reset();
@@ -149,38 +149,36 @@ int CAPU::TakeLevel(int channel) {
 // Writes the blocks did not reach are applied at the start of the next one.
 void CAPU::EndBlock() {
     for (auto& queue : queues_) queue.MakeAllDue();
-    clocks_.fill(Now());
+    clock_ = Now();
 }
 
 template <class Voice>
 void CAPU::ApplyDueEvents(Channel channel, Voice& voice) {
-    clocks_[channel] += clockStep_;
-    while (const ApuEvent* event = queues_[channel].PopDue(clocks_[channel])) voice.Apply(*event);
+    while (const ApuEvent* event = queues_[channel].PopDue(clock_)) voice.Apply(*event);
 }
 
-std::array<int, CAPU::kChannelCount> CAPU::SampleChannels() {
-    std::array<int, kChannelCount> out{};
+template <class Use>
+void CAPU::SampleChannels(Use&& use) {
+    clock_ += clockStep_;
     ApplyDueEvents(kPulse1, pulse_[0]);
-    out[kPulse1] = pulse_[0].Sample(audible_[kPulse1]);
+    use(kPulse1, pulse_[0].Sample(audible_[kPulse1]));
     ApplyDueEvents(kPulse2, pulse_[1]);
-    out[kPulse2] = pulse_[1].Sample(audible_[kPulse2]);
+    use(kPulse2, pulse_[1].Sample(audible_[kPulse2]));
     // The triangle takes the DPCM level of the previous sample.
     ApplyDueEvents(kTriangle, triangle_);
-    out[kTriangle] = triangle_.Sample(audible_[kTriangle], dpcm_.Level());
+    use(kTriangle, triangle_.Sample(audible_[kTriangle], dpcm_.Level()));
     ApplyDueEvents(kNoise, noise_);
-    out[kNoise] = noise_.Sample(audible_[kNoise]);
+    use(kNoise, noise_.Sample(audible_[kNoise]));
     ApplyDueEvents(kDpcm, dpcm_);
-    out[kDpcm] = dpcm_.Sample(audible_[kDpcm]);
-    return out;
+    use(kDpcm, dpcm_.Sample(audible_[kDpcm]));
 }
 
 std::int16_t CAPU::NextSample() {
-    const auto channels = SampleChannels();
     int sum = 0;
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        peaks_[channel] = std::max(peaks_[channel], channels[channel]);
-        sum += channels[channel];
-    }
+    SampleChannels([this, &sum](Channel channel, int out) {
+        peaks_[channel] = std::max(peaks_[channel], out);
+        sum += out;
+    });
     return static_cast<std::int16_t>(std::clamp<int>(sum, std::numeric_limits<std::int16_t>::min(),
                                                      std::numeric_limits<std::int16_t>::max()));
 }
@@ -188,9 +186,8 @@ std::int16_t CAPU::NextSample() {
 // No clamping and no peaks here: the channel ranges cannot leave 16 bits.
 int CAPU::Render(std::int16_t* out, int count) {
     for (int i = 0; i < count; ++i) {
-        const auto channels = SampleChannels();
         int sum = 0;
-        for (const int sample : channels) sum += sample;
+        SampleChannels([&sum](Channel, int sample) { sum += sample; });
         out[i] = static_cast<std::int16_t>(sum);
     }
     return count;

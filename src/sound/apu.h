@@ -53,7 +53,9 @@ private:
 
     template <class Voice>
     void ApplyDueEvents(Channel channel, Voice& voice);
-    std::array<int, kChannelCount> SampleChannels();
+    // One sample of every channel, each handed to `use(channel, output)`.
+    template <class Use>
+    void SampleChannels(Use&& use);
 
     const CMACHINE& machine_;
     ApuRegisterFile& registers_;
@@ -61,7 +63,7 @@ private:
     std::uint32_t clockStep_;  // device time per output sample
 
     std::array<ApuEventQueue, kChannelCount> queues_;
-    std::array<std::uint32_t, kChannelCount> clocks_{};
+    std::uint32_t clock_ = 0;  // device time of the sample being made, the same for every channel
     std::array<bool, kChannelCount> audible_{};
     std::array<int, kChannelCount> peaks_{};
 
