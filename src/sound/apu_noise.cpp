@@ -20,8 +20,15 @@ ApuNoise::ApuNoise(NoiseSynth& synth, int sampleRate)
     : synth_(synth), sampleRate_(sampleRate), table_(apu::BuildNoiseTable()) {}
 
 void ApuNoise::Reset() {
-    volume_ = periodIndex_ = stepRate_ = decay_ = 0;
+    volume_ = periodIndex_ = decay_ = 0;
+    SetStepRate(0);
     shortMode_ = false;
+}
+
+void ApuNoise::SetStepRate(int stepRate) {
+    stepRate_ = stepRate;
+    stepWhole_ = stepRate / sampleRate_;
+    stepFraction_ = stepRate % sampleRate_;
 }
 
 void ApuNoise::Apply(const ApuEvent& event) {
@@ -33,7 +40,7 @@ void ApuNoise::Apply(const ApuEvent& event) {
     case NoiseEvent::kPeriod:
         shortMode_ = (event.value >> 7) != 0;
         periodIndex_ = event.value & 0x0F;
-        stepRate_ = event.decoded;
+        SetStepRate(event.decoded);
         break;
     case NoiseEvent::kLength:
         synth_.length = event.decoded;
@@ -57,12 +64,24 @@ int ApuNoise::Sample(bool audible) {
         --synth_.length;
     }
 
-    synth_.phase -= stepRate_;
-    if (synth_.phase >= 0) return synth_.lastOutput;
-    // ceil(-phase / sample rate) steps bring the phase back to 0 or above:
-    // one division instead of a loop of up to ten steps at 44100 Hz.
-    const int steps = (sampleRate_ - 1 - synth_.phase) / sampleRate_;
-    synth_.phase += steps * sampleRate_;
+    // Take the step rate off the phase, then add the sample rate until the
+    // phase is 0 or above again: each addition is a step of the table.
+    int steps = 0;
+    if (synth_.phase < sampleRate_) {
+        // The phase stays below the rate, so the split rate gives the count directly.
+        synth_.phase -= stepFraction_;
+        steps = stepWhole_;
+        if (synth_.phase < 0) {
+            synth_.phase += sampleRate_;
+            ++steps;
+        }
+    } else {
+        // A phase left above the rate by a device running at a higher rate.
+        synth_.phase -= stepRate_;
+        if (synth_.phase < 0) steps = (sampleRate_ - 1 - synth_.phase) / sampleRate_;
+        synth_.phase += steps * sampleRate_;
+    }
+    if (steps == 0) return synth_.lastOutput;
     // Only the level at the last of the steps is heard; the ones before it just move on.
     const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
     synth_.position = SkipSteps(synth_.position, steps - 1, lastStep);

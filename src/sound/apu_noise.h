@@ -28,6 +28,7 @@ public:
 
 private:
     void Envelope();
+    void SetStepRate(int stepRate);
 
     NoiseSynth& synth_;
     int sampleRate_;
@@ -37,5 +38,9 @@ private:
     bool shortMode_ = false;
     int periodIndex_ = 0;
     int stepRate_ = 0;  // table steps per second
+    // The same split into whole steps and a remainder per sample, so that
+    // the usual sample needs no division.
+    int stepWhole_ = 0;
+    int stepFraction_ = 0;
     int decay_ = 0;     // envelope decay counter 0-15
 };
