@@ -57,7 +57,10 @@ int ApuPulse::Sample(bool audible) {
     const bool outOfRange = period_ < 8 || (period_ > 1024 && (sweep_ & kSweepNegate) == 0);
     if (!synth_.enabled || !audible || synth_.length <= 0 || outOfRange) return 0;
 
-    Sweep();
+    // The sweep unit's clock runs every sample; the unit itself only when it fires and is on.
+    if (synth_.sequencer.SweepFires(sampleRate_) && (sweep_ & kSweepEnable) != 0 && (sweep_ & 7) != 0) {
+        Sweep();
+    }
     Envelope();
     if (synth_.sequencer.LengthFires(sampleRate_) && (synth_.control & kHaltLoop) == 0) {
         --synth_.length;
@@ -75,9 +78,6 @@ int ApuPulse::Sample(bool audible) {
 
 void ApuPulse::Sweep() {
     const int shift = sweep_ & 7;
-    if (!synth_.sequencer.SweepFires(sampleRate_) || (sweep_ & kSweepEnable) == 0 || shift == 0) {
-        return;
-    }
     if (synth_.sweepDivider > 0) {
         --synth_.sweepDivider;
         return;

@@ -33,6 +33,7 @@ public:
 
 private:
     void SetPeriod(int period);
+    // A firing of the sweep unit while it is on (enabled, shift above 0).
     void Sweep();
     void Envelope();
 
