@@ -146,12 +146,12 @@ int CN106::SampleChannel(int index) {
     if (!channel.sounding) return 0;
 
     // phase = (phase + increment) modulo (wave length x sample rate)
+    // Without a branch: whether the remainder carries differs from sample to
+    // sample, so a branch on it would often be mispredicted.
     channel.fraction += channel.stepFraction;
-    channel.position += channel.stepWhole;
-    if (channel.fraction >= sampleRate_) {
-        channel.fraction -= sampleRate_;
-        ++channel.position;
-    }
+    const int carry = channel.fraction >= sampleRate_ ? 1 : 0;
+    channel.fraction -= carry * sampleRate_;
+    channel.position += channel.stepWhole + carry;
     if (channel.position >= channel.waveLength) channel.position %= channel.waveLength;
 
     const int sample = samples_[(channel.position + channel.waveOffset) & 255];
