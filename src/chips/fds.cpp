@@ -13,6 +13,9 @@ constexpr int kOutputFull = 8192;
 
 // Remainder in 0..divisor-1 for a negative dividend too.
 int WrapInto(int value, int divisor) {
+    // The wave phase is at most one cycle past the end: no division then.
+    if (value >= 0 && value < divisor) return value;
+    if (value >= divisor && value - divisor < divisor) return value - divisor;
     const int rest = value % divisor;
     return rest < 0 ? rest + divisor : rest;
 }
