@@ -26,6 +26,7 @@ CFDS::CFDS(const DeviceContext& context)
     : machine_(context.machine),
       memory_(context.memory),
       sampleRate_(chips::UsableSampleRate(context.samplingRate)),
+      byRate_(static_cast<std::uint32_t>(sampleRate_)),
       queue_(sampleRate_) {
     Reset();
 }
@@ -169,9 +170,11 @@ int CFDS::WaveValue(int pitchOffset) {
     wavePhase_ = WrapInto(pitchOffset * step / 1024 + cycle + wavePhase_ + step, cycle);
 
     // Linear interpolation between neighbouring table entries.
-    const int index = wavePhase_ / sampleRate_;
-    const int fraction = wavePhase_ % sampleRate_;
-    return (wave_[index] * (sampleRate_ - fraction) + wave_[(index + 1) & 63] * fraction) / sampleRate_;
+    const auto phase = static_cast<std::uint32_t>(wavePhase_);
+    const std::uint32_t index = byRate_.Quotient(phase);
+    const auto fraction = static_cast<int>(byRate_.Remainder(phase, index));
+    const int mix = wave_[index] * (sampleRate_ - fraction) + wave_[(index + 1) & 63] * fraction;
+    return static_cast<int>(byRate_.Quotient(static_cast<std::uint32_t>(mix)));
 }
 
 std::int16_t CFDS::NextSample() {

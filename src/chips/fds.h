@@ -6,6 +6,7 @@
 #include "chips/chip_clock.h"
 #include "chips/fds_envelope.h"
 #include "chips/peak_meter.h"
+#include "chips/rate_divider.h"
 #include "chips/timed_write_queue.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
@@ -42,6 +43,7 @@ private:
     const CMACHINE& machine_;
     MemoryImage& memory_;
     int sampleRate_;
+    chips::RateDivider byRate_;  // the wave phase is split into entry and fraction every sample
     Queue queue_;
 
     std::array<std::uint8_t, 16> registers_{};  // last applied $4080-$408F
