@@ -1,5 +1,7 @@
 #include "chips/fds.h"
 
+#include "sound/sample_loop.h"
+
 namespace {
 
 // Counter change for each 3-bit modulation code; code 4 resets the counter instead.
@@ -201,4 +203,8 @@ void CFDS::SetChannelEnabled(int channel, bool enabled) {
 
 int CFDS::TakeLevel(int channel) {
     return channel == 0 ? meter_.Take(kOutputFull) : 0;
+}
+
+void CFDS::NextSamples(std::int16_t* out, int count) {
+    FillFromNextSample(*this, out, count);
 }

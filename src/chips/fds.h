@@ -29,6 +29,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    void NextSamples(std::int16_t* out, int count) override;
 
 private:
     // This engine counts 1792080 cycles a second (not 1789772), in 1/256 cycles.

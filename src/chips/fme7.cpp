@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "sound/sample_loop.h"
+
 namespace {
 
 constexpr int kFullAmplitude = 6144;
@@ -155,4 +157,8 @@ void CFME7::SetChannelEnabled(int channel, bool enabled) {
 int CFME7::TakeLevel(int channel) {
     if (channel < 0 || channel >= kChannelCount) return 0;
     return meters_[channel].Take(2048);
+}
+
+void CFME7::NextSamples(std::int16_t* out, int count) {
+    FillFromNextSample(*this, out, count);
 }

@@ -26,6 +26,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    void NextSamples(std::int16_t* out, int count) override;
 
 private:
     using Queue = TimedWriteQueue<1000, 4, 16 * chips::kCpuClock>;

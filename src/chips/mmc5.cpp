@@ -1,5 +1,7 @@
 #include "chips/mmc5.h"
 
+#include "sound/sample_loop.h"
+
 namespace {
 
 // Length counts for bits 3-7 of $5003/$5007, counted down at 60 a second.
@@ -111,4 +113,8 @@ void CMMC5::SetChannelEnabled(int channel, bool enabled) {
 int CMMC5::TakeLevel(int channel) {
     if (channel < 0 || channel >= kChannelCount) return 0;
     return meters_[channel].Take(kPulseFull);
+}
+
+void CMMC5::NextSamples(std::int16_t* out, int count) {
+    FillFromNextSample(*this, out, count);
 }

@@ -26,6 +26,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    void NextSamples(std::int16_t* out, int count) override;
 
 private:
     void Post(int pulse, const MMC5Event& event) { pulse_[pulse].Post(event); }

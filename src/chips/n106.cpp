@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sound/sample_loop.h"
+
 namespace {
 
 constexpr int kChannelBase = 0x40;  // RAM offset of channel 0's registers
@@ -186,4 +188,8 @@ void CN106::SetChannelEnabled(int channel, bool enabled) {
 int CN106::TakeLevel(int channel) {
     if (channel < 0 || channel >= kChannelCount) return 0;
     return meters_[channel].Take(kOutputScale);
+}
+
+void CN106::NextSamples(std::int16_t* out, int count) {
+    FillFromNextSample(*this, out, count);
 }

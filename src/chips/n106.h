@@ -28,6 +28,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    void NextSamples(std::int16_t* out, int count) override;
 
 private:
     using Queue = TimedWriteQueue<3000, 8, 256 * chips::kCpuClock>;

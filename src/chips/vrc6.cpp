@@ -1,5 +1,7 @@
 #include "chips/vrc6.h"
 
+#include "sound/sample_loop.h"
+
 namespace {
 
 // 100 x the CPU clock, so that the frequency divisions below keep two more digits.
@@ -116,4 +118,8 @@ int CVRC6::TakeLevel(int channel) {
     if (channel < 0 || channel >= kChannelCount) return 0;
     // The pulses read full scale at 2048; the sawtooth's scale is the whole mix.
     return meters_[channel].Take(channel == 2 ? 12288 : kPulseHigh);
+}
+
+void CVRC6::NextSamples(std::int16_t* out, int count) {
+    FillFromNextSample(*this, out, count);
 }

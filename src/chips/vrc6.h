@@ -26,6 +26,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    void NextSamples(std::int16_t* out, int count) override;
 
 private:
     // Device time is eighths of a CPU cycle: 324 per sample at 44100 Hz.

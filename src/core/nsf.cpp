@@ -194,6 +194,19 @@ std::int16_t CNSF::NextMixedSample() {
     return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
 }
 
+void CNSF::NextMixedSamples(std::int16_t* out, std::size_t count) {
+    while (count > 0) {
+        const std::size_t n = std::min(count, deviceBChunk_.size());
+        deviceA_->NextSamples(out, static_cast<int>(n));
+        deviceB_->NextSamples(deviceBChunk_.data(), static_cast<int>(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<std::int16_t>(std::clamp(out[i] + deviceBChunk_[i], -32768, 32767));
+        }
+        out += n;
+        count -= n;
+    }
+}
+
 void CNSF::EndDeviceBlocks() {
     deviceA_->EndBlock();
     deviceB_->EndBlock();
@@ -297,9 +310,9 @@ void CNSF::StreamBlock() {
     if (!streamBuffer_->Lock(target * blockBytes, blockBytes, region)) return;
     const auto fill = [this](void* bytes, std::size_t size) {
         auto* samples = static_cast<std::int16_t*>(bytes);
-        for (std::size_t i = 0; i < size / 2; ++i) {
-            samples[i] = NextMixedSample();
-            if (ringEnabled_) {
+        NextMixedSamples(samples, size / 2);
+        if (ringEnabled_) {
+            for (std::size_t i = 0; i < size / 2; ++i) {
                 ring_[ringIndex_] = samples[i];
                 ringIndex_ = (ringIndex_ + 1) % kRingSize;
             }

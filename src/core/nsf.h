@@ -94,6 +94,8 @@ public:
     void RunEmulationFrame();
     // Device A's sample plus device B's, clamped to 16 bits.
     std::int16_t NextMixedSample();
+    // `count` mixed samples in a row, the same as `count` NextMixedSample calls.
+    void NextMixedSamples(std::int16_t* out, std::size_t count);
     // Both devices' EndBlock, after a block of samples has been pulled.
     void EndDeviceBlocks();
     int SamplingRate() const { return settings_.samplingRate; }
@@ -161,6 +163,7 @@ private:
     bool ringEnabled_ = false;
     std::array<std::int16_t, kRingSize> ring_{};
     std::size_t ringIndex_ = 0;
+    std::array<std::int16_t, 512> deviceBChunk_{};  // device B's part while mixing a block
     bool playing_ = false;
     int streamVolume_ = 0;
     bool fastPlay_ = false;

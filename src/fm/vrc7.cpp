@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fm/fm_instruments.h"
+#include "sound/sample_loop.h"
 
 namespace {
 
@@ -73,4 +74,8 @@ void CVRC7::Apply(const PendingWrite& write) {
     int value = write.value;
     if ((latch_ >> 4) == 2 && !enabled_[channel]) value &= ~0x10;
     FmWrite(*synth_, latch_, value);
+}
+
+void CVRC7::NextSamples(std::int16_t* out, int count) {
+    FillFromNextSample(*this, out, count);
 }

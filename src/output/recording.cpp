@@ -33,7 +33,7 @@ RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordP
     const int frames = request.seconds > 0 ? request.seconds * kFramesPerSecond : 0;
     for (int i = 0; i < frames; ++i) {
         player.RunEmulationFrame();
-        for (auto& sample : frame) sample = player.NextMixedSample();
+        player.NextMixedSamples(frame.data(), frame.size());
         player.EndDeviceBlocks();
         if (const int remaining = frames - i; request.fadeOut && remaining < kFadeFrames) {
             for (auto& sample : frame) sample = static_cast<std::int16_t>(sample * remaining / kFadeFrames);

@@ -183,6 +183,61 @@ std::int16_t CAPU::NextSample() {
                                                      std::numeric_limits<std::int16_t>::max()));
 }
 
+void CAPU::NextSamples(std::int16_t* out, int count) {
+    for (int done = 0; done < count; done += kChunk) NextChunk(out + done, std::min(kChunk, count - done));
+}
+
+template <class Voice, class Run>
+void CAPU::RunChannel(Channel channel, Voice& voice, std::int16_t* out, int count, Run&& run) {
+    ApuEventQueue& queue = queues_[channel];
+    ApuRunClock clock{clock_, clockStep_};
+    for (int done = 0; done < count;) {
+        clock.time += clock.step;
+        while (const ApuEvent* event = queue.PopDue(clock.time)) voice.Apply(*event);
+        clock.waiting = queue.Count() > 0;
+        if (clock.waiting) clock.nextStamp = queue.OldestStamp();
+        done += run(out + done, count - done, clock);
+    }
+}
+
+// The same samples as NextSample in turn: the channels only meet in the sum,
+// except that the triangle takes the DPCM level of the sample before.
+void CAPU::NextChunk(std::int16_t* out, int count) {
+    std::array<std::array<std::int16_t, kChunk>, kChannelCount> channels;
+    // dpcmLevels[k]: the DPCM level before sample k of the chunk.
+    std::array<std::int16_t, kChunk + 1> dpcmLevels;
+    dpcmLevels[0] = static_cast<std::int16_t>(dpcm_.Level());
+
+    std::int16_t* const dpcmOut = channels[kDpcm].data();
+    RunChannel(kDpcm, dpcm_, dpcmOut, count, [&](std::int16_t* o, int n, ApuRunClock& c) {
+        return dpcm_.Run(o, n, c, audible_[kDpcm], dpcmLevels.data() + (o - dpcmOut) + 1);
+    });
+    std::int16_t* const triangleOut = channels[kTriangle].data();
+    RunChannel(kTriangle, triangle_, triangleOut, count, [&](std::int16_t* o, int n, ApuRunClock& c) {
+        return triangle_.Run(o, n, c, audible_[kTriangle], dpcmLevels.data() + (o - triangleOut));
+    });
+    for (const Channel pulse : {kPulse1, kPulse2}) {
+        RunChannel(pulse, pulse_[pulse], channels[pulse].data(), count, [&](std::int16_t* o, int n, ApuRunClock& c) {
+            return pulse_[pulse].Run(o, n, c, audible_[pulse]);
+        });
+    }
+    RunChannel(kNoise, noise_, channels[kNoise].data(), count, [&](std::int16_t* o, int n, ApuRunClock& c) {
+        return noise_.Run(o, n, c, audible_[kNoise]);
+    });
+    clock_ += clockStep_ * static_cast<std::uint32_t>(count);
+
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        const auto& samples = channels[channel];
+        peaks_[channel] = std::max<int>(peaks_[channel], *std::max_element(samples.begin(), samples.begin() + count));
+    }
+    for (int i = 0; i < count; ++i) {
+        int sum = 0;
+        for (const auto& samples : channels) sum += samples[i];
+        out[i] = static_cast<std::int16_t>(std::clamp<int>(sum, std::numeric_limits<std::int16_t>::min(),
+                                                          std::numeric_limits<std::int16_t>::max()));
+    }
+}
+
 // No clamping and no peaks here: the channel ranges cannot leave 16 bits.
 int CAPU::Render(std::int16_t* out, int count) {
     for (int i = 0; i < count; ++i) {

@@ -37,6 +37,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    void NextSamples(std::int16_t* out, int count) override;
     int Render(std::int16_t* out, int count) override;
 
     // The timer period pulse 0 or 1 is playing, after any sweep.
@@ -56,6 +57,14 @@ private:
     // One sample of every channel, each handed to `use(channel, output)`.
     template <class Use>
     void SampleChannels(Use&& use);
+    // At most kChunk samples, each channel on its own through the chunk.
+    void NextChunk(std::int16_t* out, int count);
+    // `count` samples of one channel from clock_ on, applying its events on
+    // the way: `run(out, count, clock)` makes samples until an event is due.
+    template <class Voice, class Run>
+    void RunChannel(Channel channel, Voice& voice, std::int16_t* out, int count, Run&& run);
+
+    static constexpr int kChunk = 256;
 
     const CMACHINE& machine_;
     ApuRegisterFile& registers_;

@@ -56,6 +56,14 @@ int ApuDpcm::Sample(bool audible) {
     return level_;
 }
 
+int ApuDpcm::Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible, std::int16_t* levels) {
+    return RunSamples(out, count, clock, [this, audible, &levels] {
+        const int sample = Sample(audible);
+        *levels++ = static_cast<std::int16_t>(level_);
+        return sample;
+    });
+}
+
 // A new sample starts with the bits left in the current byte; the byte at
 // its start address is fetched after them. Nothing loops or interrupts.
 void ApuDpcm::Play() {

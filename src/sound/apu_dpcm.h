@@ -4,6 +4,7 @@
 
 #include "cpu/memory_image.h"
 #include "sound/apu_event_queue.h"
+#include "sound/apu_run_clock.h"
 #include "sound/apu_state.h"
 
 // Event kinds of the DPCM channel, in register order.
@@ -26,6 +27,9 @@ public:
     void Apply(const ApuEvent& event);
     // The output level 0-16383, or 0 when muted.
     int Sample(bool audible);
+    // Samples in a row until `count` or a due event (see RunSamples);
+    // levels[k] receives the level after out[k].
+    int Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible, std::int16_t* levels);
 
     int Level() const { return level_; }
 

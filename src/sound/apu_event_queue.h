@@ -51,6 +51,8 @@ public:
     }
 
     int Count() const { return count_; }
+    // The oldest waiting event's stamp; only meaningful when Count() > 0.
+    std::uint32_t OldestStamp() const { return ring_[tail_].stamp; }
 
 private:
     std::array<ApuEvent, kCapacity> ring_{};

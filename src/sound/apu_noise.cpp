@@ -91,6 +91,10 @@ int ApuNoise::Sample(bool audible) {
     return synth_.lastOutput;
 }
 
+int ApuNoise::Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible) {
+    return RunSamples(out, count, clock, [this, audible] { return Sample(audible); });
+}
+
 void ApuNoise::Envelope() {
     if (!synth_.sequencer.EnvelopeFires(sampleRate_)) return;
     --synth_.envelopeDivider;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sound/apu_event_queue.h"
+#include "sound/apu_run_clock.h"
 #include "sound/apu_noise_table.h"
 #include "sound/apu_state.h"
 
@@ -25,6 +26,8 @@ public:
     void Apply(const ApuEvent& event);
     // Output within +-1920; 0 when disabled, muted or out of length.
     int Sample(bool audible);
+    // Samples in a row until `count` or a due event: see RunSamples.
+    int Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible);
 
 private:
     void Envelope();

@@ -76,6 +76,10 @@ int ApuPulse::Sample(bool audible) {
     return gain * synth_.level >> 4;
 }
 
+int ApuPulse::Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible) {
+    return RunSamples(out, count, clock, [this, audible] { return Sample(audible); });
+}
+
 void ApuPulse::Sweep() {
     const int shift = sweep_ & 7;
     if (synth_.sweepDivider > 0) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sound/apu_event_queue.h"
+#include "sound/apu_run_clock.h"
 #include "sound/apu_state.h"
 
 // Event kinds of a pulse channel, in register order.
@@ -27,6 +28,8 @@ public:
     void Apply(const ApuEvent& event);
     // Output within +-1920; 0 when disabled, muted, out of length or out of range.
     int Sample(bool audible);
+    // Samples in a row until `count` or a due event: see RunSamples.
+    int Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible);
 
     // The timer period currently in use, after any sweep.
     int Period() const { return period_; }

@@ -53,6 +53,12 @@ void ApuTriangle::SetPeriod(int period) {
     stepRate_ = apu::kTriangleRateNumerator / (period_ + 1) / apu::kTriangleRateDivisor;
 }
 
+int ApuTriangle::Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible,
+                     const std::int16_t* dpcmLevels) {
+    const std::int16_t* level = dpcmLevels;
+    return RunSamples(out, count, clock, [this, audible, &level] { return Sample(audible, *level++); });
+}
+
 int ApuTriangle::Sample(bool audible, int dpcmLevel) {
     if (!synth_.enabled || !audible || synth_.length <= 0) return synth_.lastOutput;
 

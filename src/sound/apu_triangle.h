@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sound/apu_event_queue.h"
+#include "sound/apu_run_clock.h"
 #include "sound/apu_state.h"
 
 // Event kinds of the triangle channel, in register order.
@@ -25,6 +26,9 @@ public:
     void Apply(const ApuEvent& event);
     // dpcmLevel: the DPCM output level 0-16383.
     int Sample(bool audible, int dpcmLevel);
+    // Samples in a row until `count` or a due event (see RunSamples);
+    // dpcmLevels[k] is the DPCM level for out[k].
+    int Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible, const std::int16_t* dpcmLevels);
 
 private:
     void SetPeriod(int period);

@@ -24,6 +24,11 @@ public:
     // After each block of samples has been pulled: resynchronise with the CPU clock.
     virtual void EndBlock() {}
     virtual std::int16_t NextSample() { return 0; }
+    // `count` samples in a row, exactly as that many NextSample calls would
+    // give them. Devices override it when a block is cheaper than one call a sample.
+    virtual void NextSamples(std::int16_t* out, int count) {
+        for (int i = 0; i < count; ++i) out[i] = NextSample();
+    }
     virtual int Render(std::int16_t* /*out*/, int /*count*/) { return 0; }
     // Output started or stopped (hardware and MIDI devices drive their own sound).
     virtual void SetPlaying(bool /*playing*/) {}
