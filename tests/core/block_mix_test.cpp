@@ -1,0 +1,76 @@
+// Mixing a block at a time must give exactly the samples and meter levels
+// that one sample at a time gives, on the APU and on every chip, whatever
+// the block sizes and with channels muted on the way.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/nsf.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Player {
+    Player() {
+        PlayerServices services{clock, log, home.Path()};
+        services.ownsSettings = false;
+        nsf = std::make_unique<CNSF>(std::move(services));
+    }
+    TempDir home;
+    FakeClock clock{1000};
+    Log log{home.Path()};
+    std::unique_ptr<CNSF> nsf;
+};
+
+class BlockMix : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BlockMix, MatchesOneSampleAtATime) {
+    const std::string path = std::string(SORVEL_DEMO_DIR) + "/" + GetParam() + ".nsf";
+    Player single;
+    Player block;
+    ASSERT_TRUE(single.nsf->Load(path));
+    ASSERT_TRUE(block.nsf->Load(path));
+
+    // Pulls that end inside, on and past the 256- and 512-sample chunks,
+    // and frames that pull far more than one frame's worth.
+    const std::array<int, 9> pulls = {1, 100, 255, 256, 257, 511, 735, 1100, 2048};
+    std::vector<std::int16_t> expected;
+    std::vector<std::int16_t> actual;
+    for (int frame = 0; frame < 300; ++frame) {
+        if (frame % 40 == 20) {
+            // Mute one channel for a while: the APU's five, then the chip's first ones.
+            const int channel = (frame / 40) % 8;
+            for (Player* p : {&single, &block}) p->nsf->SetChannelEnabled(channel, false);
+        } else if (frame % 40 == 35) {
+            for (Player* p : {&single, &block}) {
+                for (int channel = 0; channel < 16; ++channel) p->nsf->SetChannelEnabled(channel, true);
+            }
+        }
+        single.nsf->RunEmulationFrame();
+        block.nsf->RunEmulationFrame();
+
+        const int count = pulls[frame % pulls.size()];
+        expected.resize(count);
+        actual.resize(count);
+        for (auto& sample : expected) sample = single.nsf->NextMixedSample();
+        block.nsf->NextMixedSamples(actual.data(), actual.size());
+        ASSERT_EQ(expected, actual) << GetParam() << " frame " << frame;
+        single.nsf->EndDeviceBlocks();
+        block.nsf->EndDeviceBlocks();
+
+        for (int channel = 0; channel < 16; ++channel) {
+            ASSERT_EQ(single.nsf->TakeLevel(channel), block.nsf->TakeLevel(channel))
+                << GetParam() << " frame " << frame << " channel " << channel;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, BlockMix,
+                         ::testing::Values("demo", "vrc6", "vrc7", "fds", "mmc5", "n106", "fme7"));
+
+}  // namespace
