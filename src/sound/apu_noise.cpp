@@ -1,5 +1,8 @@
 #include "sound/apu_noise.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 constexpr int kConstantVolume = 0x10;
 constexpr int kHaltLoop = 0x20;
@@ -57,7 +60,7 @@ void ApuNoise::Apply(const ApuEvent& event) {
 }
 
 int ApuNoise::Sample(bool audible) {
-    if (!synth_.enabled || !audible || synth_.length <= 0) return 0;
+    if (Silent(audible)) return 0;
 
     Envelope();
     if (synth_.sequencer.LengthFires(sampleRate_) && (synth_.control & kHaltLoop) == 0) {
@@ -92,7 +95,52 @@ int ApuNoise::Sample(bool audible) {
 }
 
 int ApuNoise::Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible) {
-    return RunSamples(out, count, clock, [this, audible] { return Sample(audible); });
+    return RunInStretches(
+        out, count, clock, [this, audible] { return QuietSamples(audible); },
+        [this, audible](int) { return Sample(audible); },
+        [this, audible](std::int16_t* o, int n, ApuRunClock& c) { return Coast(o, n, c, audible); });
+}
+
+int ApuNoise::QuietSamples(bool audible) const {
+    if (Silent(audible)) return INT_MAX;
+    if (synth_.phase >= sampleRate_) return 0;
+    return std::min(synth_.sequencer.EnvelopeQuiet(sampleRate_), synth_.sequencer.LengthQuiet(sampleRate_));
+}
+
+// Sample's table stepping alone, in locals; the phase stays below the rate.
+int ApuNoise::Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible) {
+    if (Silent(audible)) return FillSamples(out, count, clock, 0);
+    ApuRunClock local = clock;
+    int phase = synth_.phase;
+    int position = synth_.position;
+    int output = synth_.lastOutput;
+    const int rate = sampleRate_;
+    const int whole = stepWhole_;
+    const int fraction = stepFraction_;
+    const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
+    const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    int made = 0;
+    do {
+        phase -= fraction;
+        int steps = whole;
+        if (phase < 0) {
+            phase += rate;
+            ++steps;
+        }
+        if (steps != 0) {
+            position = SkipSteps(position, steps - 1, lastStep);
+            output = table_[position] * gain >> 4;
+            position = position >= lastStep ? 0 : position + 1;
+        }
+        out[made++] = static_cast<std::int16_t>(output);
+    } while (made < count && local.Advance());
+    synth_.phase = phase;
+    synth_.position = position;
+    synth_.lastOutput = output;
+    synth_.sequencer.SkipEnvelope(made);
+    synth_.sequencer.SkipLength(made);
+    clock = local;
+    return made;
 }
 
 void ApuNoise::Envelope() {

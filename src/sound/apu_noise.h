@@ -30,6 +30,10 @@ public:
     int Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible);
 
 private:
+    bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
+    // Samples in which no sequencer counter fires and the phase is in its usual range.
+    int QuietSamples(bool audible) const;
+    int Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible);
     void Envelope();
     void SetStepRate(int stepRate);
 

@@ -1,5 +1,8 @@
 #include "sound/apu_pulse.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "sound/apu_tables.h"
 
 namespace {
@@ -53,9 +56,13 @@ void ApuPulse::SetPeriod(int period) {
     if (period_ != 0) stepRate_ = apu::kPulseRateNumerator / (period_ + 1);
 }
 
-int ApuPulse::Sample(bool audible) {
+bool ApuPulse::Silent(bool audible) const {
     const bool outOfRange = period_ < 8 || (period_ > 1024 && (sweep_ & kSweepNegate) == 0);
-    if (!synth_.enabled || !audible || synth_.length <= 0 || outOfRange) return 0;
+    return !synth_.enabled || !audible || synth_.length <= 0 || outOfRange;
+}
+
+int ApuPulse::Sample(bool audible) {
+    if (Silent(audible)) return 0;
 
     // The sweep unit's clock runs every sample; the unit itself only when it fires and is on.
     if (synth_.sequencer.SweepFires(sampleRate_) && (sweep_ & kSweepEnable) != 0 && (sweep_ & 7) != 0) {
@@ -77,7 +84,48 @@ int ApuPulse::Sample(bool audible) {
 }
 
 int ApuPulse::Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible) {
-    return RunSamples(out, count, clock, [this, audible] { return Sample(audible); });
+    return RunInStretches(
+        out, count, clock, [this, audible] { return QuietSamples(audible); },
+        [this, audible](int) { return Sample(audible); },
+        [this, audible](std::int16_t* o, int n, ApuRunClock& c) { return Coast(o, n, c, audible); });
+}
+
+int ApuPulse::QuietSamples(bool audible) const {
+    if (Silent(audible)) return INT_MAX;
+    const ApuSequencer& sequencer = synth_.sequencer;
+    return std::min({sequencer.SweepQuiet(sampleRate_), sequencer.EnvelopeQuiet(sampleRate_),
+                     sequencer.LengthQuiet(sampleRate_)});
+}
+
+// Sample's waveform step alone, in locals.
+int ApuPulse::Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible) {
+    if (Silent(audible)) return FillSamples(out, count, clock, 0);
+    ApuRunClock local = clock;
+    int phase = synth_.phase;
+    int position = synth_.position;
+    int level = synth_.level;
+    const int step = stepRate_;
+    const int rate = sampleRate_;
+    const int duty = duty_;
+    const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    int made = 0;
+    do {
+        phase -= step;
+        while (phase < 0) {
+            phase += rate;
+            position = (position + 1) & 7;
+            level = position < duty ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
+        }
+        out[made++] = static_cast<std::int16_t>(gain * level >> 4);
+    } while (made < count && local.Advance());
+    synth_.phase = phase;
+    synth_.position = position;
+    synth_.level = level;
+    synth_.sequencer.SkipSweep(made);
+    synth_.sequencer.SkipEnvelope(made);
+    synth_.sequencer.SkipLength(made);
+    clock = local;
+    return made;
 }
 
 void ApuPulse::Sweep() {

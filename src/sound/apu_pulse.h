@@ -35,6 +35,11 @@ public:
     int Period() const { return period_; }
 
 private:
+    // Nothing moves while silent, so a silent channel stays so until an event.
+    bool Silent(bool audible) const;
+    // Samples in which no sequencer counter fires, so only the waveform moves.
+    int QuietSamples(bool audible) const;
+    int Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible);
     void SetPeriod(int period);
     // A firing of the sweep unit while it is on (enabled, shift above 0).
     void Sweep();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 // The sample clock of one APU channel while it makes a run of samples inside
@@ -30,6 +32,43 @@ int RunSamples(std::int16_t* out, int count, ApuRunClock& clock, MakeSample&& ma
     int made = 0;
     do {
         out[made++] = static_cast<std::int16_t>(make());
+    } while (made < count && local.Advance());
+    clock = local;
+    return made;
+}
+
+// The same, for channels that spend most samples with nothing to do but
+// step their waveform. `quiet()` says how many samples from now on (INT_MAX
+// for "until an event") take the cheap path: `coast(out, n, clock)` makes up
+// to n of those the same way and returns how many it made (fewer when an
+// event fell due). Any other sample is made by `full(k)`, the one-sample routine
+// (k: the sample's place in the run).
+template <class Quiet, class Full, class Coast>
+int RunInStretches(std::int16_t* out, int count, ApuRunClock& clock, Quiet&& quiet, Full&& full, Coast&& coast) {
+    ApuRunClock local = clock;
+    int made = 0;
+    while (true) {
+        const int stretch = std::min(quiet(), count - made);
+        if (stretch == 0) {
+            out[made] = static_cast<std::int16_t>(full(made));
+            ++made;
+        } else {
+            const int coasted = coast(out + made, stretch, local);
+            made += coasted;
+            if (coasted < stretch) break;
+        }
+        if (made == count || !local.Advance()) break;
+    }
+    clock = local;
+    return made;
+}
+
+// `count` copies of `value`, one a step, stopping early like RunSamples.
+inline int FillSamples(std::int16_t* out, int count, ApuRunClock& clock, int value) {
+    ApuRunClock local = clock;
+    int made = 0;
+    do {
+        out[made++] = static_cast<std::int16_t>(value);
     } while (made < count && local.Advance());
     clock = local;
     return made;

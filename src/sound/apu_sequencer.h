@@ -17,20 +17,33 @@ struct ApuSequencer {
         fiveStepPending = fiveStepBit;
     }
 
-    bool EnvelopeFires(int sampleRate) {
-        return Advance(envelopeAccumulator, fiveStep ? 192 : 240, sampleRate);
-    }
-    bool SweepFires(int sampleRate) {
-        return Advance(sweepAccumulator, fiveStep ? 96 : 120, sampleRate);
-    }
+    bool EnvelopeFires(int sampleRate) { return Advance(envelopeAccumulator, EnvelopeRate(), sampleRate); }
+    bool SweepFires(int sampleRate) { return Advance(sweepAccumulator, SweepRate(), sampleRate); }
     // Also clocks the linear counter of the triangle. A firing switches to the pending mode.
     bool LengthFires(int sampleRate) {
-        if (!Advance(lengthAccumulator, fiveStep ? 48 : 60, sampleRate)) return false;
+        if (!Advance(lengthAccumulator, LengthRate(), sampleRate)) return false;
         fiveStep = fiveStepPending;
         return true;
     }
 
+    // How many samples from now on pass before each counter next fires (0: it fires at
+    // the next one), and moving a counter over that many samples at once.
+    int EnvelopeQuiet(int sampleRate) const { return Quiet(envelopeAccumulator, EnvelopeRate(), sampleRate); }
+    int SweepQuiet(int sampleRate) const { return Quiet(sweepAccumulator, SweepRate(), sampleRate); }
+    int LengthQuiet(int sampleRate) const { return Quiet(lengthAccumulator, LengthRate(), sampleRate); }
+    void SkipEnvelope(int samples) { envelopeAccumulator += samples * EnvelopeRate(); }
+    void SkipSweep(int samples) { sweepAccumulator += samples * SweepRate(); }
+    void SkipLength(int samples) { lengthAccumulator += samples * LengthRate(); }
+
 private:
+    int EnvelopeRate() const { return fiveStep ? 192 : 240; }
+    int SweepRate() const { return fiveStep ? 96 : 120; }
+    int LengthRate() const { return fiveStep ? 48 : 60; }
+
+    static int Quiet(int accumulator, int perSample, int sampleRate) {
+        return accumulator >= sampleRate ? 0 : (sampleRate - accumulator) / perSample;
+    }
+
     static bool Advance(int& accumulator, int perSample, int sampleRate) {
         accumulator += perSample;
         if (accumulator <= sampleRate) return false;

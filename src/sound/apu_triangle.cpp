@@ -1,5 +1,7 @@
 #include "sound/apu_triangle.h"
 
+#include <climits>
+
 #include "sound/apu_tables.h"
 
 namespace {
@@ -55,12 +57,54 @@ void ApuTriangle::SetPeriod(int period) {
 
 int ApuTriangle::Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible,
                      const std::int16_t* dpcmLevels) {
-    const std::int16_t* level = dpcmLevels;
-    return RunSamples(out, count, clock, [this, audible, &level] { return Sample(audible, *level++); });
+    const std::int16_t* const start = out;
+    return RunInStretches(
+        out, count, clock, [this, audible] { return QuietSamples(audible); },
+        [&](int k) { return Sample(audible, dpcmLevels[k]); },
+        [&](std::int16_t* o, int n, ApuRunClock& c) { return Coast(o, n, c, audible, dpcmLevels + (o - start)); });
+}
+
+int ApuTriangle::QuietSamples(bool audible) const {
+    return Silent(audible) ? INT_MAX : synth_.sequencer.LengthQuiet(sampleRate_);
+}
+
+// Sample's waveform step alone, in locals.
+int ApuTriangle::Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible,
+                       const std::int16_t* dpcmLevels) {
+    if (Silent(audible)) return FillSamples(out, count, clock, synth_.lastOutput);
+    ApuRunClock local = clock;
+    int made = 0;
+    if (synth_.linear <= 0 || period_ < 4) {
+        made = FillSamples(out, count, local, synth_.lastOutput);
+    } else {
+        int phase = synth_.phase;
+        int position = synth_.position;
+        int held = synth_.held;
+        int output = synth_.lastOutput;
+        const int step = apu::kTriangleSteps * stepRate_;
+        const int rate = sampleRate_;
+        do {
+            phase -= step;
+            while (phase < 0) {
+                phase += rate;
+                position = (position + 1) % apu::kTriangleSteps;
+                held = apu::kTriangleWave[position];
+            }
+            output = held * (dpcmLevels[made] / 4 + 16384) / 16384;
+            out[made++] = static_cast<std::int16_t>(output);
+        } while (made < count && local.Advance());
+        synth_.phase = phase;
+        synth_.position = position;
+        synth_.held = held;
+        synth_.lastOutput = output;
+    }
+    synth_.sequencer.SkipLength(made);
+    clock = local;
+    return made;
 }
 
 int ApuTriangle::Sample(bool audible, int dpcmLevel) {
-    if (!synth_.enabled || !audible || synth_.length <= 0) return synth_.lastOutput;
+    if (Silent(audible)) return synth_.lastOutput;
 
     if (synth_.sequencer.LengthFires(sampleRate_)) {
         const bool halted = (synth_.control & kHalt) != 0;

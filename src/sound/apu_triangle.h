@@ -31,6 +31,10 @@ public:
     int Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible, const std::int16_t* dpcmLevels);
 
 private:
+    bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
+    // Samples in which the length clock does not fire.
+    int QuietSamples(bool audible) const;
+    int Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible, const std::int16_t* dpcmLevels);
     void SetPeriod(int period);
 
     TriangleSynth& synth_;
