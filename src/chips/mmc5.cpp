@@ -1,6 +1,6 @@
 #include "chips/mmc5.h"
 
-#include "sound/sample_loop.h"
+#include <algorithm>
 
 namespace {
 
@@ -115,6 +115,17 @@ int CMMC5::TakeLevel(int channel) {
     return meters_[channel].Take(kPulseFull);
 }
 
+// Each pulse through a chunk on its own; they only meet in the sum.
 void CMMC5::NextSamples(std::int16_t* out, int count) {
-    FillFromNextSample(*this, out, count);
+    constexpr int kChunk = 256;
+    std::array<std::array<std::int16_t, kChunk>, 2> pulses;
+    for (int done = 0; done < count; done += kChunk) {
+        const int n = std::min(kChunk, count - done);
+        for (int p = 0; p < 2; ++p) {
+            auto& samples = pulses[p];
+            pulse_[p].Render(samples.data(), n, clockStep_, sampleRate_, enabled_[p]);
+            meters_[p].Raise(*std::max_element(samples.begin(), samples.begin() + n));
+        }
+        for (int i = 0; i < n; ++i) out[done + i] = static_cast<std::int16_t>(pulses[0][i] + pulses[1][i]);
+    }
 }

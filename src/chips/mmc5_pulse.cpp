@@ -1,5 +1,8 @@
 #include "chips/mmc5_pulse.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 // 100 x the CPU clock / 16 (the pulse timer divides by 16 per step pair).
@@ -59,13 +62,87 @@ void MMC5Pulse::Apply(const MMC5Event& event) {
     }
 }
 
-int MMC5Pulse::Sample(std::uint32_t clockStep, int sampleRate, bool audible) {
-    clock_ += clockStep;
+void MMC5Pulse::ApplyDueEvents() {
     while (!queue_.Empty() && Before(queue_.Oldest().stamp, clock_)) {
         Apply(queue_.Oldest());
         queue_.DropOldest();
     }
-    if (!enabled_ || !audible || length_ <= 0 || period_ < 8) return 0;
+}
+
+bool MMC5Pulse::RunClock::Advance() {
+    const std::uint32_t next = time + step;
+    if (waiting && Before(nextStamp, next)) return false;
+    time = next;
+    return true;
+}
+
+int MMC5Pulse::Sample(std::uint32_t clockStep, int sampleRate, bool audible) {
+    clock_ += clockStep;
+    ApplyDueEvents();
+    return Synthesize(sampleRate, audible);
+}
+
+void MMC5Pulse::Render(std::int16_t* out, int count, std::uint32_t clockStep, int sampleRate, bool audible) {
+    RunClock clock{clock_, clockStep, 0, false};
+    for (int made = 0; made < count;) {
+        clock_ = clock.time + clockStep;
+        ApplyDueEvents();
+        clock.time = clock_;
+        clock.waiting = !queue_.Empty();
+        if (clock.waiting) clock.nextStamp = queue_.Oldest().stamp;
+        made += RunInStretches(
+            out + made, count - made, clock, [&] { return QuietSamples(sampleRate, audible); },
+            [&](int) { return Synthesize(sampleRate, audible); },
+            [&](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c, sampleRate, audible); });
+    }
+    clock_ = clock.time;
+}
+
+int MMC5Pulse::QuietSamples(int sampleRate, bool audible) const {
+    if (Silent(audible)) return INT_MAX;
+    const auto quiet = [sampleRate](int timer, int perSample) {
+        return timer >= sampleRate ? 0 : (sampleRate - timer) / perSample;
+    };
+    return std::min(quiet(envelopeTimer_, kEnvelopeClocksPerSecond), quiet(lengthTimer_, kLengthClocksPerSecond));
+}
+
+int MMC5Pulse::Coast(std::int16_t* out, int count, RunClock& clock, int sampleRate, bool audible) {
+    if (Silent(audible)) return FillSamples(out, count, clock, 0);
+    RunClock local = clock;
+    int level = waveLevel_;
+    int phase = phase_;
+    int step = step_;
+    const int duty = duty_;
+    const int phaseStep = 8 * frequency_;
+    const int gain = (control_ & 0x10) != 0 ? volume_ : 15 - envelopeCounter_;
+    int made = 0;
+    do {
+        level -= level >> 7;
+        phase -= phaseStep;
+        if (phase < 0) {
+            int sum = 0;
+            int steps = 0;
+            do {
+                phase += sampleRate;
+                step = (step + 1) & 7;
+                sum += step < duty ? -kStepHigh : kStepHigh;
+                ++steps;
+            } while (phase < 0);
+            level = steps == 1 ? sum : sum / steps;
+        }
+        out[made++] = static_cast<std::int16_t>(level * gain / 15);
+    } while (made < count && local.Advance());
+    waveLevel_ = level;
+    phase_ = phase;
+    step_ = step;
+    envelopeTimer_ += made * kEnvelopeClocksPerSecond;
+    lengthTimer_ += made * kLengthClocksPerSecond;
+    clock = local;
+    return made;
+}
+
+int MMC5Pulse::Synthesize(int sampleRate, bool audible) {
+    if (Silent(audible)) return 0;
 
     const bool loop = (control_ & 0x20) != 0;  // also halts the length counter
     envelopeTimer_ += kEnvelopeClocksPerSecond;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "chips/fixed_ring.h"
+#include "sound/sample_runs.h"
 
 // A register write for one MMC5 pulse, decoded when the CPU made it.
 struct MMC5Event {
@@ -37,8 +38,28 @@ public:
     // One output sample: the clock moves on by `clockStep` cycles, due events
     // are applied, then the channel is synthesised (0 when it cannot sound).
     int Sample(std::uint32_t clockStep, int sampleRate, bool audible);
+    // `count` samples in a row, exactly as `count` Sample calls would make them.
+    void Render(std::int16_t* out, int count, std::uint32_t clockStep, int sampleRate, bool audible);
 
 private:
+    // The clock of a run of samples (sound/sample_runs.h), compared signed like the queue.
+    struct RunClock {
+        std::uint32_t time;
+        std::uint32_t step;
+        std::uint32_t nextStamp;
+        bool waiting;
+        bool Advance();
+    };
+
+    void ApplyDueEvents();
+    // Nothing moves while silent, so a silent channel stays so until an event.
+    bool Silent(bool audible) const { return !enabled_ || !audible || length_ <= 0 || period_ < 8; }
+    // One sample once the due events are applied.
+    int Synthesize(int sampleRate, bool audible);
+    // Samples in which neither the envelope nor the length clock fires.
+    int QuietSamples(int sampleRate, bool audible) const;
+    // Synthesize's waveform part alone, in locals, for such samples.
+    int Coast(std::int16_t* out, int count, RunClock& clock, int sampleRate, bool audible);
     void Apply(const MMC5Event& event);
     void SetPeriod(int period);
 

@@ -5,6 +5,7 @@
 #include "cpu/memory_image.h"
 #include "sound/apu_event_queue.h"
 #include "sound/apu_run_clock.h"
+#include "sound/sample_runs.h"
 #include "sound/apu_state.h"
 
 // Event kinds of the DPCM channel, in register order.

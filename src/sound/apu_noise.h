@@ -4,6 +4,7 @@
 
 #include "sound/apu_event_queue.h"
 #include "sound/apu_run_clock.h"
+#include "sound/sample_runs.h"
 #include "sound/apu_noise_table.h"
 #include "sound/apu_state.h"
 

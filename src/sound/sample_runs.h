@@ -1,0 +1,63 @@
+#pragma once
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+// Loops that make a run of one channel's samples inside a block. The clock
+// type says when the run must stop: its Advance() moves to the next sample's
+// time, or returns false (time left alone) when a waiting event is due there,
+// so that the event is applied first, as it is one sample at a time.
+
+// out[0] at the clock's time, then one sample a step until `count` are made
+// or an event is due. Returns how many were made; `clock` is left at the
+// time of the last one. The clock is copied so that the loop can keep it in
+// registers: its stores could otherwise alias the channel's integer state.
+template <class Clock, class MakeSample>
+int RunSamples(std::int16_t* out, int count, Clock& clock, MakeSample&& make) {
+    Clock local = clock;
+    int made = 0;
+    do {
+        out[made++] = static_cast<std::int16_t>(make());
+    } while (made < count && local.Advance());
+    clock = local;
+    return made;
+}
+
+// The same, for channels that spend most samples with nothing to do but
+// step their waveform. `quiet()` says how many samples from now on (INT_MAX
+// for "until an event") take the cheap path: `coast(out, n, clock)` makes up
+// to n of those the same way and returns how many it made (fewer when an
+// event fell due). Any other sample is made by `full(k)`, the one-sample routine
+// (k: the sample's place in the run).
+template <class Clock, class Quiet, class Full, class Coast>
+int RunInStretches(std::int16_t* out, int count, Clock& clock, Quiet&& quiet, Full&& full, Coast&& coast) {
+    Clock local = clock;
+    int made = 0;
+    while (true) {
+        const int stretch = std::min(quiet(), count - made);
+        if (stretch == 0) {
+            out[made] = static_cast<std::int16_t>(full(made));
+            ++made;
+        } else {
+            const int coasted = coast(out + made, stretch, local);
+            made += coasted;
+            if (coasted < stretch) break;
+        }
+        if (made == count || !local.Advance()) break;
+    }
+    clock = local;
+    return made;
+}
+
+// `count` copies of `value`, one a step, stopping early like RunSamples.
+template <class Clock>
+int FillSamples(std::int16_t* out, int count, Clock& clock, int value) {
+    Clock local = clock;
+    int made = 0;
+    do {
+        out[made++] = static_cast<std::int16_t>(value);
+    } while (made < count && local.Advance());
+    clock = local;
+    return made;
+}
