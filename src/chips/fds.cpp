@@ -1,6 +1,7 @@
 #include "chips/fds.h"
 
-#include "sound/sample_loop.h"
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -9,9 +10,18 @@ constexpr std::array<int, 8> kModulationSteps = {0, 1, 2, 4, 0, -4, -2, -1};
 constexpr int kResetCode = 4;
 // $4089 bits 0-1: output x factor / 30.
 constexpr std::array<int, 4> kMasterVolume = {30, 20, 15, 12};
-// The CPU clock / 16: wave and modulation steps per unit of frequency, times 4096.
-constexpr int kStepClock = 111860;
 constexpr int kOutputFull = 8192;
+
+// The pitch offset of a modulation gain and counter.
+int OffsetFromCounter(int gain, int counter) {
+    const int offset = gain * counter;
+    return offset < -1024 ? offset + 4096 : offset;
+}
+
+// A channel output from the volume gain, a 6-bit wave value and the master volume out of 30.
+int OutputLevel(int gain, int waveValue, int masterVolume) {
+    return (gain * (waveValue - 32) * kOutputFull / 31) / 32 * masterVolume / 30;
+}
 
 // Remainder in 0..divisor-1 for a negative dividend too.
 int WrapInto(int value, int divisor) {
@@ -147,50 +157,61 @@ void CFDS::ApplyRegister(int address, int value) {
     }
 }
 
-int CFDS::PitchOffset() {
-    if (modulationHalted_) return 0;
-
-    modulationPhase_ -= modulationFrequency_ * kStepClock / 4096;
-    while (modulationPhase_ < 0) {
-        modulationPhase_ += sampleRate_;
-        const int code = modulationTable_[modulationPosition_];
-        modulationCounter_ = code == kResetCode ? 0 : modulationCounter_ + kModulationSteps[code];
-        modulationPosition_ = (modulationPosition_ + 1) & 63;
+// One sample of the modulation unit's table: the phase runs down by `step`
+// and each wrap applies the next 3-bit code to the counter.
+void CFDS::StepModulation(int& phase, int& counter, int& position, int step) const {
+    phase -= step;
+    while (phase < 0) {
+        phase += sampleRate_;
+        const int code = modulationTable_[position];
+        counter = code == kResetCode ? 0 : counter + kModulationSteps[code];
+        position = (position + 1) & 63;
     }
     // Back into -64..63 (a 7-bit counter wraps).
-    modulationCounter_ = WrapInto(modulationCounter_ + 64, 128) - 64;
-
-    int offset =
-        modulation_.StepSampleTime(sampleRate_, FdsEnvelope::kModulationCeiling) * modulationCounter_;
-    if (offset < -1024) offset += 4096;
-    return offset;
+    counter = WrapInto(counter + 64, 128) - 64;
 }
 
-int CFDS::WaveValue(int pitchOffset) {
-    const int cycle = 64 * sampleRate_;
-    const int step = waveFrequency_ * kStepClock / 4096;
-    wavePhase_ = WrapInto(pitchOffset * step / 1024 + cycle + wavePhase_ + step, cycle);
+int CFDS::PitchOffset() {
+    if (modulationHalted_) return 0;
+    StepModulation(modulationPhase_, modulationCounter_, modulationPosition_, ModulationStep());
+    return OffsetFromCounter(modulation_.StepSampleTime(sampleRate_, FdsEnvelope::kModulationCeiling),
+                             modulationCounter_);
+}
 
-    // Linear interpolation between neighbouring table entries.
-    const auto phase = static_cast<std::uint32_t>(wavePhase_);
+int CFDS::NextWavePhase(int phase, int pitchOffset, int step) const {
+    const int cycle = 64 * sampleRate_;
+    return WrapInto(pitchOffset * step / 1024 + cycle + phase + step, cycle);
+}
+
+// Linear interpolation between neighbouring table entries.
+int CFDS::Interpolate(int wavePhase) const {
+    const auto phase = static_cast<std::uint32_t>(wavePhase);
     const std::uint32_t index = byRate_.Quotient(phase);
     const auto fraction = static_cast<int>(byRate_.Remainder(phase, index));
     const int mix = wave_[index] * (sampleRate_ - fraction) + wave_[(index + 1) & 63] * fraction;
     return static_cast<int>(byRate_.Quotient(static_cast<std::uint32_t>(mix)));
 }
 
+int CFDS::WaveValue(int pitchOffset) {
+    wavePhase_ = NextWavePhase(wavePhase_, pitchOffset, WaveStep());
+    return Interpolate(wavePhase_);
+}
+
 std::int16_t CFDS::NextSample() {
     queue_.Advance([this](const PendingWrite& write) { Apply(write); });
+    return static_cast<std::int16_t>(Synthesize());
+}
+
+int CFDS::Synthesize() {
     const int waveValue = WaveValue(PitchOffset());
 
     // While the table is open for writing (or muted) the output holds still.
     if (!waveWriteEnabled_ && enabled_) {
         const int gain = volume_.StepSampleTime(sampleRate_, FdsEnvelope::kVolumeCeiling);
-        const int out = (gain * (waveValue - 32) * kOutputFull / 31) / 32;
-        lastOutput_ = out * masterVolume_ / 30;
+        lastOutput_ = OutputLevel(gain, waveValue, masterVolume_);
     }
     meter_.Raise(lastOutput_);
-    return static_cast<std::int16_t>(lastOutput_);  // -8456 to 8192
+    return lastOutput_;  // -8456 to 8192
 }
 
 void CFDS::EndBlock() {
@@ -206,5 +227,65 @@ int CFDS::TakeLevel(int channel) {
 }
 
 void CFDS::NextSamples(std::int16_t* out, int count) {
-    FillFromNextSample(*this, out, count);
+    for (int made = 0; made < count;) {
+        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
+        made += RunInStretches(
+            out + made, count - made, clock, [this] { return QuietSamples(); }, [this](int) { return Synthesize(); },
+            [this](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c); });
+        queue_.EndRun(clock);
+    }
+}
+
+int CFDS::QuietSamples() const {
+    // An envelope steps in the sample in which its timer passes the rate.
+    const auto quiet = [this](const FdsEnvelope& envelope) {
+        const std::int64_t room = sampleRate_ - envelope.timer;
+        return room <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(room / FdsEnvelope::kTimePerSample, INT_MAX));
+    };
+    int samples = INT_MAX;
+    if (!modulationHalted_) samples = quiet(modulation_);
+    if (!waveWriteEnabled_ && enabled_) samples = std::min(samples, quiet(volume_));
+    return samples;
+}
+
+// Synthesize with both envelopes standing, in locals.
+int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
+    RunClock local = clock;
+    const bool modulating = !modulationHalted_;
+    const int modulationStep = ModulationStep();
+    const int modulationGain = modulation_.Result(FdsEnvelope::kModulationCeiling);
+    const int waveStep = WaveStep();
+    const bool sounding = !waveWriteEnabled_ && enabled_;
+    const int volumeGain = volume_.Result(FdsEnvelope::kVolumeCeiling);
+    const int masterVolume = masterVolume_;
+    int modulationPhase = modulationPhase_;
+    int counter = modulationCounter_;
+    int position = modulationPosition_;
+    int wavePhase = wavePhase_;
+    int output = lastOutput_;
+    int peak = output;
+    int made = 0;
+    do {
+        int pitchOffset = 0;
+        if (modulating) {
+            StepModulation(modulationPhase, counter, position, modulationStep);
+            pitchOffset = OffsetFromCounter(modulationGain, counter);
+        }
+        wavePhase = NextWavePhase(wavePhase, pitchOffset, waveStep);
+        if (sounding) {
+            output = OutputLevel(volumeGain, Interpolate(wavePhase), masterVolume);
+            peak = std::max(peak, output);
+        }
+        out[made++] = static_cast<std::int16_t>(output);
+    } while (made < count && local.Advance());
+    modulationPhase_ = modulationPhase;
+    modulationCounter_ = counter;
+    modulationPosition_ = position;
+    wavePhase_ = wavePhase;
+    lastOutput_ = output;
+    meter_.Raise(peak);
+    if (modulating) modulation_.timer += std::int64_t{made} * FdsEnvelope::kTimePerSample;
+    if (sounding) volume_.timer += std::int64_t{made} * FdsEnvelope::kTimePerSample;
+    clock = local;
+    return made;
 }

@@ -8,6 +8,7 @@
 #include "chips/peak_meter.h"
 #include "chips/rate_divider.h"
 #include "chips/timed_write_queue.h"
+#include "sound/sample_runs.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
 
@@ -34,11 +35,23 @@ public:
 private:
     // This engine counts 1792080 cycles a second (not 1789772), in 1/256 cycles.
     using Queue = TimedWriteQueue<3000, 8, 256 * 1792080>;
+    // The CPU clock / 16: wave and modulation steps per unit of frequency, times 4096.
+    static constexpr int kStepClock = 111860;
 
     void Apply(const PendingWrite& write);
     void ApplyRegister(int address, int value);
+    int ModulationStep() const { return modulationFrequency_ * kStepClock / 4096; }
+    int WaveStep() const { return waveFrequency_ * kStepClock / 4096; }
+    void StepModulation(int& phase, int& counter, int& position, int step) const;
     int PitchOffset();
+    int NextWavePhase(int phase, int pitchOffset, int step) const;
+    int Interpolate(int wavePhase) const;
     int WaveValue(int pitchOffset);
+    // One sample once the due writes are applied.
+    int Synthesize();
+    // Samples in which no envelope in use steps, and their cheap form.
+    int QuietSamples() const;
+    int Coast(std::int16_t* out, int count, RunClock& clock);
     std::uint8_t Register(int address) const { return registers_[address & 0x0F]; }
 
     const CMACHINE& machine_;

@@ -15,6 +15,7 @@ struct FdsEnvelope {
     static constexpr int kModulationCeiling = 63;  // the modulation gain is used as it stands
     static constexpr int kStepsPerSecond = 960;
     static constexpr std::int64_t kCpuTimePerStep = 1792080;  // CPU clock of this engine
+    static constexpr int kTimePerSample = 60;                  // timer units of one output sample
 
     int mode = 0;   // bits 6-7 of $4080 / $4084
     int speed = 0;  // 0-63
@@ -47,7 +48,7 @@ struct FdsEnvelope {
     // One output sample's worth of time at `sampleRate`.
     int StepSampleTime(int sampleRate, int ceiling) {
         // 60 a sample against a step every (speed + 1) x rate / 16: 960 / (speed + 1) a second.
-        timer += 60;
+        timer += kTimePerSample;
         // At least 1, so that absurdly low rates cannot stall the loop.
         const std::int64_t period = std::max<std::int64_t>(std::int64_t{speed + 1} * sampleRate / 16, 1);
         while (timer > sampleRate) {

@@ -69,7 +69,7 @@ void MMC5Pulse::ApplyDueEvents() {
     }
 }
 
-bool MMC5Pulse::RunClock::Advance() {
+bool MMC5Pulse::CycleClock::Advance() {
     const std::uint32_t next = time + step;
     if (waiting && Before(nextStamp, next)) return false;
     time = next;
@@ -83,7 +83,7 @@ int MMC5Pulse::Sample(std::uint32_t clockStep, int sampleRate, bool audible) {
 }
 
 void MMC5Pulse::Render(std::int16_t* out, int count, std::uint32_t clockStep, int sampleRate, bool audible) {
-    RunClock clock{clock_, clockStep, 0, false};
+    CycleClock clock{clock_, clockStep, 0, false};
     for (int made = 0; made < count;) {
         clock_ = clock.time + clockStep;
         ApplyDueEvents();
@@ -93,7 +93,7 @@ void MMC5Pulse::Render(std::int16_t* out, int count, std::uint32_t clockStep, in
         made += RunInStretches(
             out + made, count - made, clock, [&] { return QuietSamples(sampleRate, audible); },
             [&](int) { return Synthesize(sampleRate, audible); },
-            [&](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c, sampleRate, audible); });
+            [&](std::int16_t* o, int n, CycleClock& c) { return Coast(o, n, c, sampleRate, audible); });
     }
     clock_ = clock.time;
 }
@@ -106,9 +106,9 @@ int MMC5Pulse::QuietSamples(int sampleRate, bool audible) const {
     return std::min(quiet(envelopeTimer_, kEnvelopeClocksPerSecond), quiet(lengthTimer_, kLengthClocksPerSecond));
 }
 
-int MMC5Pulse::Coast(std::int16_t* out, int count, RunClock& clock, int sampleRate, bool audible) {
+int MMC5Pulse::Coast(std::int16_t* out, int count, CycleClock& clock, int sampleRate, bool audible) {
     if (Silent(audible)) return FillSamples(out, count, clock, 0);
-    RunClock local = clock;
+    CycleClock local = clock;
     int level = waveLevel_;
     int phase = phase_;
     int step = step_;

@@ -43,7 +43,7 @@ public:
 
 private:
     // The clock of a run of samples (sound/sample_runs.h), compared signed like the queue.
-    struct RunClock {
+    struct CycleClock {
         std::uint32_t time;
         std::uint32_t step;
         std::uint32_t nextStamp;
@@ -59,7 +59,7 @@ private:
     // Samples in which neither the envelope nor the length clock fires.
     int QuietSamples(int sampleRate, bool audible) const;
     // Synthesize's waveform part alone, in locals, for such samples.
-    int Coast(std::int16_t* out, int count, RunClock& clock, int sampleRate, bool audible);
+    int Coast(std::int16_t* out, int count, CycleClock& clock, int sampleRate, bool audible);
     void Apply(const MMC5Event& event);
     void SetPeriod(int period);
 

@@ -4,6 +4,7 @@
 
 #include "chips/chip_clock.h"
 #include "chips/fixed_ring.h"
+#include "sound/run_clock.h"
 
 // One CPU access to a chip, held back until the chip's sample clock reaches it.
 // The layout matches two 32-bit words: the stamp, then address, value and flag.
@@ -55,6 +56,19 @@ public:
         clock_ += clockStep_;
         while (!ring_.Empty() && ring_.Oldest().stamp < clock_) ApplyOldest(apply);
     }
+
+    // The same for a run of samples (sound/sample_runs.h): Advance for the
+    // run's first sample, then a clock that stops the run where the next
+    // waiting access falls due; EndRun takes over where the run stopped.
+    template <class Apply>
+    RunClock BeginRun(Apply&& apply) {
+        Advance(apply);
+        RunClock clock{clock_, clockStep_};
+        clock.waiting = !ring_.Empty();
+        if (clock.waiting) clock.nextStamp = ring_.Oldest().stamp;
+        return clock;
+    }
+    void EndRun(const RunClock& clock) { clock_ = clock.time; }
 
     // End of a block: the clock jumps to the CPU time. When device time has
     // wrapped (or the cycle count restarted) since the last block, the waiting

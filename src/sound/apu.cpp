@@ -190,7 +190,7 @@ void CAPU::NextSamples(std::int16_t* out, int count) {
 template <class Voice, class Run>
 void CAPU::RunChannel(Channel channel, Voice& voice, std::int16_t* out, int count, Run&& run) {
     ApuEventQueue& queue = queues_[channel];
-    ApuRunClock clock{clock_, clockStep_};
+    RunClock clock{clock_, clockStep_};
     for (int done = 0; done < count;) {
         clock.time += clock.step;
         while (const ApuEvent* event = queue.PopDue(clock.time)) voice.Apply(*event);
@@ -209,19 +209,19 @@ void CAPU::NextChunk(std::int16_t* out, int count) {
     dpcmLevels[0] = static_cast<std::int16_t>(dpcm_.Level());
 
     std::int16_t* const dpcmOut = channels[kDpcm].data();
-    RunChannel(kDpcm, dpcm_, dpcmOut, count, [&](std::int16_t* o, int n, ApuRunClock& c) {
+    RunChannel(kDpcm, dpcm_, dpcmOut, count, [&](std::int16_t* o, int n, RunClock& c) {
         return dpcm_.Run(o, n, c, audible_[kDpcm], dpcmLevels.data() + (o - dpcmOut) + 1);
     });
     std::int16_t* const triangleOut = channels[kTriangle].data();
-    RunChannel(kTriangle, triangle_, triangleOut, count, [&](std::int16_t* o, int n, ApuRunClock& c) {
+    RunChannel(kTriangle, triangle_, triangleOut, count, [&](std::int16_t* o, int n, RunClock& c) {
         return triangle_.Run(o, n, c, audible_[kTriangle], dpcmLevels.data() + (o - triangleOut));
     });
     for (const Channel pulse : {kPulse1, kPulse2}) {
-        RunChannel(pulse, pulse_[pulse], channels[pulse].data(), count, [&](std::int16_t* o, int n, ApuRunClock& c) {
+        RunChannel(pulse, pulse_[pulse], channels[pulse].data(), count, [&](std::int16_t* o, int n, RunClock& c) {
             return pulse_[pulse].Run(o, n, c, audible_[pulse]);
         });
     }
-    RunChannel(kNoise, noise_, channels[kNoise].data(), count, [&](std::int16_t* o, int n, ApuRunClock& c) {
+    RunChannel(kNoise, noise_, channels[kNoise].data(), count, [&](std::int16_t* o, int n, RunClock& c) {
         return noise_.Run(o, n, c, audible_[kNoise]);
     });
     clock_ += clockStep_ * static_cast<std::uint32_t>(count);

@@ -56,7 +56,7 @@ int ApuDpcm::Sample(bool audible) {
     return level_;
 }
 
-int ApuDpcm::Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible, std::int16_t* levels) {
+int ApuDpcm::Run(std::int16_t* out, int count, RunClock& clock, bool audible, std::int16_t* levels) {
     return RunSamples(out, count, clock, [this, audible, &levels] {
         const int sample = Sample(audible);
         *levels++ = static_cast<std::int16_t>(level_);

@@ -4,7 +4,7 @@
 
 #include "cpu/memory_image.h"
 #include "sound/apu_event_queue.h"
-#include "sound/apu_run_clock.h"
+#include "sound/run_clock.h"
 #include "sound/sample_runs.h"
 #include "sound/apu_state.h"
 
@@ -30,7 +30,7 @@ public:
     int Sample(bool audible);
     // Samples in a row until `count` or a due event (see RunSamples);
     // levels[k] receives the level after out[k].
-    int Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible, std::int16_t* levels);
+    int Run(std::int16_t* out, int count, RunClock& clock, bool audible, std::int16_t* levels);
 
     int Level() const { return level_; }
 

@@ -94,11 +94,11 @@ int ApuNoise::Sample(bool audible) {
     return synth_.lastOutput;
 }
 
-int ApuNoise::Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible) {
+int ApuNoise::Run(std::int16_t* out, int count, RunClock& clock, bool audible) {
     return RunInStretches(
         out, count, clock, [this, audible] { return QuietSamples(audible); },
         [this, audible](int) { return Sample(audible); },
-        [this, audible](std::int16_t* o, int n, ApuRunClock& c) { return Coast(o, n, c, audible); });
+        [this, audible](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c, audible); });
 }
 
 int ApuNoise::QuietSamples(bool audible) const {
@@ -108,9 +108,9 @@ int ApuNoise::QuietSamples(bool audible) const {
 }
 
 // Sample's table stepping alone, in locals; the phase stays below the rate.
-int ApuNoise::Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible) {
+int ApuNoise::Coast(std::int16_t* out, int count, RunClock& clock, bool audible) {
     if (Silent(audible)) return FillSamples(out, count, clock, 0);
-    ApuRunClock local = clock;
+    RunClock local = clock;
     int phase = synth_.phase;
     int position = synth_.position;
     int output = synth_.lastOutput;

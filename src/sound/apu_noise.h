@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "sound/apu_event_queue.h"
-#include "sound/apu_run_clock.h"
+#include "sound/run_clock.h"
 #include "sound/sample_runs.h"
 #include "sound/apu_noise_table.h"
 #include "sound/apu_state.h"
@@ -28,13 +28,13 @@ public:
     // Output within +-1920; 0 when disabled, muted or out of length.
     int Sample(bool audible);
     // Samples in a row until `count` or a due event: see RunSamples.
-    int Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible);
+    int Run(std::int16_t* out, int count, RunClock& clock, bool audible);
 
 private:
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
     // Samples in which no sequencer counter fires and the phase is in its usual range.
     int QuietSamples(bool audible) const;
-    int Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible);
+    int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
     void Envelope();
     void SetStepRate(int stepRate);
 

@@ -83,11 +83,11 @@ int ApuPulse::Sample(bool audible) {
     return gain * synth_.level >> 4;
 }
 
-int ApuPulse::Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible) {
+int ApuPulse::Run(std::int16_t* out, int count, RunClock& clock, bool audible) {
     return RunInStretches(
         out, count, clock, [this, audible] { return QuietSamples(audible); },
         [this, audible](int) { return Sample(audible); },
-        [this, audible](std::int16_t* o, int n, ApuRunClock& c) { return Coast(o, n, c, audible); });
+        [this, audible](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c, audible); });
 }
 
 int ApuPulse::QuietSamples(bool audible) const {
@@ -98,9 +98,9 @@ int ApuPulse::QuietSamples(bool audible) const {
 }
 
 // Sample's waveform step alone, in locals.
-int ApuPulse::Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible) {
+int ApuPulse::Coast(std::int16_t* out, int count, RunClock& clock, bool audible) {
     if (Silent(audible)) return FillSamples(out, count, clock, 0);
-    ApuRunClock local = clock;
+    RunClock local = clock;
     int phase = synth_.phase;
     int position = synth_.position;
     int level = synth_.level;

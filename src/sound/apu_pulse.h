@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "sound/apu_event_queue.h"
-#include "sound/apu_run_clock.h"
+#include "sound/run_clock.h"
 #include "sound/sample_runs.h"
 #include "sound/apu_state.h"
 
@@ -30,7 +30,7 @@ public:
     // Output within +-1920; 0 when disabled, muted, out of length or out of range.
     int Sample(bool audible);
     // Samples in a row until `count` or a due event: see RunSamples.
-    int Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible);
+    int Run(std::int16_t* out, int count, RunClock& clock, bool audible);
 
     // The timer period currently in use, after any sweep.
     int Period() const { return period_; }
@@ -40,7 +40,7 @@ private:
     bool Silent(bool audible) const;
     // Samples in which no sequencer counter fires, so only the waveform moves.
     int QuietSamples(bool audible) const;
-    int Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible);
+    int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
     void SetPeriod(int period);
     // A firing of the sweep unit while it is on (enabled, shift above 0).
     void Sweep();

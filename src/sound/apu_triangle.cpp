@@ -55,13 +55,13 @@ void ApuTriangle::SetPeriod(int period) {
     stepRate_ = apu::kTriangleRateNumerator / (period_ + 1) / apu::kTriangleRateDivisor;
 }
 
-int ApuTriangle::Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible,
+int ApuTriangle::Run(std::int16_t* out, int count, RunClock& clock, bool audible,
                      const std::int16_t* dpcmLevels) {
     const std::int16_t* const start = out;
     return RunInStretches(
         out, count, clock, [this, audible] { return QuietSamples(audible); },
         [&](int k) { return Sample(audible, dpcmLevels[k]); },
-        [&](std::int16_t* o, int n, ApuRunClock& c) { return Coast(o, n, c, audible, dpcmLevels + (o - start)); });
+        [&](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c, audible, dpcmLevels + (o - start)); });
 }
 
 int ApuTriangle::QuietSamples(bool audible) const {
@@ -69,10 +69,10 @@ int ApuTriangle::QuietSamples(bool audible) const {
 }
 
 // Sample's waveform step alone, in locals.
-int ApuTriangle::Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible,
+int ApuTriangle::Coast(std::int16_t* out, int count, RunClock& clock, bool audible,
                        const std::int16_t* dpcmLevels) {
     if (Silent(audible)) return FillSamples(out, count, clock, synth_.lastOutput);
-    ApuRunClock local = clock;
+    RunClock local = clock;
     int made = 0;
     if (synth_.linear <= 0 || period_ < 4) {
         made = FillSamples(out, count, local, synth_.lastOutput);

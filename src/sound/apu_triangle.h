@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "sound/apu_event_queue.h"
-#include "sound/apu_run_clock.h"
+#include "sound/run_clock.h"
 #include "sound/sample_runs.h"
 #include "sound/apu_state.h"
 
@@ -29,13 +29,13 @@ public:
     int Sample(bool audible, int dpcmLevel);
     // Samples in a row until `count` or a due event (see RunSamples);
     // dpcmLevels[k] is the DPCM level for out[k].
-    int Run(std::int16_t* out, int count, ApuRunClock& clock, bool audible, const std::int16_t* dpcmLevels);
+    int Run(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels);
 
 private:
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
     // Samples in which the length clock does not fire.
     int QuietSamples(bool audible) const;
-    int Coast(std::int16_t* out, int count, ApuRunClock& clock, bool audible, const std::int16_t* dpcmLevels);
+    int Coast(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels);
     void SetPeriod(int period);
 
     TriangleSynth& synth_;

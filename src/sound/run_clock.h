@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// The sample clock of one APU channel while it makes a run of samples inside
-// a block (sound/sample_runs.h): device time, compared unsigned as the queue does.
-struct ApuRunClock {
+// The sample clock of a channel while it makes a run of samples inside a
+// block (sound/sample_runs.h): device time, compared unsigned as the APU's
+// event queues and the chips' timed write queue compare it.
+struct RunClock {
     std::uint32_t time = 0;       // device time of the sample being made
     std::uint32_t step = 0;       // device time per sample
     std::uint32_t nextStamp = 0;  // the oldest waiting event's stamp, if `waiting`
