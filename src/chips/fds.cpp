@@ -263,7 +263,8 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
     int position = modulationPosition_;
     int wavePhase = wavePhase_;
     int output = lastOutput_;
-    int peak = output;
+    // Every sample raises the meter: to the held output, or to each new one.
+    int peak = sounding ? INT_MIN : output;
     int made = 0;
     do {
         int pitchOffset = 0;
