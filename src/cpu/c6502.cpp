@@ -494,7 +494,16 @@ void C6502::Run() {
         case 0xF0: Branch((p_ & kFlagZ) != 0); break;
 
         // Jumps, subroutines and interrupts
-        case 0x4C: pc_ = FetchWord(pc_); break;
+        case 0x4C: {
+            const std::uint16_t target = FetchWord(pc_);
+            // A JMP to itself would spin until the slice is spent: charge those rounds at once.
+            if (target == static_cast<std::uint16_t>(pc_ - 1) && budget_ > 0) {
+                const int cost = kOpcodeCycles[kOpcodeJmpAbsolute];
+                Charge((budget_ + cost - 1) / cost * cost);
+            }
+            pc_ = target;
+            break;
+        }
         case 0x6C: pc_ = FetchWord(FetchWord(pc_)); break;
         case 0x20: {
             const std::uint16_t target = FetchWord(pc_);
