@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sound/sample_runs.h"
+
 namespace {
 
 // Length counts for bits 3-7 of $5003/$5007, counted down at 60 a second.
@@ -124,7 +126,7 @@ void CMMC5::NextSamples(std::int16_t* out, int count) {
         for (int p = 0; p < 2; ++p) {
             auto& samples = pulses[p];
             pulse_[p].Render(samples.data(), n, clockStep_, sampleRate_, enabled_[p]);
-            meters_[p].Raise(*std::max_element(samples.begin(), samples.begin() + n));
+            meters_[p].Raise(PeakOf(samples.data(), n));
         }
         for (int i = 0; i < n; ++i) out[done + i] = static_cast<std::int16_t>(pulses[0][i] + pulses[1][i]);
     }

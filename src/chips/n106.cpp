@@ -1,8 +1,7 @@
 #include "chips/n106.h"
 
 #include <algorithm>
-
-#include "sound/sample_loop.h"
+#include <climits>
 
 namespace {
 
@@ -22,6 +21,13 @@ constexpr std::array<std::array<int, 16>, 16> kLevels = [] {
     }
     return levels;
 }();
+
+// The wave position back inside the wave; one subtraction is the usual case.
+int WrapPosition(int position, int waveLength) {
+    if (position < waveLength) return position;
+    position -= waveLength;
+    return position < waveLength ? position : position % waveLength;
+}
 
 }  // namespace
 
@@ -153,8 +159,7 @@ int CN106::SampleChannel(int index) {
     channel.fraction += channel.stepFraction;
     const int carry = channel.fraction >= sampleRate_ ? 1 : 0;
     channel.fraction -= carry * sampleRate_;
-    channel.position += channel.stepWhole + carry;
-    if (channel.position >= channel.waveLength) channel.position %= channel.waveLength;
+    channel.position = WrapPosition(channel.position + channel.stepWhole + carry, channel.waveLength);
 
     const int sample = samples_[(channel.position + channel.waveOffset) & 255];
     return kLevels[channel.volume][sample + 8];
@@ -191,5 +196,55 @@ int CN106::TakeLevel(int channel) {
 }
 
 void CN106::NextSamples(std::int16_t* out, int count) {
-    FillFromNextSample(*this, out, count);
+    for (int made = 0; made < count;) {
+        RunClock clock = queue_.BeginRun([this](const PendingWrite& access) { Replay(access); });
+        const int length = RunLength(clock, count - made);
+        queue_.EndRun(clock);
+        RenderRun(out + made, length);
+        made += length;
+    }
+}
+
+// SampleChannel for each channel through the run, with its phase in locals.
+void CN106::RenderRun(std::int16_t* out, int count) {
+    if (firstActive_ == kNoChannel) {
+        std::fill(out, out + count, std::int16_t{0});
+        return;
+    }
+    if (incrementsStale_) UpdateIncrements();
+    constexpr int kChunk = 256;
+    std::array<int, kChunk> sum;
+    for (int done = 0; done < count; done += kChunk) {
+        const int n = std::min(kChunk, count - done);
+        std::fill_n(sum.begin(), n, 0);
+        for (int c = firstActive_; c < kChannelCount; ++c) {
+            Channel& channel = channels_[c];
+            if (!channel.sounding) {
+                meters_[c].Raise(0);
+                continue;
+            }
+            const int rate = sampleRate_;
+            const int stepWhole = channel.stepWhole;
+            const int stepFraction = channel.stepFraction;
+            const int waveLength = channel.waveLength;
+            const int waveOffset = channel.waveOffset;
+            const std::array<int, 16>& levels = kLevels[channel.volume];
+            int fraction = channel.fraction;
+            int position = channel.position;
+            int peak = INT_MIN;
+            for (int k = 0; k < n; ++k) {
+                fraction += stepFraction;
+                const int carry = fraction >= rate ? 1 : 0;
+                fraction -= carry * rate;
+                position = WrapPosition(position + stepWhole + carry, waveLength);
+                const int level = levels[samples_[(position + waveOffset) & 255] + 8];
+                peak = std::max(peak, level);
+                sum[k] += level;
+            }
+            channel.fraction = fraction;
+            channel.position = position;
+            meters_[c].Raise(peak);
+        }
+        for (int k = 0; k < n; ++k) out[done + k] = static_cast<std::int16_t>(std::clamp(sum[k], -32768, 32767));
+    }
 }

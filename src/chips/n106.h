@@ -6,6 +6,7 @@
 #include "chips/chip_clock.h"
 #include "chips/peak_meter.h"
 #include "chips/timed_write_queue.h"
+#include "sound/sample_runs.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
 
@@ -65,6 +66,8 @@ private:
     void StoreRam(int index, std::uint8_t value);
     void UpdateIncrements();
     int SampleChannel(int channel);
+    // Samples between two due accesses, one channel at a time.
+    void RenderRun(std::int16_t* out, int count);
 
     const CMACHINE& machine_;
     int sampleRate_;

@@ -6,6 +6,7 @@
 
 #include "sound/apu_meter.h"
 #include "sound/apu_tables.h"
+#include "sound/sample_runs.h"
 
 namespace {
 // A rate below 1 would divide by zero; the settings do not rule it out.
@@ -228,7 +229,7 @@ void CAPU::NextChunk(std::int16_t* out, int count) {
 
     for (int channel = 0; channel < kChannelCount; ++channel) {
         const auto& samples = channels[channel];
-        peaks_[channel] = std::max<int>(peaks_[channel], *std::max_element(samples.begin(), samples.begin() + count));
+        peaks_[channel] = std::max(peaks_[channel], PeakOf(samples.data(), count));
     }
     for (int i = 0; i < count; ++i) {
         int sum = 0;

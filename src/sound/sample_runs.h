@@ -50,6 +50,24 @@ int RunInStretches(std::int16_t* out, int count, Clock& clock, Quiet&& quiet, Fu
     return made;
 }
 
+// How many samples from the clock's time on (at most `count`) come before an
+// event is due; `clock` is left at the time of the last of them.
+template <class Clock>
+int RunLength(Clock& clock, int count) {
+    Clock local = clock;
+    int length = 1;
+    while (length < count && local.Advance()) ++length;
+    clock = local;
+    return length;
+}
+
+// The largest of `count` samples (count above 0), as a loop the compiler can vectorise.
+inline int PeakOf(const std::int16_t* samples, int count) {
+    std::int16_t peak = samples[0];
+    for (int i = 1; i < count; ++i) peak = std::max(peak, samples[i]);
+    return peak;
+}
+
 // `count` copies of `value`, one a step, stopping early like RunSamples.
 template <class Clock>
 int FillSamples(std::int16_t* out, int count, Clock& clock, int value) {
