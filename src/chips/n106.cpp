@@ -219,10 +219,7 @@ void CN106::RenderRun(std::int16_t* out, int count) {
         std::fill_n(sum.begin(), n, 0);
         for (int c = firstActive_; c < kChannelCount; ++c) {
             Channel& channel = channels_[c];
-            if (!channel.sounding) {
-                meters_[c].Raise(0);
-                continue;
-            }
+            if (!channel.sounding) continue;  // its 0s cannot raise a meter
             const int rate = sampleRate_;
             const int stepWhole = channel.stepWhole;
             const int stepFraction = channel.stepFraction;
