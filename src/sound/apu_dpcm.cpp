@@ -52,11 +52,17 @@ void ApuDpcm::Apply(const ApuEvent& event) {
 
 int ApuDpcm::Sample(bool audible) {
     if (!audible) return 0;
-    if (synth_.enabled && synth_.sampleLength != 0 && synth_.playing) Play();
+    if (Active()) Play();
     return level_;
 }
 
 int ApuDpcm::Run(std::int16_t* out, int count, RunClock& clock, bool audible, std::int16_t* levels) {
+    // Muted or idle, nothing moves until an event: the level stands.
+    if (!audible || !Active()) {
+        const int made = FillSamples(out, count, clock, audible ? level_ : 0);
+        std::fill_n(levels, made, static_cast<std::int16_t>(level_));
+        return made;
+    }
     return RunSamples(out, count, clock, [this, audible, &levels] {
         const int sample = Sample(audible);
         *levels++ = static_cast<std::int16_t>(level_);

@@ -35,6 +35,7 @@ public:
     int Level() const { return level_; }
 
 private:
+    bool Active() const { return synth_.enabled && synth_.sampleLength != 0 && synth_.playing; }
     void Play();
 
     DpcmSynth& synth_;
