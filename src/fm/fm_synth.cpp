@@ -94,6 +94,8 @@ std::int16_t FmNextSample(FmSynth& synth) {
                   static_cast<std::uint32_t>(tables.vibrato[synth.vibratoPhase >> 8])};
 
     int sum = 0;
+    // Unrolled, the six channels' independent chains of table lookups overlap.
+#pragma GCC unroll 6
     for (FmChannel& channel : synth.channels) {
         if (channel.carrier.envState == FmEnvelope::Off) continue;
         RunModulator(channel.modulator, tables, lfo);
