@@ -318,22 +318,7 @@ ENTRY pat_bass
 ; ---------------------------------------------------------------------------
 ; Noise: drums.
 
-NZ_KICK  = 12
-NZ_SNARE = 6
-NZ_HAT   = 1
-
-.macro KK len
-    INS I_KICK
-    N NZ_KICK, len
-.endmacro
-.macro SS len
-    INS I_SNARE
-    N NZ_SNARE, len
-.endmacro
-.macro HH len
-    INS I_HAT
-    N NZ_HAT, len
-.endmacro
+.include "drum_kit.inc"
 
 ENTRY song_drums
     VOL 15

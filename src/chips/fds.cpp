@@ -192,23 +192,18 @@ int CFDS::Interpolate(int wavePhase) const {
     return static_cast<int>(byRate_.Quotient(static_cast<std::uint32_t>(mix)));
 }
 
-int CFDS::WaveValue(int pitchOffset) {
-    wavePhase_ = NextWavePhase(wavePhase_, pitchOffset, WaveStep());
-    return Interpolate(wavePhase_);
-}
-
 std::int16_t CFDS::NextSample() {
     queue_.Advance([this](const PendingWrite& write) { Apply(write); });
     return static_cast<std::int16_t>(Synthesize());
 }
 
 int CFDS::Synthesize() {
-    const int waveValue = WaveValue(PitchOffset());
+    wavePhase_ = NextWavePhase(wavePhase_, PitchOffset(), WaveStep());
 
     // While the table is open for writing (or muted) the output holds still.
     if (!waveWriteEnabled_ && enabled_) {
         const int gain = volume_.StepSampleTime(sampleRate_, FdsEnvelope::kVolumeCeiling);
-        lastOutput_ = OutputLevel(gain, waveValue, masterVolume_);
+        lastOutput_ = OutputLevel(gain, Interpolate(wavePhase_), masterVolume_);
     }
     meter_.Raise(lastOutput_);
     return lastOutput_;  // -8456 to 8192

@@ -46,7 +46,6 @@ private:
     int PitchOffset();
     int NextWavePhase(int phase, int pitchOffset, int step) const;
     int Interpolate(int wavePhase) const;
-    int WaveValue(int pitchOffset);
     // One sample once the due writes are applied.
     int Synthesize();
     // Samples in which no envelope in use steps, and their cheap form.

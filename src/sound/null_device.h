@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 #include "sound/sound_device.h"
 
 // Stands in where a file uses no expansion chip, the engine has no device
@@ -10,4 +13,5 @@ public:
     void Write(int /*address*/, int /*value*/) override {}
     std::uint8_t Read(int /*address*/) override { return 0; }
     void SetChannelEnabled(int /*channel*/, bool /*enabled*/) override {}
+    void NextSamples(std::int16_t* out, int count) override { std::fill(out, out + count, std::int16_t{0}); }
 };
