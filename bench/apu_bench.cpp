@@ -29,14 +29,13 @@ void BM_ApuNextSampleAllChannels(benchmark::State& benchState) {
         rig->memory[static_cast<std::uint16_t>(a)] = static_cast<std::uint8_t>(a * 37);
     }
     // Heap-allocated, as the player does: the event queues make it large.
-    auto device = std::make_unique<CAPU>(
-        DeviceContext{rig->machine, rig->memory, rig->registers, rig->state, kRate});
+    auto device =
+        std::make_unique<CAPU>(DeviceContext{rig->machine, rig->memory, rig->registers, rig->state, kRate});
     CAPU& apu = *device;
-    const int writes[][2] = {
-        {0x4015, 0x1F}, {0x4000, 0xBF}, {0x4001, 0x00}, {0x4002, 0xFD}, {0x4003, 0x00},
-        {0x4004, 0x7F}, {0x4005, 0x00}, {0x4006, 0x40}, {0x4007, 0x01}, {0x4008, 0xFF},
-        {0x400A, 0x80}, {0x400B, 0x00}, {0x400C, 0x3F}, {0x400E, 0x03}, {0x400F, 0x00},
-        {0x4010, 0x0F}, {0x4011, 0x40}, {0x4012, 0x00}, {0x4013, 0xFF}};
+    const int writes[][2] = {{0x4015, 0x1F}, {0x4000, 0xBF}, {0x4001, 0x00}, {0x4002, 0xFD}, {0x4003, 0x00},
+                             {0x4004, 0x7F}, {0x4005, 0x00}, {0x4006, 0x40}, {0x4007, 0x01}, {0x4008, 0xFF},
+                             {0x400A, 0x80}, {0x400B, 0x00}, {0x400C, 0x3F}, {0x400E, 0x03}, {0x400F, 0x00},
+                             {0x4010, 0x0F}, {0x4011, 0x40}, {0x4012, 0x00}, {0x4013, 0xFF}};
     for (const auto& [address, value] : writes) apu.Write(address, value);
 
     std::int64_t samples = 0;
@@ -53,4 +52,3 @@ void BM_ApuNextSampleAllChannels(benchmark::State& benchState) {
 BENCHMARK(BM_ApuNextSampleAllChannels);
 
 }  // namespace
-

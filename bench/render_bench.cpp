@@ -15,7 +15,6 @@
 
 namespace {
 
-
 constexpr int kSeconds = 60;
 
 struct BenchPlayer {
@@ -41,9 +40,8 @@ void RenderFile(benchmark::State& state, const std::string& path) {
         const RecordResult r = RecordWav(*bench.player, {out, kSeconds, false});
         if (!r.ok) state.SkipWithError(r.error.c_str());
     }
-    state.counters["realtime_x"] =
-        benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] = benchmark::Counter(
+        static_cast<double>(kSeconds) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Ten minutes of frames of a PLAY that never returns: time stays linear and
@@ -60,22 +58,18 @@ void EndlessPlayTenMinutes(benchmark::State& state) {
 }
 
 const char* const kFiles[] = {
-    SORVEL_DEMO_DIR "/demo.nsf",
-    SORVEL_DEMO_DIR "/vrc6.nsf",
-    SORVEL_DEMO_DIR "/n106.nsf",
-    SORVEL_DEMO_DIR "/fme7.nsf",
-    SORVEL_DEMO_DIR "/vrc7.nsf",
-    SORVEL_DEMO_DIR "/fds.nsf",
-    SORVEL_DEMO_DIR "/mmc5.nsf",
-    SORVEL_FIXTURE_DIR "/song_select.nsf",
-    SORVEL_FIXTURE_DIR "/banked.nsf",
-    SORVEL_FIXTURE_DIR "/endless_play.nsf",
+    SORVEL_DEMO_DIR "/demo.nsf",      SORVEL_DEMO_DIR "/vrc6.nsf",
+    SORVEL_DEMO_DIR "/n106.nsf",      SORVEL_DEMO_DIR "/fme7.nsf",
+    SORVEL_DEMO_DIR "/vrc7.nsf",      SORVEL_DEMO_DIR "/fds.nsf",
+    SORVEL_DEMO_DIR "/mmc5.nsf",      SORVEL_FIXTURE_DIR "/song_select.nsf",
+    SORVEL_FIXTURE_DIR "/banked.nsf", SORVEL_FIXTURE_DIR "/endless_play.nsf",
 };
 
 const bool registered = [] {
     for (const char* path : kFiles) {
         const std::string name = "Render60s/" + std::filesystem::path(path).stem().string();
-        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path))->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path))
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("EndlessPlay10min", EndlessPlayTenMinutes)->Unit(benchmark::kMillisecond);
     return true;

@@ -15,7 +15,8 @@ QFont Font(const QStringList& families) {
 }  // namespace
 
 QFont PGothicFont() {
-    return Font({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    return Font({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                 QStringLiteral("Noto Sans CJK JP")});
 }
 
 QFont GothicFont() {

@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
     app.installEventFilter(&keys);
 
     if (!session.Startup(std::make_unique<SdlAudioSink>())) {
-        QMessageBox::critical(window.get(), QString::fromUtf8(text::kMainCaption),
-                              QStringLiteral("cannot open the audio device: %1").arg(QString::fromStdString(session.Error())));
+        QMessageBox::critical(
+            window.get(), QString::fromUtf8(text::kMainCaption),
+            QStringLiteral("cannot open the audio device: %1").arg(QString::fromStdString(session.Error())));
         window.reset();
         return 0;
     }

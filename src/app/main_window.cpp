@@ -55,9 +55,10 @@ void MainWindow::BuildDisplay() {
         TextId id;
         int x, y, w, h;
     };
-    for (const Field& f : {Field{kTime, 45, 5, 25, 10}, Field{kSong, 45, 20, 28, 10}, Field{kTitle, 110, 5, 125, 10},
-                           Field{kArtist, 110, 20, 125, 10}, Field{kMaker, 110, 35, 125, 10},
-                           Field{kSongCount, 110, 50, 85, 10}, Field{kChip, 110, 65, 85, 10}}) {
+    for (const Field& f :
+         {Field{kTime, 45, 5, 25, 10}, Field{kSong, 45, 20, 28, 10}, Field{kTitle, 110, 5, 125, 10},
+          Field{kArtist, 110, 20, 125, 10}, Field{kMaker, 110, 35, 125, 10},
+          Field{kSongCount, 110, 50, 85, 10}, Field{kChip, 110, 65, 85, 10}}) {
         auto* label = new QLabel(page);
         label->setGeometry(du.Rect(f.x, f.y, f.w, f.h));
         texts_[f.id] = label;
@@ -111,7 +112,9 @@ void MainWindow::BuildMenu() {
     AddItem(options, text::kWaveform, cmd::kWaveform);
 }
 
-QString MainWindow::Text(TextId id) const { return texts_.at(id)->text(); }
+QString MainWindow::Text(TextId id) const {
+    return texts_.at(id)->text();
+}
 
 QAction* MainWindow::Action(int command) const {
     const auto it = actions_.find(command);
@@ -130,25 +133,42 @@ void MainWindow::RunCommand(int command) {
 void MainWindow::Execute(int command) {
     CNSF* player = session_.Player();
     switch (command) {
-        case cmd::kExit: close(); break;
-        case cmd::kOpen: ChooseFile(); break;
-        case cmd::kNextSong: StepSong(1); break;
-        case cmd::kPreviousSong: StepSong(-1); break;
-        case cmd::kTenAhead: StepSong(10); break;
+        case cmd::kExit:
+            close();
+            break;
+        case cmd::kOpen:
+            ChooseFile();
+            break;
+        case cmd::kNextSong:
+            StepSong(1);
+            break;
+        case cmd::kPreviousSong:
+            StepSong(-1);
+            break;
+        case cmd::kTenAhead:
+            StepSong(10);
+            break;
         case cmd::kTenBack:
-        case cmd::kTenBackKey: StepSong(-10); break;
-        case cmd::kMute: Mute(); break;
+        case cmd::kTenBackKey:
+            StepSong(-10);
+            break;
+        case cmd::kMute:
+            Mute();
+            break;
         case cmd::kSettings:
             if (player) (new SoundSettingsDialog(*player, channelChecks_, this))->show();
             break;
         case cmd::kMemoryDump:
             if (player) (new MemoryDumpWindow(*player, this))->show();
             break;
-        case cmd::kRecord: Record(); break;
+        case cmd::kRecord:
+            Record();
+            break;
         case cmd::kWaveform:
             if (player) new WaveformWindow(*player, waveformWindows_, this);  // it shows itself
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -20,7 +20,15 @@ class MainWindow final : public QMainWindow {
 
 public:
     // Display texts by their control numbers.
-    enum TextId { kTitle = 1011, kArtist = 1012, kMaker = 1013, kSongCount = 1014, kTime = 1015, kSong = 1016, kChip = 1018 };
+    enum TextId {
+        kTitle = 1011,
+        kArtist = 1012,
+        kMaker = 1013,
+        kSongCount = 1014,
+        kTime = 1015,
+        kSong = 1016,
+        kChip = 1018
+    };
 
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
 
@@ -56,7 +64,8 @@ private:
     std::map<int, QLabel*> texts_;
     std::map<int, QAction*> actions_;
     std::array<bool, 8> muteFlags_{true, true, true, true, true, true, true, true};
-    ChannelChecks channelChecks_{true, true, true, true, true, true, true, true, true, true, true, true, true};
+    ChannelChecks channelChecks_{true, true, true, true, true, true, true,
+                                 true, true, true, true, true, true};
     int waveformWindows_ = 0;
     QTimer refreshTimer_;
     bool closed_ = false;

@@ -27,7 +27,8 @@ QStringList DumpListing(const MemoryImage& memory, int position) {
         int at = std::snprintf(line, sizeof line, "[%04X]:", row * 16);
         for (int b = 0; b < 16; ++b) {
             const auto address = static_cast<std::uint16_t>(row * 16 + b);
-            at += std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), " %02X", memory[address]);
+            at += std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), " %02X",
+                                memory[address]);
         }
         lines.append(QString::fromLatin1(line));
     }
@@ -111,7 +112,8 @@ bool MemoryDumpWindow::SaveTo(const QString& path) {
 }
 
 void MemoryDumpWindow::Save() {
-    QFileDialog dialog(this, QString(), QString::fromUtf8(text::kDumpFileName), QString::fromUtf8(text::kDumpFilters));
+    QFileDialog dialog(this, QString(), QString::fromUtf8(text::kDumpFileName),
+                       QString::fromUtf8(text::kDumpFilters));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("bin"));
     dialog.selectFile(QString::fromUtf8(text::kDumpFileName));

@@ -117,7 +117,8 @@ void RecordDialog::Record() {
     };
     const RecordResult result = RecordWav(player_, request, progress);
     if (!result.ok) {
-        QMessageBox::warning(this, QString::fromUtf8(text::kRecordCaption), QString::fromStdString(result.error));
+        QMessageBox::warning(this, QString::fromUtf8(text::kRecordCaption),
+                             QString::fromStdString(result.error));
     }
     accept();
 }

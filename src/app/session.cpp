@@ -8,7 +8,9 @@
 Session::Session(Clock& clock, Log& log, std::filesystem::path settingsFolder)
     : clock_(clock), log_(log), settingsFolder_(std::move(settingsFolder)) {}
 
-Session::~Session() { Shutdown(); }
+Session::~Session() {
+    Shutdown();
+}
 
 bool Session::Startup(std::unique_ptr<AudioSink> sink) {
     sound_ = std::make_unique<CDSOUND>(std::move(sink), &log_);

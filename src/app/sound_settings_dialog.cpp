@@ -21,15 +21,25 @@ struct Row {
 };
 
 constexpr std::array<Row, SoundSettingsDialog::kRows> kRowLayout{{
-    {"矩形波1", 20, 40, 10},       {"矩形波2", 35, 40, 10},       {"三角波", 50, 37, 10},
-    {"ノイズ", 65, 33, 10},        {"PCM", 80, 30, 10},           {"拡張サウンド1", 95, 55, 10},
-    {"拡張サウンド2", 110, 54, 10}, {"拡張サウンド3", 125, 52, 10}, {"拡張サウンド4", 141, 52, 8},
-    {"拡張サウンド5", 155, 52, 10}, {"拡張サウンド6", 170, 53, 10}, {"拡張サウンド7", 185, 52, 10},
+    {"矩形波1", 20, 40, 10},
+    {"矩形波2", 35, 40, 10},
+    {"三角波", 50, 37, 10},
+    {"ノイズ", 65, 33, 10},
+    {"PCM", 80, 30, 10},
+    {"拡張サウンド1", 95, 55, 10},
+    {"拡張サウンド2", 110, 54, 10},
+    {"拡張サウンド3", 125, 52, 10},
+    {"拡張サウンド4", 141, 52, 8},
+    {"拡張サウンド5", 155, 52, 10},
+    {"拡張サウンド6", 170, 53, 10},
+    {"拡張サウンド7", 185, 52, 10},
     {"拡張サウンド8", 200, 52, 10},
 }};
 
 // Meters follow the boxes' rows at 20, 35, ... 200.
-constexpr int MeterY(int row) { return 20 + 15 * row; }
+constexpr int MeterY(int row) {
+    return 20 + 15 * row;
+}
 
 struct EngineRow {
     const char* text;
@@ -48,10 +58,14 @@ constexpr std::array<EngineRow, 4> kEngines{{
 SoundSettingsDialog::Engine ButtonFor(int engine) {
     switch (engine) {
         case 0:
-        case 1: return SoundSettingsDialog::kNormal;
-        case 2: return SoundSettingsDialog::kHardware;
-        case 3: return SoundSettingsDialog::kMidi;
-        default: return SoundSettingsDialog::kDisabled;
+        case 1:
+            return SoundSettingsDialog::kNormal;
+        case 2:
+            return SoundSettingsDialog::kHardware;
+        case 3:
+            return SoundSettingsDialog::kMidi;
+        default:
+            return SoundSettingsDialog::kDisabled;
     }
 }
 

@@ -225,7 +225,8 @@ void CFDS::NextSamples(std::int16_t* out, int count) {
     for (int made = 0; made < count;) {
         RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
         made += RunInStretches(
-            out + made, count - made, clock, [this] { return QuietSamples(); }, [this](int) { return Synthesize(); },
+            out + made, count - made, clock, [this] { return QuietSamples(); },
+            [this](int) { return Synthesize(); },
             [this](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c); });
         queue_.EndRun(clock);
     }
@@ -235,7 +236,9 @@ int CFDS::QuietSamples() const {
     // An envelope steps in the sample in which its timer passes the rate.
     const auto quiet = [this](const FdsEnvelope& envelope) {
         const std::int64_t room = sampleRate_ - envelope.timer;
-        return room <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(room / FdsEnvelope::kTimePerSample, INT_MAX));
+        return room <= 0
+                   ? 0
+                   : static_cast<int>(std::min<std::int64_t>(room / FdsEnvelope::kTimePerSample, INT_MAX));
     };
     int samples = INT_MAX;
     if (!modulationHalted_) samples = quiet(modulation_);

@@ -8,8 +8,8 @@
 #include "chips/peak_meter.h"
 #include "chips/rate_divider.h"
 #include "chips/timed_write_queue.h"
-#include "sound/sample_runs.h"
 #include "sound/device_context.h"
+#include "sound/sample_runs.h"
 #include "sound/sound_device.h"
 
 // The Famicom Disk System sound unit in the software engine: one 64-entry

@@ -15,7 +15,7 @@ struct FdsEnvelope {
     static constexpr int kModulationCeiling = 63;  // the modulation gain is used as it stands
     static constexpr int kStepsPerSecond = 960;
     static constexpr std::int64_t kCpuTimePerStep = 1792080;  // CPU clock of this engine
-    static constexpr int kTimePerSample = 60;                  // timer units of one output sample
+    static constexpr int kTimePerSample = 60;                 // timer units of one output sample
 
     int mode = 0;   // bits 6-7 of $4080 / $4084
     int speed = 0;  // 0-63

@@ -103,7 +103,8 @@ int MMC5Pulse::QuietSamples(int sampleRate, bool audible) const {
     const auto quiet = [sampleRate](int timer, int perSample) {
         return timer >= sampleRate ? 0 : (sampleRate - timer) / perSample;
     };
-    return std::min(quiet(envelopeTimer_, kEnvelopeClocksPerSecond), quiet(lengthTimer_, kLengthClocksPerSecond));
+    return std::min(quiet(envelopeTimer_, kEnvelopeClocksPerSecond),
+                    quiet(lengthTimer_, kLengthClocksPerSecond));
 }
 
 int MMC5Pulse::Coast(std::int16_t* out, int count, CycleClock& clock, int sampleRate, bool audible) {

@@ -242,6 +242,7 @@ void CN106::RenderRun(std::int16_t* out, int count) {
             channel.position = position;
             meters_[c].Raise(peak);
         }
-        for (int k = 0; k < n; ++k) out[done + k] = static_cast<std::int16_t>(std::clamp(sum[k], -32768, 32767));
+        for (int k = 0; k < n; ++k)
+            out[done + k] = static_cast<std::int16_t>(std::clamp(sum[k], -32768, 32767));
     }
 }

@@ -6,8 +6,8 @@
 #include "chips/chip_clock.h"
 #include "chips/peak_meter.h"
 #include "chips/timed_write_queue.h"
-#include "sound/sample_runs.h"
 #include "sound/device_context.h"
+#include "sound/sample_runs.h"
 #include "sound/sound_device.h"
 
 // Namco 106 in the software engine: up to eight wavetable channels playing

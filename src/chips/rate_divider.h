@@ -23,9 +23,7 @@ public:
         return static_cast<std::uint32_t>((static_cast<Uint128>(multiplier_) * n) >> 64);
     }
 
-    std::uint32_t Remainder(std::uint32_t n, std::uint32_t quotient) const {
-        return n - quotient * divisor_;
-    }
+    std::uint32_t Remainder(std::uint32_t n, std::uint32_t quotient) const { return n - quotient * divisor_; }
 
 private:
     std::uint32_t divisor_;

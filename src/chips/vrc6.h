@@ -58,7 +58,7 @@ private:
     std::array<int, kChannelCount> period_{};  // 12 bits
     // Phase decrement per sample for the period, worked out when the period is written.
     std::array<int, kChannelCount> stepRate_{};
-    std::array<int, 2> duty_{};                // 0-7: duty + 1 high steps of 16
+    std::array<int, 2> duty_{};  // 0-7: duty + 1 high steps of 16
     std::array<chips::PeakMeter, kChannelCount> meters_{};
     std::array<PulseWave, 2> pulse_{};
     SawtoothWave sawtooth_{};

@@ -37,7 +37,9 @@ std::optional<std::string> Arguments::Value(const std::string& name) const {
     return std::nullopt;
 }
 
-bool Arguments::Flag(const std::string& name) const { return Contains(flags_, name); }
+bool Arguments::Flag(const std::string& name) const {
+    return Contains(flags_, name);
+}
 
 int Arguments::Number(const std::string& name, int fallback, int min, int max) {
     const auto text = Value(name);

@@ -37,7 +37,9 @@ constexpr std::array kCommands = {
 };
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out, "Usage: sorvel-cli COMMAND [ARGS]\n\nSorvel plays NSF music files (the NES Sound Format).\n\nCommands:\n");
+    std::fprintf(out,
+                 "Usage: sorvel-cli COMMAND [ARGS]\n\nSorvel plays NSF music files (the NES Sound "
+                 "Format).\n\nCommands:\n");
     for (const Command& c : kCommands) std::fprintf(out, "  %s %s\n", c.name, c.usage);
     std::fprintf(out, "\nRun 'sorvel-cli COMMAND --help' for the options of a command.\n");
 }

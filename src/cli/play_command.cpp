@@ -11,7 +11,9 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;  // set by Ctrl-C; a signal handler can reach nothing else
 
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int) {
+    interrupted = 1;
+}
 
 void ShowStatus(const CNSF& player, const CPLAYLIST& list, bool fast) {
     const int seconds = list.Elapsed(0) / 1000;
@@ -25,11 +27,16 @@ void ShowStatus(const CNSF& player, const CPLAYLIST& list, bool fast) {
 
 int StepFor(TerminalKeys::Key key) {
     switch (key) {
-        case TerminalKeys::Key::Right: return 1;
-        case TerminalKeys::Key::Left: return -1;
-        case TerminalKeys::Key::Up: return 10;
-        case TerminalKeys::Key::Down: return -10;
-        default: return 0;
+        case TerminalKeys::Key::Right:
+            return 1;
+        case TerminalKeys::Key::Left:
+            return -1;
+        case TerminalKeys::Key::Up:
+            return 10;
+        case TerminalKeys::Key::Down:
+            return -10;
+        default:
+            return 0;
     }
 }
 

@@ -10,7 +10,8 @@
 int RunRender(const std::vector<std::string>& args) {
     Arguments parsed(args, {"-o", "--song", "--seconds"}, {"--fade"});
     if (!parsed.Error().empty()) return Fail(parsed.Error());
-    if (parsed.Positional().size() != 1) return Fail("render needs one FILE (see 'sorvel-cli render --help')");
+    if (parsed.Positional().size() != 1)
+        return Fail("render needs one FILE (see 'sorvel-cli render --help')");
     const auto out = parsed.Value("-o");
     if (!out) return Fail("render needs -o OUT.wav");
     const int song = parsed.Number("--song", 0, 1, 256);
@@ -32,7 +33,7 @@ int RunRender(const std::vector<std::string>& args) {
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(*out, ec);
     std::printf("wrote %s: song %d of %d, %d s at %d Hz%s, %llu bytes\n", out->c_str(), player.GetSong(),
-                player.Header().songCount, seconds, player.SamplingRate(), parsed.Flag("--fade") ? ", faded" : "",
-                static_cast<unsigned long long>(bytes));
+                player.Header().songCount, seconds, player.SamplingRate(),
+                parsed.Flag("--fade") ? ", faded" : "", static_cast<unsigned long long>(bytes));
     return 0;
 }

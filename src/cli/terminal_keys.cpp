@@ -31,11 +31,16 @@ std::optional<TerminalKeys::Key> TerminalKeys::Poll() {
             const char code = pending_[2];
             pending_.erase(0, 3);
             switch (code) {
-                case 'C': return Key::Right;
-                case 'D': return Key::Left;
-                case 'A': return Key::Up;
-                case 'B': return Key::Down;
-                default: continue;
+                case 'C':
+                    return Key::Right;
+                case 'D':
+                    return Key::Left;
+                case 'A':
+                    return Key::Up;
+                case 'B':
+                    return Key::Down;
+                default:
+                    continue;
             }
         }
         pending_.erase(0, 1);

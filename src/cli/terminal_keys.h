@@ -1,10 +1,10 @@
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <termios.h>
 
 // Keys read from the terminal without waiting, with the terminal in
 // non-canonical, no-echo mode for the object's lifetime (restored after).

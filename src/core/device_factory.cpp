@@ -16,7 +16,9 @@ namespace {
 
 using DeviceMaker = std::unique_ptr<CSOUNDDEV> (*)(const DeviceContext&);
 
-std::unique_ptr<CSOUNDDEV> Null(const DeviceContext&) { return std::make_unique<CNULLDEV>(); }
+std::unique_ptr<CSOUNDDEV> Null(const DeviceContext&) {
+    return std::make_unique<CNULLDEV>();
+}
 
 template <typename Device>
 std::unique_ptr<CSOUNDDEV> Make(const DeviceContext& context) {
@@ -31,8 +33,8 @@ struct EngineDevices {
 };
 
 constexpr EngineDevices kSilent{Null, {Null, Null, Null, Null, Null, Null}};
-constexpr EngineDevices kSoftware{Make<CAPU>,
-                                  {Make<CVRC6>, Make<CVRC7>, Make<CFDS>, Make<CMMC5>, Make<CN106>, Make<CFME7>}};
+constexpr EngineDevices kSoftware{
+    Make<CAPU>, {Make<CVRC6>, Make<CVRC7>, Make<CFDS>, Make<CMMC5>, Make<CN106>, Make<CFME7>}};
 constexpr EngineDevices kHardware{Null, {Null, Null, Null, Null, Null, Null}};
 // The MIDI engine has an expansion device for the VRC6 only.
 constexpr EngineDevices kMidi{Null, {Null, Null, Null, Null, Null, Null}};

@@ -16,8 +16,8 @@ std::string_view Truncated(std::string_view text) {
 
 std::string LogHeader(int month, int day, int hour, int minute, int second) {
     char stamp[128];
-    std::snprintf(stamp, sizeof stamp, "\n%d月%1d日%2d時%2d分%2d秒　のログです\n\n", month, day, hour,
-                  minute, second);
+    std::snprintf(stamp, sizeof stamp, "\n%d月%1d日%2d時%2d分%2d秒　のログです\n\n", month, day, hour, minute,
+                  second);
     return "\n\n\n" + std::string(64, '/') + stamp;
 }
 

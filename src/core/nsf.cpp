@@ -143,7 +143,8 @@ int CNSF::StartSong(int number) {
 
 void CNSF::InstallBank(std::uint8_t bank, std::uint16_t address) {
     const std::size_t source = (bank < bankCount_ ? bank : 0u) * kBankSize;
-    std::copy_n(dataStore_.begin() + static_cast<std::ptrdiff_t>(source), kBankSize, memory_->data() + address);
+    std::copy_n(dataStore_.begin() + static_cast<std::ptrdiff_t>(source), kBankSize,
+                memory_->data() + address);
 }
 
 void CNSF::InstallInitialBanks() {
@@ -160,11 +161,21 @@ void CNSF::WriteDriverStub() {
     const auto lo = [](std::uint16_t w) { return static_cast<std::uint8_t>(w & 0xFF); };
     const auto hi = [](std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); };
     const std::array<std::uint8_t, 15> stub = {
-        0x4C, 0x00, 0x41,                                                // JMP $4100 (idle)
-        0x20, lo(header_.initAddress), hi(header_.initAddress),          // JSR INIT
-        0x4C, 0x00, 0x41,                                                // JMP $4100
-        0x20, lo(header_.playAddress), hi(header_.playAddress),          // JSR PLAY
-        0x4C, 0x00, 0x41,                                                // JMP $4100
+        0x4C,
+        0x00,
+        0x41,  // JMP $4100 (idle)
+        0x20,
+        lo(header_.initAddress),
+        hi(header_.initAddress),  // JSR INIT
+        0x4C,
+        0x00,
+        0x41,  // JMP $4100
+        0x20,
+        lo(header_.playAddress),
+        hi(header_.playAddress),  // JSR PLAY
+        0x4C,
+        0x00,
+        0x41,  // JMP $4100
     };
     std::copy(stub.begin(), stub.end(), memory_->data() + kStubAddress);
 }
@@ -218,7 +229,8 @@ void CNSF::PaceFrame() {
         frameCounter_ = 0;
         baseTime_ = clock_.NowMs();
     }
-    const std::uint32_t due = baseTime_ + static_cast<std::uint32_t>(((frameCounter_ + 1) * 1000 / 60) / speed);
+    const std::uint32_t due =
+        baseTime_ + static_cast<std::uint32_t>(((frameCounter_ + 1) * 1000 / 60) / speed);
     const auto wait = static_cast<std::int32_t>(due - clock_.NowMs());
     if (wait >= 1 && wait <= 19) {
         clock_.SleepMs(wait);

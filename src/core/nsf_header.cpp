@@ -14,8 +14,8 @@ void CopyText(std::span<const std::uint8_t> b, std::size_t at, std::array<char, 
     std::memcpy(out.data(), b.data() + at, out.size());
 }
 
-constexpr std::array<const char*, NsfHeader::kChipCount> kChipNames = {"VRC6", "VRC7",     "FDS",
-                                                                      "MMC-5", "NAMCO106", "FME-7"};
+constexpr std::array<const char*, NsfHeader::kChipCount> kChipNames = {"VRC6",  "VRC7",     "FDS",
+                                                                       "MMC-5", "NAMCO106", "FME-7"};
 }  // namespace
 
 bool NsfHeader::Banked() const {

@@ -1,5 +1,7 @@
 #include "core/profile.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -8,8 +10,6 @@
 #include <sstream>
 #include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -188,7 +188,8 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
     if (where.keyLine) {
         lines.text[*where.keyLine] = std::move(entry);
     } else if (where.sectionEnd) {
-        lines.text.insert(lines.text.begin() + static_cast<std::ptrdiff_t>(*where.sectionEnd), std::move(entry));
+        lines.text.insert(lines.text.begin() + static_cast<std::ptrdiff_t>(*where.sectionEnd),
+                          std::move(entry));
     } else {
         std::string header = "[";
         header += section;

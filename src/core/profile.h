@@ -15,8 +15,7 @@ public:
     explicit ProfileFile(std::filesystem::path path);
 
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
-    std::string GetString(std::string_view section, std::string_view key,
-                          std::string_view fallback) const;
+    std::string GetString(std::string_view section, std::string_view key, std::string_view fallback) const;
     // Leading digits with an optional sign; a missing key or any other text gives the fallback.
     int GetInt(std::string_view section, std::string_view key, int fallback) const;
 

@@ -12,7 +12,7 @@ struct PlayerSettings {
     static constexpr int kDefaultBlockSize = 2205;
     static constexpr int kMinSamplingRate = 60;  // recording writes rate / 60 samples a frame
 
-    std::string currentPath;  // [Path] CURRENT_PATH: the working directory
+    std::string currentPath;      // [Path] CURRENT_PATH: the working directory
     int engine = kDefaultEngine;  // [Sound] SOUND_ENGINE
     // [Sound] SAMPLING_RATE and BLOCK_SIZE as read; written back as they were.
     int samplingRateRead = kDefaultSamplingRate;

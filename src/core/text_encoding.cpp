@@ -1,8 +1,8 @@
 #include "core/text_encoding.h"
 
-#include <cerrno>
-
 #include <iconv.h>
+
+#include <cerrno>
 
 namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -27,8 +27,10 @@ private:
 std::string AsciiOnly(std::string_view bytes) {
     std::string out;
     for (char c : bytes) {
-        if (static_cast<unsigned char>(c) < 0x80) out += c;
-        else out += kReplacement;
+        if (static_cast<unsigned char>(c) < 0x80)
+            out += c;
+        else
+            out += kReplacement;
     }
     return out;
 }

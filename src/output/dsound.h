@@ -29,8 +29,7 @@ public:
 
     // Null for a format the mixer cannot play (see MixerBuffer::Create).
     std::unique_ptr<SoundBuffer> CreateBuffer(std::size_t bytes, int bitsPerSample,
-                                              std::uint32_t samplesPerSecond, int channels,
-                                              BufferKind kind);
+                                              std::uint32_t samplesPerSecond, int channels, BufferKind kind);
 
     // Fills `frames` interleaved stereo frames. Allocates nothing.
     void Mix(std::int16_t* stereoFrames, std::size_t frames);

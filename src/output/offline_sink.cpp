@@ -11,7 +11,9 @@ bool OfflineSink::Open(CDSOUND& mixer, std::string& /*error*/) {
     return true;
 }
 
-void OfflineSink::Close() { mixer_ = nullptr; }
+void OfflineSink::Close() {
+    mixer_ = nullptr;
+}
 
 void OfflineSink::Pull(std::int16_t* stereoFrames, std::size_t frames) {
     if (mixer_ == nullptr) {

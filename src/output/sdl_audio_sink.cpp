@@ -4,7 +4,9 @@
 
 SdlAudioSink::SdlAudioSink(std::uint16_t periodFrames) : periodFrames_(periodFrames) {}
 
-SdlAudioSink::~SdlAudioSink() { Close(); }
+SdlAudioSink::~SdlAudioSink() {
+    Close();
+}
 
 bool SdlAudioSink::Open(CDSOUND& mixer, std::string& error) {
     if (device_ != 0) return true;

@@ -22,7 +22,9 @@ bool WriteAt(std::FILE* f, long offset, std::uint32_t value) {
 
 }  // namespace
 
-CWAVEFILE::~CWAVEFILE() { Close(0); }
+CWAVEFILE::~CWAVEFILE() {
+    Close(0);
+}
 
 bool CWAVEFILE::Open(const std::filesystem::path& path, const WaveFormat& format) {
     Close(0);

@@ -14,9 +14,7 @@ struct WaveFormat {
     std::uint16_t blockAlign = 2;
     std::uint16_t bitsPerSample = 16;
 
-    static WaveFormat Pcm16Mono(std::uint32_t rate) {
-        return {1, 1, rate, rate * 2, 2, 16};
-    }
+    static WaveFormat Pcm16Mono(std::uint32_t rate) { return {1, 1, rate, rate * 2, 2, 16}; }
 };
 
 // Writes a RIFF WAVE file: "fmt ", then a "fact" chunk, then "data". The

@@ -29,7 +29,9 @@ std::string ReasonOf(archive* reader) {
     return text != nullptr && *text != '\0' ? text : "unreadable archive data";
 }
 
-std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string SystemReason(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
 
 // The member's base name, or empty when it has none that can be a file name.
 std::string MemberBaseName(archive_entry* entry) {
@@ -136,7 +138,8 @@ bool CARC::ExtractMember(archive* reader, archive_entry* entry, const Options& o
         errors_.push_back(name + ": skipped, encrypted");
         return true;
     }
-    const std::string tooLarge = name + ": skipped, larger than " + std::to_string(options.maxMemberBytes) + " bytes";
+    const std::string tooLarge =
+        name + ": skipped, larger than " + std::to_string(options.maxMemberBytes) + " bytes";
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 &&
         static_cast<std::uint64_t>(archive_entry_size(entry)) > options.maxMemberBytes) {
         errors_.push_back(tooLarge);

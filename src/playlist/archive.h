@@ -29,7 +29,8 @@ public:
         std::uint64_t maxMemberBytes = kMaxMemberBytes;
     };
 
-    CARC(std::string pattern, const std::filesystem::path& archivePath) : CARC(std::move(pattern), archivePath, Options{}) {}
+    CARC(std::string pattern, const std::filesystem::path& archivePath)
+        : CARC(std::move(pattern), archivePath, Options{}) {}
     CARC(std::string pattern, const std::filesystem::path& archivePath, const Options& options);
     virtual ~CARC();
     CARC(const CARC&) = delete;

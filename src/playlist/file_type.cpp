@@ -5,7 +5,9 @@
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string ToLower(std::string_view text) {
     std::string out(text);
@@ -15,7 +17,7 @@ std::string ToLower(std::string_view text) {
 
 // Single extensions that name an archive (or a compressed tar) on their own.
 constexpr std::array<std::string_view, 19> kArchiveExtensions = {
-    "zip", "lzh", "lha", "rar", "cab", "7z",  "tar", "tgz",  "taz", "tbz",
+    "zip",  "lzh", "lha", "rar", "cab",  "7z",   "tar", "tgz", "taz", "tbz",
     "tbz2", "tb2", "txz", "tlz", "tzst", "cpio", "iso", "xar", "jar",
 };
 
@@ -53,7 +55,9 @@ std::string LowerExtension(std::string_view path) {
     return dot == std::string_view::npos ? std::string() : ToLower(path.substr(dot + 1));
 }
 
-bool IsArchivePath(std::string_view path) { return ArchiveDot(path) != std::string_view::npos; }
+bool IsArchivePath(std::string_view path) {
+    return ArchiveDot(path) != std::string_view::npos;
+}
 
 FileType TypeOfPath(std::string_view path) {
     const std::string ext = LowerExtension(path);

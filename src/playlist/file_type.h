@@ -6,7 +6,7 @@
 // What a path names, judged by its file name's own extension (the last dot
 // of the base name), compared case-insensitively. Folder names never count.
 enum class FileType {
-    Single,   // anything else: opened as an NSF file
+    Single,  // anything else: opened as an NSF file
     M3u,
     Pls,
     Archive,  // any archive libarchive reads: zip, lzh/lha, rar, cab, 7z, tar.*, ...

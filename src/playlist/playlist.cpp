@@ -14,9 +14,13 @@
 
 namespace {
 
-std::uint32_t Ms(int value) { return static_cast<std::uint32_t>(std::max(value, 0)); }
+std::uint32_t Ms(int value) {
+    return static_cast<std::uint32_t>(std::max(value, 0));
+}
 
-int ClampToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
+int ClampToInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
 
 bool IsFile(const std::filesystem::path& path) {
     std::error_code ignored;
@@ -25,7 +29,8 @@ bool IsFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log) : songCtrl_(songCtrl), clock_(clock), log_(log) {}
+CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log)
+    : songCtrl_(songCtrl), clock_(clock), log_(log) {}
 
 bool CPLAYLIST::Open(const std::string& path) {
     entries_.clear();
@@ -105,10 +110,18 @@ int CPLAYLIST::Elapsed(int mode) const {
     const std::int64_t inState = clock_.NowMs() - startTime_;
     std::int64_t played = 0;
     switch (state_) {
-        case State::Idle: played = 0; break;
-        case State::Playing: played = inState; break;
-        case State::Looping: played = std::int64_t{current_.time} + inState; break;
-        case State::Fading: played = std::int64_t{current_.time} + current_.loop + inState; break;
+        case State::Idle:
+            played = 0;
+            break;
+        case State::Playing:
+            played = inState;
+            break;
+        case State::Looping:
+            played = std::int64_t{current_.time} + inState;
+            break;
+        case State::Fading:
+            played = std::int64_t{current_.time} + current_.loop + inState;
+            break;
     }
     if (mode == 0) return ClampToInt(played);
     return ClampToInt(std::int64_t{current_.time} + current_.loop + current_.fade - played);
@@ -149,7 +162,8 @@ bool CPLAYLIST::LoadArchiveMember(const std::filesystem::path& archive, const st
     std::string member;
     if (!extractor.FindExtracted(member)) {
         if (log_ != nullptr) {
-            log_->Write("アーカイブ: " + archive.filename().string() + " に " + pattern + " のファイルがありません\n");
+            log_->Write("アーカイブ: " + archive.filename().string() + " に " + pattern +
+                        " のファイルがありません\n");
         }
         member = archive.string();
     }

@@ -18,9 +18,9 @@ struct PlaylistEntry {
     static constexpr std::size_t kMaxType = 15;
 
     std::string title;
-    std::string path;         // absolute, or relative to the list's folder; "\" or "/"
-    std::string type = "NSF"; // the member extension looked for when `path` is an archive
-    int song = 1;             // 1-based, handed to StartSong
+    std::string path;          // absolute, or relative to the list's folder; "\" or "/"
+    std::string type = "NSF";  // the member extension looked for when `path` is an archive
+    int song = 1;              // 1-based, handed to StartSong
     int time = kListTime;
     int loop = 0;
     int fade = kListFade;

@@ -30,7 +30,9 @@ private:
     std::string_view rest_;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexValue(char c) {
     if (IsDigit(c)) return c - '0';
@@ -56,7 +58,9 @@ std::int64_t LeadingNumber(std::string_view text, int base) {
     return value;
 }
 
-int ToInt(std::int64_t value) { return static_cast<int>(std::min<std::int64_t>(value, INT_MAX)); }
+int ToInt(std::int64_t value) {
+    return static_cast<int>(std::min<std::int64_t>(value, INT_MAX));
+}
 
 // Cuts UTF-8 text to at most `limit` bytes without splitting a character.
 std::string Cut(std::string_view text, std::size_t limit) {
@@ -105,9 +109,15 @@ int ParseTime(std::string_view text) {
     }
     std::int64_t ms = 0;
     switch (count) {
-        case 1: ms = parts[0] * 1000; break;
-        case 2: ms = parts[0] * 60000 + parts[1] * 1000; break;
-        default: ms = parts[0] * 3600000 + parts[1] * 60000 + parts[2] * 1000; break;
+        case 1:
+            ms = parts[0] * 1000;
+            break;
+        case 2:
+            ms = parts[0] * 60000 + parts[1] * 1000;
+            break;
+        default:
+            ms = parts[0] * 3600000 + parts[1] * 60000 + parts[2] * 1000;
+            break;
     }
     return ToInt(ms);
 }
@@ -164,8 +174,11 @@ std::optional<std::vector<PlaylistEntry>> ReadPlaylist(const std::filesystem::pa
 
 std::optional<std::vector<PlaylistEntry>> ReadPlaylist(const std::filesystem::path& path) {
     switch (TypeOfPath(path.string())) {
-        case FileType::M3u: return ReadPlaylist(path, ListFormat::M3u);
-        case FileType::Pls: return ReadPlaylist(path, ListFormat::Pls);
-        default: return std::nullopt;
+        case FileType::M3u:
+            return ReadPlaylist(path, ListFormat::M3u);
+        case FileType::Pls:
+            return ReadPlaylist(path, ListFormat::Pls);
+        default:
+            return std::nullopt;
     }
 }

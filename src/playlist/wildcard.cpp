@@ -1,7 +1,9 @@
 #include "playlist/wildcard.h"
 
 namespace {
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // "?" stands for one character, which in a UTF-8 name may be several bytes.
 std::size_t NextCharacter(std::string_view text, std::size_t at) {

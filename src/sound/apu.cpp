@@ -10,7 +10,9 @@
 
 namespace {
 // A rate below 1 would divide by zero; the settings do not rule it out.
-int UsableRate(int samplingRate) { return std::max(samplingRate, 1); }
+int UsableRate(int samplingRate) {
+    return std::max(samplingRate, 1);
+}
 
 template <class Kind>
 constexpr std::uint8_t KindOf(Kind kind) {
@@ -85,35 +87,68 @@ void CAPU::Write(int address, int value) {
 
     const int length = apu::kLengthTable[byte >> 3];
     switch (address) {
-    case 0x4000:
-    case 0x4004: {
-        const Channel pulse = address == 0x4000 ? kPulse1 : kPulse2;
-        Post(pulse, KindOf(PulseEvent::kControl), byte, byte & 0x0F, apu::kDutyTable[byte >> 6]);
-        break;
-    }
-    case 0x4001: Post(kPulse1, KindOf(PulseEvent::kSweep), byte, byte); break;
-    case 0x4005: Post(kPulse2, KindOf(PulseEvent::kSweep), byte, byte); break;
-    case 0x4002: Post(kPulse1, KindOf(PulseEvent::kTimerLow), byte, byte); break;
-    case 0x4006: Post(kPulse2, KindOf(PulseEvent::kTimerLow), byte, byte); break;
-    case 0x4003: Post(kPulse1, KindOf(PulseEvent::kTimerHigh), byte, length); break;
-    case 0x4007: Post(kPulse2, KindOf(PulseEvent::kTimerHigh), byte, length); break;
-    case 0x4008: Post(kTriangle, KindOf(TriangleEvent::kControl), byte, byte & 0x7F); break;
-    case 0x400A: Post(kTriangle, KindOf(TriangleEvent::kTimerLow), byte, byte); break;
-    case 0x400B: Post(kTriangle, KindOf(TriangleEvent::kTimerHigh), byte, length); break;
-    case 0x400C: Post(kNoise, KindOf(NoiseEvent::kControl), byte, byte & 0x0F); break;
-    case 0x400E:
-        Post(kNoise, KindOf(NoiseEvent::kPeriod), byte, apu::kNoiseRateTable[byte & 0x0F]);
-        break;
-    case 0x400F: Post(kNoise, KindOf(NoiseEvent::kLength), byte, length); break;
-    case 0x4010:
-        Post(kDpcm, KindOf(DpcmEvent::kControl), byte, apu::kDpcmRateTable[byte & 0x0F]);
-        break;
-    case 0x4011: Post(kDpcm, KindOf(DpcmEvent::kLevel), byte, byte); break;
-    case 0x4012: Post(kDpcm, KindOf(DpcmEvent::kAddress), byte, byte); break;
-    case 0x4013: Post(kDpcm, KindOf(DpcmEvent::kLength), byte, byte); break;
-    case 0x4015: PostEnable(byte); break;
-    case 0x4017: PostFrameMode(byte); break;
-    default: break;  // $4009, $400D, $4014, $4016 do nothing
+        case 0x4000:
+        case 0x4004: {
+            const Channel pulse = address == 0x4000 ? kPulse1 : kPulse2;
+            Post(pulse, KindOf(PulseEvent::kControl), byte, byte & 0x0F, apu::kDutyTable[byte >> 6]);
+            break;
+        }
+        case 0x4001:
+            Post(kPulse1, KindOf(PulseEvent::kSweep), byte, byte);
+            break;
+        case 0x4005:
+            Post(kPulse2, KindOf(PulseEvent::kSweep), byte, byte);
+            break;
+        case 0x4002:
+            Post(kPulse1, KindOf(PulseEvent::kTimerLow), byte, byte);
+            break;
+        case 0x4006:
+            Post(kPulse2, KindOf(PulseEvent::kTimerLow), byte, byte);
+            break;
+        case 0x4003:
+            Post(kPulse1, KindOf(PulseEvent::kTimerHigh), byte, length);
+            break;
+        case 0x4007:
+            Post(kPulse2, KindOf(PulseEvent::kTimerHigh), byte, length);
+            break;
+        case 0x4008:
+            Post(kTriangle, KindOf(TriangleEvent::kControl), byte, byte & 0x7F);
+            break;
+        case 0x400A:
+            Post(kTriangle, KindOf(TriangleEvent::kTimerLow), byte, byte);
+            break;
+        case 0x400B:
+            Post(kTriangle, KindOf(TriangleEvent::kTimerHigh), byte, length);
+            break;
+        case 0x400C:
+            Post(kNoise, KindOf(NoiseEvent::kControl), byte, byte & 0x0F);
+            break;
+        case 0x400E:
+            Post(kNoise, KindOf(NoiseEvent::kPeriod), byte, apu::kNoiseRateTable[byte & 0x0F]);
+            break;
+        case 0x400F:
+            Post(kNoise, KindOf(NoiseEvent::kLength), byte, length);
+            break;
+        case 0x4010:
+            Post(kDpcm, KindOf(DpcmEvent::kControl), byte, apu::kDpcmRateTable[byte & 0x0F]);
+            break;
+        case 0x4011:
+            Post(kDpcm, KindOf(DpcmEvent::kLevel), byte, byte);
+            break;
+        case 0x4012:
+            Post(kDpcm, KindOf(DpcmEvent::kAddress), byte, byte);
+            break;
+        case 0x4013:
+            Post(kDpcm, KindOf(DpcmEvent::kLength), byte, byte);
+            break;
+        case 0x4015:
+            PostEnable(byte);
+            break;
+        case 0x4017:
+            PostFrameMode(byte);
+            break;
+        default:
+            break;  // $4009, $400D, $4014, $4016 do nothing
     }
     // The status register sees the write at once, queued or not.
     status_.OnWrite(address, byte, registers_);
@@ -141,9 +176,12 @@ int CAPU::TakeLevel(int channel) {
     if (channel < 0 || channel >= kChannelCount) return 0;
     const int peak = std::exchange(peaks_[channel], 0);
     switch (channel) {
-    case kTriangle: return apu::TriangleMeter(peak);
-    case kDpcm: return apu::DpcmMeter(peak, status_.DpcmActive());
-    default: return apu::PulseNoiseMeter(peak);
+        case kTriangle:
+            return apu::TriangleMeter(peak);
+        case kDpcm:
+            return apu::DpcmMeter(peak, status_.DpcmActive());
+        default:
+            return apu::PulseNoiseMeter(peak);
     }
 }
 
@@ -218,13 +256,12 @@ void CAPU::NextChunk(std::int16_t* out, int count) {
         return triangle_.Run(o, n, c, audible_[kTriangle], dpcmLevels.data() + (o - triangleOut));
     });
     for (const Channel pulse : {kPulse1, kPulse2}) {
-        RunChannel(pulse, pulse_[pulse], channels[pulse].data(), count, [&](std::int16_t* o, int n, RunClock& c) {
-            return pulse_[pulse].Run(o, n, c, audible_[pulse]);
-        });
+        RunChannel(
+            pulse, pulse_[pulse], channels[pulse].data(), count,
+            [&](std::int16_t* o, int n, RunClock& c) { return pulse_[pulse].Run(o, n, c, audible_[pulse]); });
     }
-    RunChannel(kNoise, noise_, channels[kNoise].data(), count, [&](std::int16_t* o, int n, RunClock& c) {
-        return noise_.Run(o, n, c, audible_[kNoise]);
-    });
+    RunChannel(kNoise, noise_, channels[kNoise].data(), count,
+               [&](std::int16_t* o, int n, RunClock& c) { return noise_.Run(o, n, c, audible_[kNoise]); });
     clock_ += clockStep_ * static_cast<std::uint32_t>(count);
 
     for (int channel = 0; channel < kChannelCount; ++channel) {
@@ -235,7 +272,7 @@ void CAPU::NextChunk(std::int16_t* out, int count) {
         int sum = 0;
         for (const auto& samples : channels) sum += samples[i];
         out[i] = static_cast<std::int16_t>(std::clamp<int>(sum, std::numeric_limits<std::int16_t>::min(),
-                                                          std::numeric_limits<std::int16_t>::max()));
+                                                           std::numeric_limits<std::int16_t>::max()));
     }
 }
 

@@ -7,7 +7,9 @@
 namespace {
 constexpr std::uint16_t kSampleArea = 0xC000;
 
-int SampleBits(int lengthRegister) { return lengthRegister * 128 + 8; }
+int SampleBits(int lengthRegister) {
+    return lengthRegister * 128 + 8;
+}
 std::uint16_t SampleStart(int addressRegister) {
     return static_cast<std::uint16_t>(kSampleArea + addressRegister * 64);
 }
@@ -22,31 +24,31 @@ void ApuDpcm::Reset() {
 
 void ApuDpcm::Apply(const ApuEvent& event) {
     switch (static_cast<DpcmEvent>(event.kind)) {
-    case DpcmEvent::kControl:
-        synth_.control = event.value;
-        stepRate_ = event.decoded;
-        break;
-    case DpcmEvent::kLevel:
-        level_ = (event.value & 0x7F) * 128;
-        break;
-    case DpcmEvent::kAddress:
-        synth_.startAddress = event.value;
-        synth_.bitsRemaining = SampleBits(synth_.sampleLength);
-        synth_.address = SampleStart(event.value);
-        break;
-    case DpcmEvent::kLength:
-        synth_.sampleLength = event.value;
-        synth_.bitsRemaining = SampleBits(event.value);
-        break;
-    case DpcmEvent::kEnable:
-        synth_.enabled = event.decoded != 0;
-        // Disabling only pauses: a sample resumes where it stopped.
-        if (synth_.enabled && !synth_.playing) {
-            synth_.playing = true;
+        case DpcmEvent::kControl:
+            synth_.control = event.value;
+            stepRate_ = event.decoded;
+            break;
+        case DpcmEvent::kLevel:
+            level_ = (event.value & 0x7F) * 128;
+            break;
+        case DpcmEvent::kAddress:
+            synth_.startAddress = event.value;
             synth_.bitsRemaining = SampleBits(synth_.sampleLength);
-            synth_.address = SampleStart(synth_.startAddress);
-        }
-        break;
+            synth_.address = SampleStart(event.value);
+            break;
+        case DpcmEvent::kLength:
+            synth_.sampleLength = event.value;
+            synth_.bitsRemaining = SampleBits(event.value);
+            break;
+        case DpcmEvent::kEnable:
+            synth_.enabled = event.decoded != 0;
+            // Disabling only pauses: a sample resumes where it stopped.
+            if (synth_.enabled && !synth_.playing) {
+                synth_.playing = true;
+                synth_.bitsRemaining = SampleBits(synth_.sampleLength);
+                synth_.address = SampleStart(synth_.startAddress);
+            }
+            break;
     }
 }
 
@@ -80,9 +82,8 @@ void ApuDpcm::Play() {
         level_ += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
         if (++synth_.bitPosition == 8) {
             synth_.sampleByte = memory_.Fetch(synth_.address);
-            synth_.address = synth_.address == 0xFFFF
-                                 ? kSampleArea
-                                 : static_cast<std::uint16_t>(synth_.address + 1);
+            synth_.address =
+                synth_.address == 0xFFFF ? kSampleArea : static_cast<std::uint16_t>(synth_.address + 1);
             synth_.bitPosition = 0;
         }
         if (--synth_.bitsRemaining < 0) {

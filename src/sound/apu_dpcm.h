@@ -4,9 +4,9 @@
 
 #include "cpu/memory_image.h"
 #include "sound/apu_event_queue.h"
+#include "sound/apu_state.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
-#include "sound/apu_state.h"
 
 // Event kinds of the DPCM channel, in register order.
 enum class DpcmEvent : std::uint8_t {

@@ -36,26 +36,26 @@ void ApuNoise::SetStepRate(int stepRate) {
 
 void ApuNoise::Apply(const ApuEvent& event) {
     switch (static_cast<NoiseEvent>(event.kind)) {
-    case NoiseEvent::kControl:
-        synth_.control = event.value;
-        volume_ = event.decoded;
-        break;
-    case NoiseEvent::kPeriod:
-        shortMode_ = (event.value >> 7) != 0;
-        periodIndex_ = event.value & 0x0F;
-        SetStepRate(event.decoded);
-        break;
-    case NoiseEvent::kLength:
-        synth_.length = event.decoded;
-        decay_ = 0;
-        break;
-    case NoiseEvent::kEnable:
-        synth_.enabled = event.decoded != 0;
-        if (!synth_.enabled) synth_.length = 0;
-        break;
-    case NoiseEvent::kFrameMode:
-        synth_.sequencer.SetFiveStep(event.decoded != 0);
-        break;
+        case NoiseEvent::kControl:
+            synth_.control = event.value;
+            volume_ = event.decoded;
+            break;
+        case NoiseEvent::kPeriod:
+            shortMode_ = (event.value >> 7) != 0;
+            periodIndex_ = event.value & 0x0F;
+            SetStepRate(event.decoded);
+            break;
+        case NoiseEvent::kLength:
+            synth_.length = event.decoded;
+            decay_ = 0;
+            break;
+        case NoiseEvent::kEnable:
+            synth_.enabled = event.decoded != 0;
+            if (!synth_.enabled) synth_.length = 0;
+            break;
+        case NoiseEvent::kFrameMode:
+            synth_.sequencer.SetFiveStep(event.decoded != 0);
+            break;
     }
 }
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "sound/apu_event_queue.h"
-#include "sound/run_clock.h"
-#include "sound/sample_runs.h"
 #include "sound/apu_noise_table.h"
 #include "sound/apu_state.h"
+#include "sound/run_clock.h"
+#include "sound/sample_runs.h"
 
 // Event kinds of the noise channel, in register order.
 enum class NoiseEvent : std::uint8_t {
@@ -50,5 +50,5 @@ private:
     // the usual sample needs no division.
     int stepWhole_ = 0;
     int stepFraction_ = 0;
-    int decay_ = 0;     // envelope decay counter 0-15
+    int decay_ = 0;  // envelope decay counter 0-15
 };

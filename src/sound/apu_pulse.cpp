@@ -21,32 +21,32 @@ void ApuPulse::Reset() {
 
 void ApuPulse::Apply(const ApuEvent& event) {
     switch (static_cast<PulseEvent>(event.kind)) {
-    case PulseEvent::kControl:
-        volume_ = event.decoded;
-        duty_ = event.duty;
-        synth_.control = event.value;
-        break;
-    case PulseEvent::kSweep:
-        sweep_ = event.decoded;
-        break;
-    case PulseEvent::kTimerLow:
-        synth_.timerLow = event.value;
-        SetPeriod(((synth_.timerHigh & 7) << 8) | event.value);
-        break;
-    case PulseEvent::kTimerHigh:
-        synth_.timerHigh = event.value;
-        SetPeriod(((event.value & 7) << 8) | synth_.timerLow);
-        synth_.length = event.decoded;
-        decay_ = 0;
-        synth_.position = 0;
-        break;
-    case PulseEvent::kEnable:
-        synth_.enabled = event.decoded != 0;
-        if (!synth_.enabled) synth_.length = 0;
-        break;
-    case PulseEvent::kFrameMode:
-        synth_.sequencer.SetFiveStep(event.decoded != 0);
-        break;
+        case PulseEvent::kControl:
+            volume_ = event.decoded;
+            duty_ = event.duty;
+            synth_.control = event.value;
+            break;
+        case PulseEvent::kSweep:
+            sweep_ = event.decoded;
+            break;
+        case PulseEvent::kTimerLow:
+            synth_.timerLow = event.value;
+            SetPeriod(((synth_.timerHigh & 7) << 8) | event.value);
+            break;
+        case PulseEvent::kTimerHigh:
+            synth_.timerHigh = event.value;
+            SetPeriod(((event.value & 7) << 8) | synth_.timerLow);
+            synth_.length = event.decoded;
+            decay_ = 0;
+            synth_.position = 0;
+            break;
+        case PulseEvent::kEnable:
+            synth_.enabled = event.decoded != 0;
+            if (!synth_.enabled) synth_.length = 0;
+            break;
+        case PulseEvent::kFrameMode:
+            synth_.sequencer.SetFiveStep(event.decoded != 0);
+            break;
     }
 }
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "sound/apu_event_queue.h"
+#include "sound/apu_state.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
-#include "sound/apu_state.h"
 
 // Event kinds of a pulse channel, in register order.
 enum class PulseEvent : std::uint8_t {
@@ -55,5 +55,5 @@ private:
     int stepRate_ = 0;  // sequencer steps per second
     int volume_ = 0;    // constant volume or envelope period
     int sweep_ = 0;
-    int decay_ = 0;     // envelope decay counter 0-15
+    int decay_ = 0;  // envelope decay counter 0-15
 };

@@ -15,19 +15,32 @@ constexpr int kClocksPerSecond = 15720;
 void ApuStatus::OnWrite(int address, std::uint8_t value, const ApuRegisterFile& registers) {
     const int length = apu::kLengthTable[value >> 3];
     switch (address) {
-    case 0x4003: length_[0] = length; break;
-    case 0x4007: length_[1] = length; break;
-    case 0x400B: length_[2] = length; break;
-    case 0x400F: length_[3] = length; break;
-    case 0x4008: triangleLinear_ = value & 0x7F; break;
-    case 0x4012:
-    case 0x4013: dpcmBits_ = Register(registers, 0x4013) * 128 + 8; break;
-    case 0x4015:
-        for (int channel = 0; channel < 5; ++channel) enabled_[channel] = ((value >> channel) & 1) != 0;
-        if ((value & 0x10) != 0) dpcmActive_ = true;
-        dpcmInterrupt_ = false;
-        break;
-    default: break;
+        case 0x4003:
+            length_[0] = length;
+            break;
+        case 0x4007:
+            length_[1] = length;
+            break;
+        case 0x400B:
+            length_[2] = length;
+            break;
+        case 0x400F:
+            length_[3] = length;
+            break;
+        case 0x4008:
+            triangleLinear_ = value & 0x7F;
+            break;
+        case 0x4012:
+        case 0x4013:
+            dpcmBits_ = Register(registers, 0x4013) * 128 + 8;
+            break;
+        case 0x4015:
+            for (int channel = 0; channel < 5; ++channel) enabled_[channel] = ((value >> channel) & 1) != 0;
+            if ((value & 0x10) != 0) dpcmActive_ = true;
+            dpcmInterrupt_ = false;
+            break;
+        default:
+            break;
     }
 }
 

@@ -17,22 +17,20 @@ inline constexpr int kTriangleRateNumerator = 11186078;
 inline constexpr int kTriangleRateDivisor = 200;
 
 // In 1/60 s frames, indexed by bits 3-7 of $4003, $4007, $400B and $400F.
-inline constexpr std::array<int, 32> kLengthTable{
-    5, 127, 10, 1, 20, 2, 40, 3, 80, 4, 30, 5, 7, 6, 13, 7,
-    6, 8, 12, 9, 24, 10, 48, 11, 96, 12, 36, 13, 8, 14, 16, 15};
+inline constexpr std::array<int, 32> kLengthTable{5,  127, 10, 1,  20, 2,  40, 3,  80, 4,  30,
+                                                  5,  7,   6,  13, 7,  6,  8,  12, 9,  24, 10,
+                                                  48, 11,  96, 12, 36, 13, 8,  14, 16, 15};
 
 // High steps out of 8, indexed by bits 6-7 of $4000 and $4004.
 inline constexpr std::array<int, 4> kDutyTable{1, 2, 4, 6};
 
 // Steps per second, indexed by the low nibble of $400E.
 inline constexpr std::array<int, 16> kNoiseRateTable{
-    447443, 223722, 111861, 55930, 27965, 18643, 13983, 11186,
-    8860, 7046, 4710, 3523, 2349, 1762, 880, 875};
+    447443, 223722, 111861, 55930, 27965, 18643, 13983, 11186, 8860, 7046, 4710, 3523, 2349, 1762, 880, 875};
 
 // Bits per second, indexed by the low nibble of $4010.
-inline constexpr std::array<int, 16> kDpcmRateTable{
-    4182, 4710, 5264, 5593, 6258, 7046, 7919, 8363,
-    9420, 11186, 12604, 13983, 16885, 21096, 24858, 33144};
+inline constexpr std::array<int, 16> kDpcmRateTable{4182, 4710,  5264,  5593,  6258,  7046,  7919,  8363,
+                                                    9420, 11186, 12604, 13983, 16885, 21096, 24858, 33144};
 
 // One triangle period: 0 up to 2048 at step 24, down to -2048 at step 72, back up.
 inline constexpr int kTriangleSteps = 96;

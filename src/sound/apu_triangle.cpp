@@ -9,8 +9,7 @@ constexpr int kHalt = 0x80;
 constexpr int kLinearMask = 0x7F;
 }  // namespace
 
-ApuTriangle::ApuTriangle(TriangleSynth& synth, int sampleRate)
-    : synth_(synth), sampleRate_(sampleRate) {}
+ApuTriangle::ApuTriangle(TriangleSynth& synth, int sampleRate) : synth_(synth), sampleRate_(sampleRate) {}
 
 void ApuTriangle::Reset() {
     period_ = stepRate_ = 0;
@@ -18,35 +17,35 @@ void ApuTriangle::Reset() {
 
 void ApuTriangle::Apply(const ApuEvent& event) {
     switch (static_cast<TriangleEvent>(event.kind)) {
-    case TriangleEvent::kControl:
-        synth_.control = event.value;
-        if (!synth_.counting) synth_.linear = event.decoded;
-        break;
-    case TriangleEvent::kTimerLow:
-        synth_.timerLow = event.value;
-        SetPeriod(((synth_.timerHigh & 7) << 8) | event.value);
-        break;
-    case TriangleEvent::kTimerHigh:
-        synth_.timerHigh = event.value;
-        SetPeriod(((event.value & 7) << 8) | synth_.timerLow);
-        if (synth_.enabled) {
-            synth_.length = event.decoded;
-            synth_.linear = synth_.control & kLinearMask;
-            synth_.counting = false;
-        }
-        break;
-    case TriangleEvent::kEnable:
-        synth_.enabled = event.decoded != 0;
-        if (!synth_.enabled) {
-            synth_.length = 0;
-            synth_.counting = false;
-            synth_.linear = 0;
-            synth_.held = apu::kTriangleWave[synth_.position];
-        }
-        break;
-    case TriangleEvent::kFrameMode:
-        synth_.sequencer.SetFiveStep(event.decoded != 0);
-        break;
+        case TriangleEvent::kControl:
+            synth_.control = event.value;
+            if (!synth_.counting) synth_.linear = event.decoded;
+            break;
+        case TriangleEvent::kTimerLow:
+            synth_.timerLow = event.value;
+            SetPeriod(((synth_.timerHigh & 7) << 8) | event.value);
+            break;
+        case TriangleEvent::kTimerHigh:
+            synth_.timerHigh = event.value;
+            SetPeriod(((event.value & 7) << 8) | synth_.timerLow);
+            if (synth_.enabled) {
+                synth_.length = event.decoded;
+                synth_.linear = synth_.control & kLinearMask;
+                synth_.counting = false;
+            }
+            break;
+        case TriangleEvent::kEnable:
+            synth_.enabled = event.decoded != 0;
+            if (!synth_.enabled) {
+                synth_.length = 0;
+                synth_.counting = false;
+                synth_.linear = 0;
+                synth_.held = apu::kTriangleWave[synth_.position];
+            }
+            break;
+        case TriangleEvent::kFrameMode:
+            synth_.sequencer.SetFiveStep(event.decoded != 0);
+            break;
     }
 }
 
@@ -61,7 +60,9 @@ int ApuTriangle::Run(std::int16_t* out, int count, RunClock& clock, bool audible
     return RunInStretches(
         out, count, clock, [this, audible] { return QuietSamples(audible); },
         [&](int k) { return Sample(audible, dpcmLevels[k]); },
-        [&](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c, audible, dpcmLevels + (o - start)); });
+        [&](std::int16_t* o, int n, RunClock& c) {
+            return Coast(o, n, c, audible, dpcmLevels + (o - start));
+        });
 }
 
 int ApuTriangle::QuietSamples(bool audible) const {

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "sound/apu_event_queue.h"
+#include "sound/apu_state.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
-#include "sound/apu_state.h"
 
 // Event kinds of the triangle channel, in register order.
 enum class TriangleEvent : std::uint8_t {

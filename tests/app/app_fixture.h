@@ -16,7 +16,9 @@
 #include "playlist/playlist.h"
 #include "support/test_support.h"
 
-inline std::string DemoPath() { return std::string(SORVEL_DEMO_DIR) + "/demo.nsf"; }
+inline std::string DemoPath() {
+    return std::string(SORVEL_DEMO_DIR) + "/demo.nsf";
+}
 
 // The program's objects over an offline sink and a fake clock in a fresh
 // settings folder, with the main window and the accelerators.

@@ -1,9 +1,10 @@
+#include "app/dialog_units.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 #include <QStringList>
 
-#include "app/dialog_units.h"
 #include "app/fonts.h"
 
 namespace {

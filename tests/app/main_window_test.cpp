@@ -26,7 +26,9 @@ namespace {
 
 using Main = AppTest;
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 TEST_F(Main, ShowsTheCaptionAndTheMenuItems) {
     EXPECT_EQ(window->windowTitle(), "Sorvel Ver 0.1");
@@ -162,7 +164,8 @@ TEST_F(Main, TheRecordCommandRendersTheRequestedLength) {
         ASSERT_NE(dialog, nullptr);
         seen = true;
         EXPECT_EQ(dialog->windowTitle(), Utf8("WAVファイル保存"));
-        EXPECT_EQ(dialog->FileNameBox()->text().toStdString(), DefaultRecordingName(FixturePath("song_select.nsf")));
+        EXPECT_EQ(dialog->FileNameBox()->text().toStdString(),
+                  DefaultRecordingName(FixturePath("song_select.nsf")));
         EXPECT_EQ(dialog->SecondsBox()->text(), "0");
         EXPECT_FALSE(dialog->FadeOutBox()->isChecked());
         dialog->FileNameBox()->setText(QString::fromStdString(wav.string()));

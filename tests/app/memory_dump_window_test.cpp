@@ -1,8 +1,9 @@
+#include "app/memory_dump_window.h"
+
 #include <QLineEdit>
 #include <QScrollBar>
 
 #include "app/app_fixture.h"
-#include "app/memory_dump_window.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ protected:
     // The listing's line for `address`, from the image itself.
     QString Expected(int address) const {
         QString line = QString::asprintf("[%04X]:", address);
-        for (int b = 0; b < 16; ++b) line += QString::asprintf(" %02X", dump_player()->Memory()[static_cast<std::uint16_t>(address + b)]);
+        for (int b = 0; b < 16; ++b)
+            line +=
+                QString::asprintf(" %02X", dump_player()->Memory()[static_cast<std::uint16_t>(address + b)]);
         return line;
     }
     const CNSF* dump_player() const { return session.Player(); }

@@ -1,9 +1,10 @@
+#include "app/sound_settings_dialog.h"
+
 #include <QCheckBox>
 #include <QRadioButton>
 
 #include "app/app_fixture.h"
 #include "app/level_meter.h"
-#include "app/sound_settings_dialog.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/waveform_window.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,8 +27,10 @@ TEST(Waveform, ThePictureHasOneGreenDotPerDrawnColumn) {
         std::vector<int> rows;
         for (int y = 0; y < 128; ++y) {
             const QColor c = image.pixelColor(x, y);
-            if (c == QColor(0, 255, 0)) rows.push_back(127 - y);
-            else EXPECT_EQ(c, QColor(Qt::black)) << x << "," << y;
+            if (c == QColor(0, 255, 0))
+                rows.push_back(127 - y);
+            else
+                EXPECT_EQ(c, QColor(Qt::black)) << x << "," << y;
         }
         return rows;
     };

@@ -48,7 +48,8 @@ std::unique_ptr<CSOUNDDEV> Make(const DeviceContext& context) {
 
 // One device with everything it is built on.
 struct Bench {
-    Bench(const DeviceCase& c, int rate) : device(c.make(DeviceContext{machine, *memory, registers, state, rate})) {}
+    Bench(const DeviceCase& c, int rate)
+        : device(c.make(DeviceContext{machine, *memory, registers, state, rate})) {}
     FakeMachine machine;
     std::unique_ptr<MemoryImage> memory = std::make_unique<MemoryImage>();
     ApuRegisterFile registers{};
@@ -84,7 +85,8 @@ TEST_P(BlockRender, MatchesOneSampleAtATime) {
             const int frameCycles = pick(0, 9) == 0 ? 400000 : 29781;
             const int writes = pick(0, 14);
             for (int w = 0; w < writes; ++w) {
-                const Port& port = c.ports[static_cast<std::size_t>(pick(0, static_cast<int>(c.ports.size()) - 1))];
+                const Port& port =
+                    c.ports[static_cast<std::size_t>(pick(0, static_cast<int>(c.ports.size()) - 1))];
                 const int address = c.latched ? c.ports[0].first : pick(port.first, port.last);
                 const int value = pick(0, c.latched ? c.ports[0].maxValue : port.maxValue);
                 const int data = pick(0, 255);
@@ -116,7 +118,8 @@ TEST_P(BlockRender, MatchesOneSampleAtATime) {
                 done += n;
             }
             ASSERT_EQ(expected, actual) << c.name << " at " << rate << " Hz, frame " << frame;
-            for (std::size_t i = 1; i < expected.size(); ++i) changes += expected[i] != expected[i - 1] ? 1 : 0;
+            for (std::size_t i = 1; i < expected.size(); ++i)
+                changes += expected[i] != expected[i - 1] ? 1 : 0;
             single.device->EndBlock();
             block.device->EndBlock();
             for (int channel = 0; channel < c.channels; ++channel) {
@@ -130,18 +133,24 @@ TEST_P(BlockRender, MatchesOneSampleAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, BlockRender,
-    ::testing::Values(// Sweeps, length loads and enables more often than the rest.
-                      DeviceCase{"Apu",
-                                 Make<CAPU>,
-                                 {{0x4000, 0x4013}, {0x4001, 0x4001}, {0x4005, 0x4005}, {0x4003, 0x4003},
-                                  {0x4007, 0x4007}, {0x4015, 0x4015}, {0x4015, 0x4015}, {0x4017, 0x4017}},
-                                 5},
-                      DeviceCase{"Vrc6", Make<CVRC6>, {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}}, 3},
-                      DeviceCase{"Fds", Make<CFDS>, {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4089, 0x4089}}, 1},
-                      DeviceCase{"Mmc5", Make<CMMC5>, {{0x5000, 0x5007}, {0x5015, 0x5015}}, 2},
-                      DeviceCase{"N106", Make<CN106>, {{0xF800, 0xF800}, {0x4800, 0x4800}}, 8},
-                      DeviceCase{"Fme7", Make<CFME7>, {{0xC000, 0xC000, 15}, {0xE000, 0xE000}}, 3, true},
-                      DeviceCase{"Vrc7", Make<CVRC7>, {{0x9010, 0x9010, 0x3F}, {0x9030, 0x9030}}, 6, true}),
+    ::testing::Values(  // Sweeps, length loads and enables more often than the rest.
+        DeviceCase{"Apu",
+                   Make<CAPU>,
+                   {{0x4000, 0x4013},
+                    {0x4001, 0x4001},
+                    {0x4005, 0x4005},
+                    {0x4003, 0x4003},
+                    {0x4007, 0x4007},
+                    {0x4015, 0x4015},
+                    {0x4015, 0x4015},
+                    {0x4017, 0x4017}},
+                   5},
+        DeviceCase{"Vrc6", Make<CVRC6>, {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}}, 3},
+        DeviceCase{"Fds", Make<CFDS>, {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4089, 0x4089}}, 1},
+        DeviceCase{"Mmc5", Make<CMMC5>, {{0x5000, 0x5007}, {0x5015, 0x5015}}, 2},
+        DeviceCase{"N106", Make<CN106>, {{0xF800, 0xF800}, {0x4800, 0x4800}}, 8},
+        DeviceCase{"Fme7", Make<CFME7>, {{0xC000, 0xC000, 15}, {0xE000, 0xE000}}, 3, true},
+        DeviceCase{"Vrc7", Make<CVRC7>, {{0x9010, 0x9010, 0x3F}, {0x9030, 0x9030}}, 6, true}),
     chip_test::CaseName<DeviceCase>);
 
 }  // namespace

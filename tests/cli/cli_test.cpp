@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
-
-#include <sys/wait.h>
 
 #include "playlist/archive_maker.h"
 #include "support/test_support.h"
@@ -66,7 +65,6 @@ TEST(CliHelp, DescribesTheCommands) {
     EXPECT_NE(info.out.find("Usage: sorvel-cli info FILE"), std::string::npos);
 }
 
-
 TEST(CliRender, WritesTheRequestedSecondsOfTheSong) {
     TempDir dir;
     const auto out = (dir / "out.wav").string();
@@ -75,7 +73,8 @@ TEST(CliRender, WritesTheRequestedSecondsOfTheSong) {
     EXPECT_NE(r.out.find("wrote " + out), std::string::npos) << r.out;
     EXPECT_EQ(ReadBytes(out).size(), 56u + 2u * 44100u * 2u);
 
-    const Result zero = RunCli("render '" + FixturePath("song_select.nsf") + "' -o '" + out + "' --seconds 0 --song 3");
+    const Result zero =
+        RunCli("render '" + FixturePath("song_select.nsf") + "' -o '" + out + "' --seconds 0 --song 3");
     EXPECT_EQ(zero.exitCode, 0);
     EXPECT_NE(zero.out.find("song 3 of 5"), std::string::npos) << zero.out;
     EXPECT_EQ(ReadBytes(out).size(), 56u);
@@ -85,7 +84,7 @@ TEST(CliRender, FailsClearlyOnBadArguments) {
     TempDir dir;
     const std::string nsf = "'" + FixturePath("idle.nsf") + "'";
     const std::vector<std::string> bad = {
-        "render " + nsf,                                              // no -o
+        "render " + nsf,                                                     // no -o
         "render " + nsf + " -o '" + (dir / "no/such/x.wav").string() + "'",  // cannot create
         "render " + nsf + " -o x.wav --seconds soon",
         "render " + nsf + " -o x.wav --bogus",
@@ -97,7 +96,8 @@ TEST(CliRender, FailsClearlyOnBadArguments) {
 TEST(CliPlay, PlaysThroughTheAudioDevice) {
     TempDir dir;
     const auto raw = (dir / "out.raw").string();
-    const Result r = RunCli("play demo --seconds 1 </dev/null", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "'");
+    const Result r =
+        RunCli("play demo --seconds 1 </dev/null", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "'");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("Sorvel Demo  song 1/1"), std::string::npos);
     EXPECT_GT(ReadBytes(raw).size(), 44100u * 4u / 2u);  // most of a second of stereo 16-bit frames
@@ -110,19 +110,23 @@ TEST(CliInfo, PrintsTheEntriesOfAList) {
     WriteText(dir / "List.M3u", "\xEF\xBB\xBFsong.nsf::NSF,3,Title,2:30,,10\r\n# comment\r\nother.nsf\r\n");
     const Result r = RunCli("info '" + (dir / "List.M3u").string() + "'");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "entries: 2\n1\tsong.nsf\tNSF\t3\tTitle\t150000\t0\t10000\n2\tother.nsf\tNSF\t1\t\t300000\t0\t5000\n");
+    EXPECT_EQ(r.out,
+              "entries: "
+              "2\n1\tsong.nsf\tNSF\t3\tTitle\t150000\t0\t10000\n2\tother.nsf\tNSF\t1\t\t300000\t0\t5000\n");
 }
 
 TEST(CliArchives, StandForTheirFirstNsfMember) {
     TempDir dir;
     const std::string nsf = ReadText(FixturePath("banked.nsf"));
-    for (const auto& [name, kind] : {std::pair{"set.zip", ArchiveKind::Zip}, {"set.7z", ArchiveKind::SevenZip}}) {
+    for (const auto& [name, kind] :
+         {std::pair{"set.zip", ArchiveKind::Zip}, {"set.7z", ArchiveKind::SevenZip}}) {
         WriteArchive(dir / name, kind, {{"readme.txt", "hello"}, {"music/Banked.NSF", nsf}});
         const Result info = RunCli("info '" + (dir / name).string() + "'");
         EXPECT_EQ(info.exitCode, 0) << name;
         EXPECT_NE(info.out.find("title: Banked\n"), std::string::npos) << name;
         const auto out = (dir / "out.wav").string();
-        EXPECT_EQ(RunCli("render '" + (dir / name).string() + "' -o '" + out + "' --seconds 1").exitCode, 0) << name;
+        EXPECT_EQ(RunCli("render '" + (dir / name).string() + "' -o '" + out + "' --seconds 1").exitCode, 0)
+            << name;
         EXPECT_EQ(ReadBytes(out).size(), 56u + 88200u) << name;
     }
     WriteArchive(dir / "empty.zip", ArchiveKind::Zip, {{"readme.txt", "hello"}});
@@ -132,7 +136,8 @@ TEST(CliArchives, StandForTheirFirstNsfMember) {
 TEST(CliPlay, PlaysAListThroughTheAudioDevice) {
     TempDir dir;
     WriteText(dir / "list.m3u", FixturePath("song_select.nsf") + "::NSF,4,Fourth,0:01,,0\n");
-    const Result r = RunCli("play '" + (dir / "list.m3u").string() + "' --seconds 1 </dev/null", "SDL_AUDIODRIVER=dummy");
+    const Result r =
+        RunCli("play '" + (dir / "list.m3u").string() + "' --seconds 1 </dev/null", "SDL_AUDIODRIVER=dummy");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("Fourth  song 4/5  entry 1/1"), std::string::npos) << r.out;
 }
@@ -143,8 +148,9 @@ TEST(CliRender, NeitherMovesNorRecordsTheUser) {
     const std::string ini = "[Path]\nCURRENT_PATH=" + home.Path().string() + "\n";
     WriteText(home / "sorvel.ini", ini);
     std::filesystem::copy_file(FixturePath("idle.nsf"), music / "idle.nsf");
-    const Result r = RunCli("render idle.nsf -o out.wav --seconds 1",
-                            "cd '" + music.Path().string() + "' && SORVEL_HOME='" + home.Path().string() + "'");
+    const Result r =
+        RunCli("render idle.nsf -o out.wav --seconds 1",
+               "cd '" + music.Path().string() + "' && SORVEL_HOME='" + home.Path().string() + "'");
     EXPECT_EQ(r.exitCode, 0);  // the relative names are the shell's, not CURRENT_PATH's
     EXPECT_TRUE(std::filesystem::exists(music / "out.wav"));
     EXPECT_EQ(ReadText(home / "sorvel.ini"), ini);

@@ -66,7 +66,7 @@ TEST_F(Frames, HeldSpacePlaysFourTimesAsFast) {
 
 TEST_F(Frames, LateOrEarlyFramesRunAtOnceAndRestartThePeriod) {
     ASSERT_TRUE(player->Load(FixturePath("idle.nsf")));
-    player->RunFrame();  // period starts, waits to 16 ms
+    player->RunFrame();      // period starts, waits to 16 ms
     clock.Advance(25 + 17);  // the next frame (due at 33 ms) is 25 ms late
     const std::uint32_t slept = clock.TotalSlept();
     player->RunFrame();

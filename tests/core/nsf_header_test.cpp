@@ -9,16 +9,17 @@ namespace {
 
 TEST(ChipName, FirstSetBitNamesTheChip) {
     const std::vector<std::pair<int, std::string>> cases = {
-        {0x00, "無し"}, {0x01, "VRC6"}, {0x02, "VRC7"}, {0x06, "VRC7"}, {0x04, "FDS"},
-        {0x08, "MMC-5"}, {0x10, "NAMCO106"}, {0x20, "FME-7"}, {0x40, "無し"}, {0xC0, "無し"}, {0x3F, "VRC6"},
+        {0x00, "無し"},     {0x01, "VRC6"},  {0x02, "VRC7"}, {0x06, "VRC7"}, {0x04, "FDS"},  {0x08, "MMC-5"},
+        {0x10, "NAMCO106"}, {0x20, "FME-7"}, {0x40, "無し"}, {0xC0, "無し"}, {0x3F, "VRC6"},
     };
-    for (const auto& [flags, name] : cases) EXPECT_EQ(ChipName(static_cast<std::uint8_t>(flags)), name) << flags;
+    for (const auto& [flags, name] : cases)
+        EXPECT_EQ(ChipName(static_cast<std::uint8_t>(flags)), name) << flags;
 }
 
 TEST(Cp932, DecodesJapaneseAndMarksBadBytes) {
     EXPECT_EQ(Cp932ToUtf8("\x83\x65\x83\x58\x83\x67"), "テスト");
-    EXPECT_EQ(Cp932ToUtf8("C:\\x"), "C:\\x");  // 0x5C stays a backslash
-    EXPECT_EQ(Cp932ToUtf8("\x87\x40"), "①");    // NEC extension
+    EXPECT_EQ(Cp932ToUtf8("C:\\x"), "C:\\x");            // 0x5C stays a backslash
+    EXPECT_EQ(Cp932ToUtf8("\x87\x40"), "①");             // NEC extension
     EXPECT_EQ(Cp932ToUtf8("ab\x83"), "ab\xEF\xBF\xBD");  // lead byte cut off at the end
     EXPECT_EQ(Cp932ToUtf8("\xA0z"), "\xEF\xBF\xBDz");
     EXPECT_EQ(Cp932ToUtf8(""), "");

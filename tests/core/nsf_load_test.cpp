@@ -46,11 +46,23 @@ TEST_F(NsfLoad, ZeroSongsAndFirstSongZeroFollowTheClamp) {
 TEST_F(NsfLoad, WritesTheDriverStub) {
     ASSERT_TRUE(player->Load(FixturePath("song_select.nsf")));
     const auto& h = player->Header();
-    const std::vector<std::uint8_t> stub = {0x4C, 0x00, 0x41, 0x20, static_cast<std::uint8_t>(h.initAddress & 0xFF),
-                                            static_cast<std::uint8_t>(h.initAddress >> 8), 0x4C, 0x00, 0x41, 0x20,
+    const std::vector<std::uint8_t> stub = {0x4C,
+                                            0x00,
+                                            0x41,
+                                            0x20,
+                                            static_cast<std::uint8_t>(h.initAddress & 0xFF),
+                                            static_cast<std::uint8_t>(h.initAddress >> 8),
+                                            0x4C,
+                                            0x00,
+                                            0x41,
+                                            0x20,
                                             static_cast<std::uint8_t>(h.playAddress & 0xFF),
-                                            static_cast<std::uint8_t>(h.playAddress >> 8), 0x4C, 0x00, 0x41};
-    for (std::size_t i = 0; i < stub.size(); ++i) EXPECT_EQ(Ram(static_cast<std::uint16_t>(0x4100 + i)), stub[i]) << i;
+                                            static_cast<std::uint8_t>(h.playAddress >> 8),
+                                            0x4C,
+                                            0x00,
+                                            0x41};
+    for (std::size_t i = 0; i < stub.size(); ++i)
+        EXPECT_EQ(Ram(static_cast<std::uint16_t>(0x4100 + i)), stub[i]) << i;
 }
 
 TEST_F(NsfLoad, BankSwitchingInstallsBanksAndSongStartUndoesIt) {
@@ -76,7 +88,7 @@ TEST_F(NsfLoad, BankedDataStartsAtTheLoadAddressOffsetWithinItsBank) {
     b.init = 0x8400;
     b.banks = {0, 1, 0, 0, 0, 0, 0, 0};
     b.data.assign(0x1000, 0xEA);
-    b.data[0] = 0x60;  // RTS at $8400
+    b.data[0] = 0x60;       // RTS at $8400
     b.data[0x0C00] = 0x77;  // first byte of bank 1
     ASSERT_TRUE(player->LoadBytes(b.Bytes(), "b.nsf"));
     EXPECT_EQ(Ram(0x8000), 0x00);
@@ -137,8 +149,9 @@ TEST_F(NsfLoad, LowLoadsLoseBatteryRamAtSongStartAndLaterFilesKeepOldBytes) {
 TEST_F(NsfLoad, AForeignFileLeavesThePlayingSongAlone) {
     ASSERT_TRUE(player->Load(FixturePath("song_select.nsf")));
     player->StartSong(4);
-    WriteText(home / "notnsf.nsf", "RIFF and more than enough bytes to be a header........................"
-                                   "............................................................");
+    WriteText(home / "notnsf.nsf",
+              "RIFF and more than enough bytes to be a header........................"
+              "............................................................");
     WriteText(home / "short.nsf", "NESM\x1a");
     EXPECT_FALSE(player->Load((home / "notnsf.nsf").string()));
     EXPECT_FALSE(player->Load((home / "short.nsf").string()));

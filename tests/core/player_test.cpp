@@ -32,8 +32,8 @@ TEST_F(Player, BusRoutesWritesToImageAndDevices) {
         bool toImage;
     };
     const std::vector<Case> cases = {
-        {0x4000, true, false}, {0x4017, true, false}, {0x4018, false, false}, {0x2000, false, false},
-        {0x5FF8, false, false}, {0x6000, false, true}, {0x7FFF, false, true}, {0x8000, false, false},
+        {0x4000, true, false},  {0x4017, true, false}, {0x4018, false, false}, {0x2000, false, false},
+        {0x5FF8, false, false}, {0x6000, false, true}, {0x7FFF, false, true},  {0x8000, false, false},
     };
     for (const Case& c : cases) {
         deviceA->writes.clear();
@@ -72,7 +72,8 @@ TEST_F(Player, CreateDevicesReappliesFlagsOfTheFirstSixChannelsAndEnablesTheApu)
     player->CreateDevices(2);
     EXPECT_EQ(lastEngine, 2);
     EXPECT_EQ(player->Engine(), 2);
-    EXPECT_EQ(deviceA->enables, (std::vector<std::pair<int, bool>>{{0, true}, {1, false}, {2, true}, {3, true}, {4, true}}));
+    EXPECT_EQ(deviceA->enables,
+              (std::vector<std::pair<int, bool>>{{0, true}, {1, false}, {2, true}, {3, true}, {4, true}}));
     EXPECT_EQ(deviceB->enables, (std::vector<std::pair<int, bool>>{{0, false}}));
     EXPECT_EQ(deviceA->writes, (std::vector<Access>{{0x4015, 0x0F}}));
     // Expansion channel 3 is enabled in the new device though its stored flag still says muted.
@@ -116,7 +117,8 @@ TEST_F(Player, SongStartRestartsTheStream) {
 }
 
 TEST_F(Player, VolumeLevelMapsToAttenuation) {
-    const std::vector<std::pair<int, int>> cases = {{255, 0}, {300, 0}, {0, -4000}, {-1, -4000}, {128, -1992}, {1, -3984}};
+    const std::vector<std::pair<int, int>> cases = {{255, 0},    {300, 0},     {0, -4000},
+                                                    {-1, -4000}, {128, -1992}, {1, -3984}};
     for (const auto& [level, hundredths] : cases) {
         player->SetVolume(level);
         EXPECT_EQ(player->StreamVolume(), hundredths) << level;
@@ -135,7 +137,9 @@ TEST(DeviceFactory, EachEngineGetsItsDevices) {
         EXPECT_NE(dynamic_cast<CNULLDEV*>(pair.expansion.get()), nullptr) << engine;
     }
     // The software engine's device B is the first chip named, VRC6 first.
-    const auto softwareChip = [&](int chips) { return MakeDevices(1, static_cast<std::uint8_t>(chips), context).expansion; };
+    const auto softwareChip = [&](int chips) {
+        return MakeDevices(1, static_cast<std::uint8_t>(chips), context).expansion;
+    };
     EXPECT_NE(dynamic_cast<CVRC6*>(softwareChip(0x01).get()), nullptr);
     EXPECT_NE(dynamic_cast<CVRC6*>(softwareChip(0x3F).get()), nullptr);
     EXPECT_NE(dynamic_cast<CVRC7*>(softwareChip(0x06).get()), nullptr);

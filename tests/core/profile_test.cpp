@@ -8,7 +8,7 @@ namespace {
 
 TEST(ProfileInt, ReadsLeadingDigitsWithSign) {
     const std::vector<std::pair<std::string, std::optional<int>>> cases = {
-        {"44100", 44100}, {"  -12abc", -12}, {"+7", 7}, {"0", 0},
+        {"44100", 44100},      {"  -12abc", -12},  {"+7", 7},           {"0", 0},
         {"abc", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt}, {"99999999999", 2147483647},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(ParseProfileInt(text), expected) << text;
@@ -26,7 +26,9 @@ TEST(Profile, MissingFileOrKeyGivesTheDefault) {
 
 TEST(Profile, NamesMatchCaseInsensitivelyAndValuesAreTrimmed) {
     TempDir dir;
-    WriteText(dir / "a.ini", "; comment\n[ sound ]\r\n  sound_engine = 3 \r\nName=\"quoted\"\r\n[Other]\r\nSOUND_ENGINE=9\r\n");
+    WriteText(
+        dir / "a.ini",
+        "; comment\n[ sound ]\r\n  sound_engine = 3 \r\nName=\"quoted\"\r\n[Other]\r\nSOUND_ENGINE=9\r\n");
     ProfileFile ini(dir / "a.ini");
     EXPECT_EQ(ini.GetInt("Sound", "SOUND_ENGINE", 1), 3);
     EXPECT_EQ(ini.GetString("SOUND", "name", ""), "quoted");
@@ -40,8 +42,9 @@ TEST(Profile, WritesChangeOnlyTheLineTheyNeed) {
     WriteText(dir / "a.ini", before);
     ProfileFile ini(dir / "a.ini");
 
-    ASSERT_TRUE(ini.WriteInt("sound", "sound_engine", 4));  // in place, keeping the file's spelling of the section
-    ASSERT_TRUE(ini.WriteInt("Sound", "BLOCK_SIZE", 1000));  // at the end of its section
+    ASSERT_TRUE(
+        ini.WriteInt("sound", "sound_engine", 4));  // in place, keeping the file's spelling of the section
+    ASSERT_TRUE(ini.WriteInt("Sound", "BLOCK_SIZE", 1000));          // at the end of its section
     ASSERT_TRUE(ini.WriteString("Path", "CURRENT_PATH", "/music"));  // a new section at the end
     EXPECT_EQ(ReadText(dir / "a.ini"),
               "; my notes\n[Sound]\nsound_engine=4\nBLOCK_SIZE=1000\n\n[CHANNEL]\nSQUARE-CH1=5\n"
@@ -60,7 +63,8 @@ TEST(Profile, KeepsCrlfLineEndingsAndAFinalLineWithoutBreak) {
 TEST(Profile, AFailedWriteLeavesTheOldFile) {
     TempDir dir;
     ProfileFile ini(dir / "missing-folder" / "a.ini");
-    std::filesystem::create_directories(dir / "missing-folder" / "a.ini");  // a folder where the file would go
+    std::filesystem::create_directories(dir / "missing-folder" /
+                                        "a.ini");  // a folder where the file would go
     EXPECT_FALSE(ini.WriteInt("Sound", "A", 1));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "missing-folder" / "a.ini"));
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -81,7 +80,8 @@ std::vector<std::int16_t> Ramp(std::size_t count) {
 
 std::vector<std::int16_t> Channel(const std::vector<std::int16_t>& stereo, int channel) {
     std::vector<std::int16_t> out;
-    for (std::size_t i = static_cast<std::size_t>(channel); i < stereo.size(); i += 2) out.push_back(stereo[i]);
+    for (std::size_t i = static_cast<std::size_t>(channel); i < stereo.size(); i += 2)
+        out.push_back(stereo[i]);
     return out;
 }
 
@@ -120,7 +120,8 @@ TEST(MixerPitch, FortySampleWaveformSoundsAtFrequencyOverForty) {
         OfflineMixer rig;
         std::vector<std::int16_t> wave;  // stereo, as the hardware engine makes them
         for (int i = 0; i < 40; ++i) {
-            const auto value = static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * std::numbers::pi * i / 40)));
+            const auto value =
+                static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * std::numbers::pi * i / 40)));
             wave.insert(wave.end(), {value, value});
         }
         auto buffer = Make16(rig.Mixer(), wave, 2);
@@ -144,7 +145,8 @@ TEST(MixerLevel, VolumeAttenuatesByHundredthsOfADecibel) {
         int volume;
         double gain;
     };
-    for (const Case c : {Case{0, 1.0}, Case{-600, 0.5}, Case{-2000, 0.1}, Case{-4000, 0.01}, Case{-10000, 0.0}}) {
+    for (const Case c :
+         {Case{0, 1.0}, Case{-600, 0.5}, Case{-2000, 0.1}, Case{-4000, 0.01}, Case{-10000, 0.0}}) {
         SCOPED_TRACE(c.volume);
         OfflineMixer rig;
         auto buffer = Make16(rig.Mixer(), std::vector<std::int16_t>(64, 20000));
@@ -193,9 +195,17 @@ TEST(MixerFormats, StepsAtHalfRateWithLinearInterpolation) {
     const std::vector<Case> cases = {
         {"16-bit mono", 16, 1, le16({0, 16000}), {0, 8000, 16000, 8000, 0}, {0, 8000, 16000, 8000, 0}},
         {"8-bit mono", 8, 1, {0x80, 0xC0}, {0, 8192, 16384, 8192, 0}, {0, 8192, 16384, 8192, 0}},
-        {"16-bit stereo", 16, 2, le16({0, -16000, 16000, 0}), {0, 8000, 16000, 8000, 0},
+        {"16-bit stereo",
+         16,
+         2,
+         le16({0, -16000, 16000, 0}),
+         {0, 8000, 16000, 8000, 0},
          {-16000, -8000, 0, -8000, -16000}},
-        {"8-bit stereo", 8, 2, {0x80, 0x40, 0xC0, 0x80}, {0, 8192, 16384, 8192, 0},
+        {"8-bit stereo",
+         8,
+         2,
+         {0x80, 0x40, 0xC0, 0x80},
+         {0, 8192, 16384, 8192, 0},
          {-16384, -8192, 0, -8192, -16384}},
     };
     for (const Case& c : cases) {
@@ -339,8 +349,8 @@ TEST(SoundBufferCursor, WriteCursorLeadsThePlayCursorByAtLeastOnePeriod) {
                          Case{1024, 2, 40, 17615, 39}}) {  // a lap shorter than a period
         SCOPED_TRACE(::testing::Message() << c.period << " " << c.frames << " " << c.frequency);
         OfflineMixer rig(c.period);
-        auto buffer = Make16(rig.Mixer(), std::vector<std::int16_t>(c.frames * c.channels, 0),
-                             c.channels, 44100, BufferKind::Streaming);
+        auto buffer = Make16(rig.Mixer(), std::vector<std::int16_t>(c.frames * c.channels, 0), c.channels,
+                             44100, BufferKind::Streaming);
         ASSERT_TRUE(buffer->SetFrequency(c.frequency));
         buffer->Play(true);
         const std::size_t align = 2 * static_cast<std::size_t>(c.channels);
@@ -427,10 +437,11 @@ TEST(MixerCreateBuffer, RejectsFormatsItCannotPlay) {
         bool made;
     };
     OfflineMixer rig;
-    for (const Case c : {Case{0, 16, 44100, 2, false}, Case{400, 12, 44100, 2, false}, Case{400, 24, 44100, 2, false},
-                         Case{400, 16, 44100, 0, false}, Case{400, 16, 44100, 3, false}, Case{3, 16, 44100, 1, false},
-                         Case{6, 16, 44100, 2, false}, Case{400, 16, 99, 2, false}, Case{400, 16, 100001, 2, false},
-                         Case{4, 16, 100, 2, true}, Case{1, 8, 100000, 1, true}, Case{2, 8, 8000, 2, true}}) {
+    for (const Case c :
+         {Case{0, 16, 44100, 2, false}, Case{400, 12, 44100, 2, false}, Case{400, 24, 44100, 2, false},
+          Case{400, 16, 44100, 0, false}, Case{400, 16, 44100, 3, false}, Case{3, 16, 44100, 1, false},
+          Case{6, 16, 44100, 2, false}, Case{400, 16, 99, 2, false}, Case{400, 16, 100001, 2, false},
+          Case{4, 16, 100, 2, true}, Case{1, 8, 100000, 1, true}, Case{2, 8, 8000, 2, true}}) {
         SCOPED_TRACE(::testing::Message() << c.bytes << " " << c.bits << " " << c.rate << " " << c.channels);
         auto buffer = rig.Mixer().CreateBuffer(c.bytes, c.bits, c.rate, c.channels, BufferKind::Streaming);
         ASSERT_EQ(buffer != nullptr, c.made);
@@ -564,12 +575,24 @@ TEST(MixerThreads, MixingRacesNothingTheMainThreadDoes) {
                 }
                 break;
             }
-            case 1: buffer.Play(next(2) == 0); break;
-            case 2: buffer.Stop(); break;
-            case 3: buffer.SetFrequency(next(120000)); break;
-            case 4: buffer.SetVolume(-static_cast<int>(next(10001))); break;
-            case 5: buffer.SetPan(static_cast<int>(next(20001)) - 10000); break;
-            case 6: buffer.SetCurrentPosition(next(static_cast<std::uint32_t>(buffer.Bytes()))); break;
+            case 1:
+                buffer.Play(next(2) == 0);
+                break;
+            case 2:
+                buffer.Stop();
+                break;
+            case 3:
+                buffer.SetFrequency(next(120000));
+                break;
+            case 4:
+                buffer.SetVolume(-static_cast<int>(next(10001)));
+                break;
+            case 5:
+                buffer.SetPan(static_cast<int>(next(20001)) - 10000);
+                break;
+            case 6:
+                buffer.SetCurrentPosition(next(static_cast<std::uint32_t>(buffer.Bytes())));
+                break;
             case 7: {
                 std::size_t play = 0;
                 std::size_t write = 0;

@@ -31,8 +31,9 @@ protected:
 TEST_F(Recording, WritesTheExactRiffLayout) {
     const auto b = Record(10, false);
     ASSERT_EQ(b.size(), 882056u);
-    const std::string tags = std::string(b.begin(), b.begin() + 4) + std::string(b.begin() + 8, b.begin() + 16) +
-                             std::string(b.begin() + 36, b.begin() + 40) + std::string(b.begin() + 48, b.begin() + 52);
+    const std::string tags =
+        std::string(b.begin(), b.begin() + 4) + std::string(b.begin() + 8, b.begin() + 16) +
+        std::string(b.begin() + 36, b.begin() + 40) + std::string(b.begin() + 48, b.begin() + 52);
     EXPECT_EQ(tags, "RIFFWAVEfmt factdata");
     EXPECT_EQ(U32(b, 4), 882048u);
     EXPECT_EQ(U32(b, 16), 16u);

@@ -17,29 +17,40 @@ struct Member {
     std::string name = {};
     std::string content = {};
     enum Kind { File, Symlink, Hardlink, CharDevice, Directory } kind = File;
-    std::string target = {};    // of a link
-    bool declareSize = true;    // false: a zip member streamed without its size up front
+    std::string target = {};         // of a link
+    bool declareSize = true;         // false: a zip member streamed without its size up front
     std::int64_t sizeOverride = -1;  // a declared size other than the content's (tar pads with zeros)
 };
 
-inline void WriteArchive(const std::filesystem::path& path, ArchiveKind kind, const std::vector<Member>& members) {
+inline void WriteArchive(const std::filesystem::path& path, ArchiveKind kind,
+                         const std::vector<Member>& members) {
     std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
     switch (kind) {
-        case ArchiveKind::Zip: archive_write_set_format_zip(a.get()); break;
-        case ArchiveKind::SevenZip: archive_write_set_format_7zip(a.get()); break;
-        case ArchiveKind::Tar: archive_write_set_format_pax_restricted(a.get()); break;
+        case ArchiveKind::Zip:
+            archive_write_set_format_zip(a.get());
+            break;
+        case ArchiveKind::SevenZip:
+            archive_write_set_format_7zip(a.get());
+            break;
+        case ArchiveKind::Tar:
+            archive_write_set_format_pax_restricted(a.get());
+            break;
         case ArchiveKind::TarGz:
             archive_write_set_format_pax_restricted(a.get());
             archive_write_add_filter_gzip(a.get());
             break;
     }
-    ASSERT_EQ(archive_write_open_filename(a.get(), path.c_str()), ARCHIVE_OK) << archive_error_string(a.get());
+    ASSERT_EQ(archive_write_open_filename(a.get(), path.c_str()), ARCHIVE_OK)
+        << archive_error_string(a.get());
     for (const Member& m : members) {
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(), archive_entry_free);
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(),
+                                                                        archive_entry_free);
         archive_entry_set_pathname(e.get(), m.name.c_str());
         archive_entry_set_perm(e.get(), 0644);
         switch (m.kind) {
-            case Member::File: archive_entry_set_filetype(e.get(), AE_IFREG); break;
+            case Member::File:
+                archive_entry_set_filetype(e.get(), AE_IFREG);
+                break;
             case Member::Symlink:
                 archive_entry_set_filetype(e.get(), AE_IFLNK);
                 archive_entry_set_symlink(e.get(), m.target.c_str());
@@ -52,12 +63,14 @@ inline void WriteArchive(const std::filesystem::path& path, ArchiveKind kind, co
                 archive_entry_set_filetype(e.get(), AE_IFCHR);
                 archive_entry_set_rdev(e.get(), 0x0103);
                 break;
-            case Member::Directory: archive_entry_set_filetype(e.get(), AE_IFDIR); break;
+            case Member::Directory:
+                archive_entry_set_filetype(e.get(), AE_IFDIR);
+                break;
         }
         const bool hasData = m.kind == Member::File;
         if (hasData && m.declareSize) {
-            archive_entry_set_size(e.get(), m.sizeOverride >= 0 ? m.sizeOverride
-                                                                : static_cast<std::int64_t>(m.content.size()));
+            archive_entry_set_size(
+                e.get(), m.sizeOverride >= 0 ? m.sizeOverride : static_cast<std::int64_t>(m.content.size()));
         } else if (!hasData) {
             archive_entry_set_size(e.get(), 0);
         }

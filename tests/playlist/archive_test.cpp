@@ -59,8 +59,10 @@ TEST_F(Archive, ExtractsMatchingMembersOfEveryFormatByBaseName) {
         fs::path folder;
         {
             CARC arc("*.nsf", dir / c.file, Options());
-            EXPECT_TRUE(arc.Errors().empty()) << c.file << ": " << (arc.Errors().empty() ? "" : arc.Errors()[0]);
-            EXPECT_EQ(BaseNames(arc.Extracted()), (std::vector<std::string>{"Song.NSF", "other.nsf"})) << c.file;
+            EXPECT_TRUE(arc.Errors().empty())
+                << c.file << ": " << (arc.Errors().empty() ? "" : arc.Errors()[0]);
+            EXPECT_EQ(BaseNames(arc.Extracted()), (std::vector<std::string>{"Song.NSF", "other.nsf"}))
+                << c.file;
             folder = arc.Folder();
             EXPECT_EQ(folder.parent_path(), temp.Path());
             EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"Song.NSF", "other.nsf"})) << c.file;
@@ -138,7 +140,9 @@ TEST_F(Archive, HostileMembersWriteNothingOutsideThePrivateFolder) {
 
 TEST_F(Archive, DevicesAndHardLinksAreNeverCreated) {
     WriteArchive(dir / "dev.tar", ArchiveKind::Tar,
-                 {{"ok.nsf", "NESM"}, {"dev.nsf", "", Member::CharDevice}, {"hard.nsf", "", Member::Hardlink, "ok.nsf"}});
+                 {{"ok.nsf", "NESM"},
+                  {"dev.nsf", "", Member::CharDevice},
+                  {"hard.nsf", "", Member::Hardlink, "ok.nsf"}});
     CARC arc("*.nsf", dir / "dev.tar", Options());
     EXPECT_EQ(BaseNames(arc.Extracted()), (std::vector<std::string>{"ok.nsf"}));
     EXPECT_EQ(NamesIn(arc.Folder()), (std::vector<std::string>{"ok.nsf"}));
@@ -167,7 +171,8 @@ TEST_F(Archive, RefusesMembersLargerThanTheLimit) {
 }
 
 TEST_F(Archive, BrokenOrMissingArchivesGiveAnErrorAndNoFiles) {
-    WriteArchive(dir / "good.zip", ArchiveKind::Zip, {{"a.nsf", std::string(3000, 'a')}, {"b.nsf", "NESM b"}});
+    WriteArchive(dir / "good.zip", ArchiveKind::Zip,
+                 {{"a.nsf", std::string(3000, 'a')}, {"b.nsf", "NESM b"}});
     const std::string good = ReadText(dir / "good.zip");
     WriteText(dir / "cut.zip", good.substr(0, good.size() / 2));
     std::string flipped = good;

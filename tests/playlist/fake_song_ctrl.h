@@ -42,4 +42,6 @@ public:
 };
 
 // The content FakeSongCtrl accepts, marked with a name to tell files apart.
-inline std::string FakeNsf(const std::string& mark) { return "NESM\x1A" + mark; }
+inline std::string FakeNsf(const std::string& mark) {
+    return "NESM\x1A" + mark;
+}

@@ -42,13 +42,12 @@ TEST(FileType, ComesFromTheFileNamesOwnExtensionInAnyCase) {
 
 TEST(FileType, AMissingArchiveIsLookedForUnderTheEntrysType) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/m/pack.zip", "/m/pack.NSF"},
-        {"/m/PACK.ZIP", "/m/PACK.NSF"},
-        {"/m/my.pack.lzh", "/m/my.pack.NSF"},
-        {"/m.d/pack.tar.gz", "/m.d/pack.NSF"},
+        {"/m/pack.zip", "/m/pack.NSF"},        {"/m/PACK.ZIP", "/m/PACK.NSF"},
+        {"/m/my.pack.lzh", "/m/my.pack.NSF"},  {"/m.d/pack.tar.gz", "/m.d/pack.NSF"},
         {"music\\pack.7z", "music\\pack.NSF"},
     };
-    for (const auto& [archive, expected] : cases) EXPECT_EQ(ReplaceArchiveExtension(archive, "NSF"), expected);
+    for (const auto& [archive, expected] : cases)
+        EXPECT_EQ(ReplaceArchiveExtension(archive, "NSF"), expected);
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ std::vector<std::string> Paths(const std::vector<PlaylistEntry>& entries) {
 
 TEST(ParseTime, ReadsSecondsMinutesAndHours) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"90", 90000},        {"1:30", 90000},       {"0:1:30", 90000},     {"1:2:3", 3723000},
-        {"1:2:3:4", 3723000}, {"2:30x", 150000},     {"", 0},               {"abc", 0},
-        {"1:", 60000},        {":5", 5000},          {" 7", 7000},          {"99999999999", INT_MAX},
+        {"90", 90000},         {"1:30", 90000},   {"0:1:30", 90000}, {"1:2:3", 3723000},
+        {"1:2:3:4", 3723000},  {"2:30x", 150000}, {"", 0},           {"abc", 0},
+        {"1:", 60000},         {":5", 5000},      {" 7", 7000},      {"99999999999", INT_MAX},
         {"9999:0:0", INT_MAX},
     };
     for (const auto& [text, ms] : cases) EXPECT_EQ(ParseTime(text), ms) << text;

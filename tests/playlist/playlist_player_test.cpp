@@ -42,7 +42,7 @@ TEST_F(PlaylistPlayer, PlaysListEntriesFromFilesAndArchivesAndFadesBetweenThem) 
     Idle(1);     // fading
     Idle(500);
     EXPECT_LT(player->StreamVolume(), 0) << "half way through the fade";
-    Idle(501);   // the fade is over: the archive's member plays
+    Idle(501);  // the fade is over: the archive's member plays
     EXPECT_EQ(list->CurrentIndex(), 2);
     EXPECT_EQ(player->GetSong(), 4);
     EXPECT_EQ(Ram(0x0200), 3);
@@ -50,7 +50,8 @@ TEST_F(PlaylistPlayer, PlaysListEntriesFromFilesAndArchivesAndFadesBetweenThem) 
 }
 
 TEST_F(PlaylistPlayer, OpensAnArchiveAndStepsThroughItsSongs) {
-    WriteArchive(dir / "pack.7z", ArchiveKind::SevenZip, {{"song_select.nsf", ReadText(FixturePath("song_select.nsf"))}});
+    WriteArchive(dir / "pack.7z", ArchiveKind::SevenZip,
+                 {{"song_select.nsf", ReadText(FixturePath("song_select.nsf"))}});
     ASSERT_TRUE(list->Open((dir / "pack.7z").string()));
     EXPECT_EQ(list->CurrentIndex(), 2) << "the file's first song";
     EXPECT_EQ(list->GoTo(list->CurrentIndex() + 10), 5);

@@ -186,7 +186,8 @@ TEST_F(Playlist, EntryPathsResolveFromTheListsFolderWithEitherSeparator) {
                   "\r\n"
                   "曲.nsf::NSF,5\r\n");
     ASSERT_TRUE(list.Open((dir / "lists" / "list.m3u").string()));
-    const std::vector<std::pair<std::string, int>> expected = {{"a", 2}, {"b", 1}, {"c", 3}, {"d", 1}, {"utf8", 5}};
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"a", 2}, {"b", 1}, {"c", 3}, {"d", 1}, {"utf8", 5}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(list.GoTo(static_cast<int>(i + 1)), static_cast<int>(i + 1));
         EXPECT_EQ(LastLoaded(), FakeNsf(expected[i].first)) << i;
@@ -280,7 +281,8 @@ TEST_F(Playlist, OpeningAnArchivePlaysItsFirstNsfAsASingleFile) {
     TempDir home;
     Log log(home.Path());
     CPLAYLIST logged(player, clock, &log);
-    WriteArchive(dir / "tunes.7z", ArchiveKind::SevenZip, {{"readme.txt", "hi"}, {"Tune.Nsf", FakeNsf("tune")}});
+    WriteArchive(dir / "tunes.7z", ArchiveKind::SevenZip,
+                 {{"readme.txt", "hi"}, {"Tune.Nsf", FakeNsf("tune")}});
     ASSERT_TRUE(logged.Open((dir / "tunes.7z").string()));
     EXPECT_FALSE(logged.IsList());
     EXPECT_EQ(LastLoaded(), FakeNsf("tune"));
@@ -289,7 +291,8 @@ TEST_F(Playlist, OpeningAnArchivePlaysItsFirstNsfAsASingleFile) {
 
     WriteArchive(dir / "docs.zip", ArchiveKind::Zip, {{"readme.txt", "hi"}});
     EXPECT_FALSE(logged.Open((dir / "docs.zip").string()));
-    EXPECT_EQ(player.loads.back().path, (dir / "docs.zip").string()) << "the player rejects the archive itself";
+    EXPECT_EQ(player.loads.back().path, (dir / "docs.zip").string())
+        << "the player rejects the archive itself";
     EXPECT_NE(ReadText(log.FilePath()).find("*.NSF"), std::string::npos);
 }
 

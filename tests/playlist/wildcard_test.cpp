@@ -33,7 +33,8 @@ TEST(Wildcard, MatchesAsFileSearchDoesIgnoringCase) {
         {"", "", true},
         {"", "a", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
 
 TEST(Wildcard, ManyStarsStayFast) {

@@ -51,8 +51,12 @@ struct ApuRig {
     std::unique_ptr<CAPU> apu;
 };
 
-int MaxOf(const std::vector<int>& samples) { return *std::max_element(samples.begin(), samples.end()); }
-int MinOf(const std::vector<int>& samples) { return *std::min_element(samples.begin(), samples.end()); }
+int MaxOf(const std::vector<int>& samples) {
+    return *std::max_element(samples.begin(), samples.end());
+}
+int MinOf(const std::vector<int>& samples) {
+    return *std::min_element(samples.begin(), samples.end());
+}
 
 int MaxAbs(const std::vector<int>& samples, std::size_t from = 0) {
     int peak = 0;
@@ -65,7 +69,9 @@ const Writes kPulse1A440 = {{0x4015, 0x01}, {0x4000, 0xBF}, {0x4002, 0xFD}, {0x4
 // Triangle at period 253, linear counter halted at 127.
 const Writes kTriangleA220 = {{0x4015, 0x04}, {0x4008, 0xFF}, {0x400A, 0xFD}, {0x400B, 0x00}};
 // Noise at constant volume 15, length halted.
-Writes Noise(int period) { return {{0x4015, 0x08}, {0x400C, 0x3F}, {0x400E, period}, {0x400F, 0x00}}; }
+Writes Noise(int period) {
+    return {{0x4015, 0x08}, {0x400C, 0x3F}, {0x400E, period}, {0x400F, 0x00}};
+}
 
 // ---------------------------------------------------------------- timing
 
@@ -95,7 +101,7 @@ TEST_P(ApuWriteTiming, WriteLandsOnFirstSampleWhoseClockPassesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ClockStep, ApuWriteTiming,
-                         ::testing::Values(WriteTimingCase{40633, 1000},   // 10402048
+                         ::testing::Values(WriteTimingCase{40633, 1000},    // 10402048
                                            WriteTimingCase{40637, 1001}));  // 10403072
 
 // Stamps wrap every 2^24 cycles: an event the block left waiting when the
@@ -170,9 +176,8 @@ TEST_P(ApuPitch, Period253SoundsAtTheExpectedPitch) {
 INSTANTIATE_TEST_SUITE_P(
     A440, ApuPitch,
     ::testing::Values(PitchCase{"pulse1", kPulse1A440, 440.0},
-                      PitchCase{"pulse2",
-                                {{0x4015, 0x02}, {0x4004, 0xBF}, {0x4006, 0xFD}, {0x4007, 0x00}},
-                                440.0},
+                      PitchCase{
+                          "pulse2", {{0x4015, 0x02}, {0x4004, 0xBF}, {0x4006, 0xFD}, {0x4007, 0x00}}, 440.0},
                       PitchCase{"triangle", kTriangleA220, 220.0}),
     [](const auto& caseInfo) { return caseInfo.param.name; });
 
@@ -188,8 +193,8 @@ TEST_P(ApuDuty, DutyBitsSetTheHighShare) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DutyTable, ApuDuty,
-                         ::testing::Values(std::pair{0, 0.125}, std::pair{1, 0.25},
-                                           std::pair{2, 0.5}, std::pair{3, 0.75}));
+                         ::testing::Values(std::pair{0, 0.125}, std::pair{1, 0.25}, std::pair{2, 0.5},
+                                           std::pair{3, 0.75}));
 
 struct RangeCase {
     int period;
@@ -202,20 +207,15 @@ class ApuPulseRange : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(ApuPulseRange, PeriodsOutsideTheRangeAreSilent) {
     const auto [period, sweep, sounds] = GetParam();
     ApuRig rig;
-    rig.Write({{0x4015, 0x01},
-               {0x4000, 0xBF},
-               {0x4001, sweep},
-               {0x4002, period & 0xFF},
-               {0x4003, period >> 8}});
+    rig.Write(
+        {{0x4015, 0x01}, {0x4000, 0xBF}, {0x4001, sweep}, {0x4002, period & 0xFF}, {0x4003, period >> 8}});
     EXPECT_EQ(MaxAbs(rig.Samples(2000)), sounds ? 1920 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, ApuPulseRange,
                          ::testing::Values(RangeCase{7, 0x00, false}, RangeCase{8, 0x00, true},
-                                           RangeCase{1024, 0x00, true},
-                                           RangeCase{1025, 0x00, false},
-                                           RangeCase{1100, 0x00, false},
-                                           RangeCase{1100, 0x08, true}));
+                                           RangeCase{1024, 0x00, true}, RangeCase{1025, 0x00, false},
+                                           RangeCase{1100, 0x00, false}, RangeCase{1100, 0x08, true}));
 
 class ApuSweep : public ::testing::TestWithParam<std::pair<int, int>> {};
 
@@ -249,8 +249,7 @@ TEST_P(ApuEnvelope, DecaysToSilenceOrLoops) {
     EXPECT_EQ(MaxAbs(samples, 3000), lateMax);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loop, ApuEnvelope,
-                         ::testing::Values(std::pair{0x80, 0}, std::pair{0xA0, 1920}));
+INSTANTIATE_TEST_SUITE_P(Loop, ApuEnvelope, ::testing::Values(std::pair{0x80, 0}, std::pair{0xA0, 1920}));
 
 struct LengthCase {
     std::string name;
@@ -433,7 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"pulse1_disabled", {{0x4003, 0x08}}, 0x00},
                       StatusCase{"pulse2", {{0x4015, 0x02}, {0x4007, 0x08}}, 0x02},
                       StatusCase{"triangle", {{0x4015, 0x04}, {0x4008, 0x01}, {0x400B, 0x08}}, 0x04},
-                      StatusCase{"triangle_no_linear", {{0x4015, 0x04}, {0x4008, 0x00}, {0x400B, 0x08}}, 0x00},
+                      StatusCase{
+                          "triangle_no_linear", {{0x4015, 0x04}, {0x4008, 0x00}, {0x400B, 0x08}}, 0x00},
                       StatusCase{"noise", {{0x4015, 0x08}, {0x400F, 0x08}}, 0x08},
                       StatusCase{"dpcm", {{0x4015, 0x10}}, 0x10}),
     [](const auto& caseInfo) { return caseInfo.param.name; });
@@ -522,9 +522,8 @@ TEST(ApuMixing, RenderMakesTheSameSamplesWithoutTouchingPeaks) {
 }
 
 TEST(ApuMixing, ChannelNumbersBeyondTheApuChangeNothing) {
-    const Writes chord = {{0x4015, 0x0F}, {0x4004, 0xBF}, {0x4006, 0xFD}, {0x4007, 0x00},
-                          {0x4008, 0xFF}, {0x400A, 0x40}, {0x400B, 0x01}, {0x400C, 0x3F},
-                          {0x400E, 0x04}, {0x400F, 0x00}};
+    const Writes chord = {{0x4015, 0x0F}, {0x4004, 0xBF}, {0x4006, 0xFD}, {0x4007, 0x00}, {0x4008, 0xFF},
+                          {0x400A, 0x40}, {0x400B, 0x01}, {0x400C, 0x3F}, {0x400E, 0x04}, {0x400F, 0x00}};
     ApuRig plain;
     ApuRig poked;
     plain.Write(chord);

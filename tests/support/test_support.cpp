@@ -10,7 +10,9 @@ TempDir::TempDir() : folder_("sorvel-test") {
     if (!folder_.Ok()) throw std::runtime_error(folder_.Error());
 }
 
-std::string FixturePath(const std::string& name) { return std::string(SORVEL_FIXTURE_DIR) + "/" + name; }
+std::string FixturePath(const std::string& name) {
+    return std::string(SORVEL_FIXTURE_DIR) + "/" + name;
+}
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
