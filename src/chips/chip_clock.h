@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/machine.h"
+#include "sound/cycle_source.h"
 
 namespace chips {
 
@@ -16,8 +16,8 @@ constexpr int UsableSampleRate(int samplingRate) {
 }
 
 // The CPU's running cycle total as the unsigned 32-bit count that stamps wrap with.
-inline std::uint32_t CpuCycles(const CMACHINE& machine) {
-    return static_cast<std::uint32_t>(machine.GetCpuCycles());
+inline std::uint32_t CpuCycles(const CycleSource& cycles) {
+    return static_cast<std::uint32_t>(cycles.GetCpuCycles());
 }
 
 }  // namespace chips

@@ -35,7 +35,7 @@ int WrapInto(int value, int divisor) {
 }  // namespace
 
 CFDS::CFDS(const DeviceContext& context)
-    : machine_(context.machine),
+    : cycles_(context.cycles),
       memory_(context.memory),
       sampleRate_(chips::UsableSampleRate(context.samplingRate)),
       byRate_(static_cast<std::uint32_t>(sampleRate_)),
@@ -66,7 +66,7 @@ void CFDS::Write(int address, int value) {
     if (address >= 0x6000 && address <= 0xDFFF) {
         memory_[static_cast<std::uint16_t>(address)] = static_cast<std::uint8_t>(value);
     }
-    const std::uint32_t now = chips::CpuCycles(machine_);
+    const std::uint32_t now = chips::CpuCycles(cycles_);
     if (address >= 0x4040 && address <= 0x4FFF) queue_.Post(now, address, value);
 
     // The read-back envelopes follow the CPU from the moment of the write.
@@ -79,7 +79,7 @@ void CFDS::Write(int address, int value) {
 }
 
 std::uint8_t CFDS::Read(int address) {
-    const std::uint32_t now = chips::CpuCycles(machine_);
+    const std::uint32_t now = chips::CpuCycles(cycles_);
     switch (address & 0xFFFF) {
         case 0x4090:
             return static_cast<std::uint8_t>(volumeReadBack_.StepCpuTime(now, FdsEnvelope::kVolumeCeiling));
@@ -210,7 +210,7 @@ int CFDS::Synthesize() {
 }
 
 void CFDS::EndBlock() {
-    queue_.Resync(chips::CpuCycles(machine_), [this](const PendingWrite& write) { Apply(write); });
+    queue_.Resync(chips::CpuCycles(cycles_), [this](const PendingWrite& write) { Apply(write); });
 }
 
 void CFDS::SetChannelEnabled(int channel, bool enabled) {

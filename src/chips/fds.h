@@ -53,7 +53,7 @@ private:
     int Coast(std::int16_t* out, int count, RunClock& clock);
     std::uint8_t Register(int address) const { return registers_[address & 0x0F]; }
 
-    const CMACHINE& machine_;
+    const CycleSource& cycles_;
     MemoryImage& memory_;
     int sampleRate_;
     chips::RateDivider byRate_;  // the wave phase is split into entry and fraction every sample

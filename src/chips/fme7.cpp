@@ -42,7 +42,7 @@ constexpr int ShapeLevel(int shape, int x) {
 }  // namespace
 
 CFME7::CFME7(const DeviceContext& context)
-    : machine_(context.machine),
+    : cycles_(context.cycles),
       sampleRate_(chips::UsableSampleRate(context.samplingRate)),
       queue_(sampleRate_) {
     enabled_.fill(true);
@@ -65,7 +65,7 @@ void CFME7::Reset() {
 }
 
 void CFME7::Write(int address, int value) {
-    queue_.Post(chips::CpuCycles(machine_), address, value);
+    queue_.Post(chips::CpuCycles(cycles_), address, value);
 }
 
 std::uint8_t CFME7::Read(int /*address*/) {
@@ -147,7 +147,7 @@ std::int16_t CFME7::NextSample() {
 }
 
 void CFME7::EndBlock() {
-    queue_.Resync(chips::CpuCycles(machine_), [this](const PendingWrite& write) { Apply(write); });
+    queue_.Resync(chips::CpuCycles(cycles_), [this](const PendingWrite& write) { Apply(write); });
 }
 
 void CFME7::SetChannelEnabled(int channel, bool enabled) {

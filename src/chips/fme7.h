@@ -46,7 +46,7 @@ private:
     int EnvelopeLevel(Tone& tone);
     int SampleChannel(int channel);
 
-    const CMACHINE& machine_;
+    const CycleSource& cycles_;
     int sampleRate_;
     Queue queue_;
     std::array<bool, kChannelCount> enabled_{};

@@ -20,7 +20,7 @@ bool InRange(int address, int first, int last) {
 }  // namespace
 
 CMMC5::CMMC5(const DeviceContext& context)
-    : machine_(context.machine),
+    : cycles_(context.cycles),
       memory_(context.memory),
       sampleRate_(chips::UsableSampleRate(context.samplingRate)),
       clockStep_(chips::kCpuClock / static_cast<std::uint32_t>(sampleRate_)) {
@@ -39,7 +39,7 @@ void CMMC5::Write(int address, int value) {
     if (InRange(address, 0x5000, 0x5015)) registers_[address - 0x5000] = byte;
 
     MMC5Event event;
-    event.stamp = chips::CpuCycles(machine_);
+    event.stamp = chips::CpuCycles(cycles_);
     event.value = byte;
     switch (address) {
         case 0x5000:
@@ -100,7 +100,7 @@ std::int16_t CMMC5::NextSample() {
 }
 
 void CMMC5::EndBlock() {
-    const std::uint32_t now = chips::CpuCycles(machine_);
+    const std::uint32_t now = chips::CpuCycles(cycles_);
     // The cycle count went back (a new song, or a wrap): the waiting stamps are meaningless.
     const bool discard = lastBlockTime_ > now;
     for (auto& pulse : pulse_) pulse.Resync(now, discard);

@@ -31,7 +31,7 @@ public:
 private:
     void Post(int pulse, const MMC5Event& event) { pulse_[pulse].Post(event); }
 
-    const CMACHINE& machine_;
+    const CycleSource& cycles_;
     MemoryImage& memory_;
     int sampleRate_;
     std::uint32_t clockStep_;  // CPU cycles per output sample

@@ -32,7 +32,7 @@ int WrapPosition(int position, int waveLength) {
 }  // namespace
 
 CN106::CN106(const DeviceContext& context)
-    : machine_(context.machine),
+    : cycles_(context.cycles),
       sampleRate_(chips::UsableSampleRate(context.samplingRate)),
       queue_(sampleRate_) {
     enabled_.fill(true);
@@ -64,14 +64,14 @@ std::uint8_t CN106::AdvanceAddress(std::uint8_t addressRegister) {
 void CN106::Write(int address, int value) {
     address &= 0xFFFF;
     if (address != kPortAddress && address != kPortData) return;
-    queue_.Post(chips::CpuCycles(machine_), address, value);
+    queue_.Post(chips::CpuCycles(cycles_), address, value);
     cpuAddress_ = address == kPortAddress ? static_cast<std::uint8_t>(value) : AdvanceAddress(cpuAddress_);
 }
 
 std::uint8_t CN106::Read(int address) {
     address &= 0xFFFF;
     if (address != kPortAddress && address != kPortData) return 0;
-    queue_.Post(chips::CpuCycles(machine_), address, 0, false);
+    queue_.Post(chips::CpuCycles(cycles_), address, 0, false);
     if (address == kPortAddress) return cpuAddress_ & 0x7F;
     // The RAM as the replayed writes have left it: a write still queued is not seen yet.
     const std::uint8_t byte = ram_[cpuAddress_ & 0x7F];
@@ -180,7 +180,7 @@ std::int16_t CN106::NextSample() {
 }
 
 void CN106::EndBlock() {
-    queue_.Resync(chips::CpuCycles(machine_), [this](const PendingWrite& access) { Replay(access); });
+    queue_.Resync(chips::CpuCycles(cycles_), [this](const PendingWrite& access) { Replay(access); });
 }
 
 void CN106::SetChannelEnabled(int channel, bool enabled) {

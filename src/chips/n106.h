@@ -69,7 +69,7 @@ private:
     // Samples between two due accesses, one channel at a time.
     void RenderRun(std::int16_t* out, int count);
 
-    const CMACHINE& machine_;
+    const CycleSource& cycles_;
     int sampleRate_;
     Queue queue_;
 

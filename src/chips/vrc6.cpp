@@ -12,7 +12,7 @@ constexpr int kSawtoothFull = 8192;
 }  // namespace
 
 CVRC6::CVRC6(const DeviceContext& context)
-    : machine_(context.machine),
+    : cycles_(context.cycles),
       sampleRate_(chips::UsableSampleRate(context.samplingRate)),
       queue_(sampleRate_) {
     enabled_.fill(true);
@@ -28,7 +28,7 @@ void CVRC6::Reset() {
 }
 
 void CVRC6::Write(int address, int value) {
-    queue_.Post(chips::CpuCycles(machine_), address, value);
+    queue_.Post(chips::CpuCycles(cycles_), address, value);
 }
 
 std::uint8_t CVRC6::Read(int /*address*/) {
@@ -107,7 +107,7 @@ std::int16_t CVRC6::NextSample() {
 }
 
 void CVRC6::EndBlock() {
-    queue_.Resync(chips::CpuCycles(machine_), [this](const PendingWrite& write) { Apply(write); });
+    queue_.Resync(chips::CpuCycles(cycles_), [this](const PendingWrite& write) { Apply(write); });
 }
 
 void CVRC6::SetChannelEnabled(int channel, bool enabled) {

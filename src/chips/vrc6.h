@@ -49,7 +49,7 @@ private:
     int SamplePulse(int pulse);
     int SampleSawtooth();
 
-    const CMACHINE& machine_;
+    const CycleSource& cycles_;
     int sampleRate_;
     Queue queue_;
     // Last applied $x000, $x001, $x002 for x = 9, A, B, in that order.

@@ -3,9 +3,10 @@
 #include <string>
 
 #include "cpu/bus.h"
+#include "sound/cycle_source.h"
 
 // The emulated machine as the CPU, the main loop and the windows see it.
-class CMACHINE : public CBUS {
+class CMACHINE : public CBUS, public CycleSource {
 public:
     virtual ~CMACHINE() = default;
 
@@ -17,6 +18,4 @@ public:
     virtual void SetLoaded() = 0;
     virtual void ClearLoaded() = 0;
     virtual bool IsLoaded() const = 0;
-    // The CPU's running cycle total: the clock the sound devices stamp writes with.
-    virtual int GetCpuCycles() const = 0;
 };

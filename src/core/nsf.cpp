@@ -273,7 +273,7 @@ std::uint8_t CNSF::BusRead(std::uint16_t address) {
 // ---- Devices -------------------------------------------------------------------
 
 DeviceContext CNSF::MakeContext() {
-    return DeviceContext{*this, *memory_, apuRegisters_, soundState_, settings_.samplingRate};
+    return DeviceContext{*this, *memory_, apuRegisters_, soundState_, settings_.samplingRate, sound_};
 }
 
 void CNSF::CreateDevices(int engine) {

@@ -25,7 +25,7 @@ bool IsVrc7Register(int reg) {
 
 }  // namespace
 
-CVRC7::CVRC7(const DeviceContext& context) : machine_(context.machine), queue_(context.samplingRate) {
+CVRC7::CVRC7(const DeviceContext& context) : cycles_(context.cycles), queue_(context.samplingRate) {
     enabled_.fill(true);
     const auto rate = static_cast<std::uint32_t>(chips::UsableSampleRate(context.samplingRate));
     synth_ = FmCreate(FmBuildTables(kChipClock, rate));
@@ -41,7 +41,7 @@ void CVRC7::Reset() {
 void CVRC7::Write(int address, int value) {
     const int port = address & 0xFFFF;
     if (port != kSelectPort && port != kDataPort) return;
-    queue_.Post(chips::CpuCycles(machine_), port, value);  // lost without report when full
+    queue_.Post(chips::CpuCycles(cycles_), port, value);  // lost without report when full
 }
 
 void CVRC7::SetChannelEnabled(int channel, bool enabled) {
@@ -54,7 +54,7 @@ int CVRC7::TakeLevel(int channel) {
 }
 
 void CVRC7::EndBlock() {
-    queue_.Resync(chips::CpuCycles(machine_), [this](const PendingWrite& write) { Apply(write); });
+    queue_.Resync(chips::CpuCycles(cycles_), [this](const PendingWrite& write) { Apply(write); });
 }
 
 std::int16_t CVRC7::NextSample() {

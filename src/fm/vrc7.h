@@ -47,7 +47,7 @@ private:
 
     void Apply(const PendingWrite& write);
 
-    const CMACHINE& machine_;
+    const CycleSource& cycles_;
     Queue queue_;
     FmSynthPtr synth_;  // without it the device stays silent
     std::array<bool, kChannelCount> enabled_{};

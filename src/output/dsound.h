@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "output/buffer_maker.h"
 #include "output/sound_buffer.h"
 
 class AudioSink;
@@ -16,10 +17,10 @@ struct MixerBus;
 // stream. Mix runs on the sink's thread; every other call, and every call on
 // a buffer, comes from the main thread. Buffers belong to the caller and go
 // before the mixer (one that outlives it stays safe, but is no longer heard).
-class CDSOUND {
+class CDSOUND final : public BufferMaker {
 public:
     CDSOUND(std::unique_ptr<AudioSink> sink, Log* log);
-    ~CDSOUND();
+    ~CDSOUND() override;
     CDSOUND(const CDSOUND&) = delete;
     CDSOUND& operator=(const CDSOUND&) = delete;
 
@@ -29,7 +30,8 @@ public:
 
     // Null for a format the mixer cannot play (see MixerBuffer::Create).
     std::unique_ptr<SoundBuffer> CreateBuffer(std::size_t bytes, int bitsPerSample,
-                                              std::uint32_t samplesPerSecond, int channels, BufferKind kind);
+                                              std::uint32_t samplesPerSecond, int channels,
+                                              BufferKind kind) override;
 
     // Fills `frames` interleaved stereo frames. Allocates nothing.
     void Mix(std::int16_t* stereoFrames, std::size_t frames);

@@ -21,7 +21,7 @@ constexpr std::uint8_t KindOf(Kind kind) {
 }  // namespace
 
 CAPU::CAPU(const DeviceContext& context)
-    : machine_(context.machine),
+    : cycles_(context.cycles),
       registers_(context.apuRegisters),
       sampleRate_(UsableRate(context.samplingRate)),
       clockStep_(apu::kDeviceTimePerSecond / static_cast<std::uint32_t>(sampleRate_)),
@@ -51,7 +51,7 @@ void CAPU::Reset() {
 }
 
 std::uint32_t CAPU::Now() const {
-    return static_cast<std::uint32_t>(machine_.GetCpuCycles()) << apu::kTimeShift;
+    return static_cast<std::uint32_t>(cycles_.GetCpuCycles()) << apu::kTimeShift;
 }
 
 void CAPU::Post(Channel channel, std::uint8_t kind, std::uint8_t value, int decoded, int duty) {

@@ -66,7 +66,7 @@ private:
 
     static constexpr int kChunk = 256;
 
-    const CMACHINE& machine_;
+    const CycleSource& cycles_;
     ApuRegisterFile& registers_;
     int sampleRate_;
     std::uint32_t clockStep_;  // device time per output sample

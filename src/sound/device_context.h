@@ -3,21 +3,24 @@
 #include <array>
 #include <cstdint>
 
-#include "core/machine.h"
 #include "cpu/memory_image.h"
+#include "output/buffer_maker.h"
+#include "sound/cycle_source.h"
 #include "sound/sound_state.h"
 
 // The last value written to each APU register $4000-$4015; kept by the
 // player so it survives device changes.
 using ApuRegisterFile = std::array<std::uint8_t, 22>;
 
-// What a device is built with: the machine (for the CPU cycle clock), the
-// memory image (DPCM fetches, FDS RAM), the shared APU register block, the
-// persistent synthesis state and the output sample rate.
+// What a device is built with: the CPU cycle clock, the memory image (DPCM
+// fetches, FDS RAM), the shared APU register block, the persistent synthesis
+// state, the output sample rate and, where a mixer exists, the maker of the
+// hardware engine's buffers (null otherwise).
 struct DeviceContext {
-    CMACHINE& machine;
+    const CycleSource& cycles;
     MemoryImage& memory;
     ApuRegisterFile& apuRegisters;
     SoundState& state;
     int samplingRate;
+    BufferMaker* buffers = nullptr;
 };
