@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 
@@ -215,7 +216,20 @@ void MainWindow::Record() {
     QDir::setCurrent(QString::fromStdString(player->Settings().currentPath));
 }
 
+void MainWindow::ShowDeviceNotice() {
+    CNSF* player = session_.Player();
+    const std::string notice = player ? player->TakeDeviceNotice() : std::string();
+    if (notice.empty()) return;
+    // Not modal: the song goes on without the channel while the message shows.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text::kMainCaption),
+                                QString::fromStdString(notice), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 void MainWindow::RefreshDisplay() {
+    ShowDeviceNotice();
     const CNSF* player = session_.Player();
     const CPLAYLIST* playlist = session_.Playlist();
     if (!player || !player->IsLoaded() || !playlist) return;

@@ -36,6 +36,7 @@ public:
     void RunCommand(int command);
     // Opens a file or list through the playlist and shows it.
     void OpenFile(const QString& path);
+    // Also shows, once, what a device reported (a buffer the mixer refused).
     void RefreshDisplay();
 
     QString Text(TextId id) const;
@@ -45,6 +46,7 @@ public:
     int OpenWaveformWindows() const { return waveformWindows_; }
 
 protected:
+    void ShowDeviceNotice();
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

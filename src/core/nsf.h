@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/device_factory.h"
+#include "core/device_notice.h"
 #include "core/machine.h"
 #include "core/nsf_header.h"
 #include "core/profile.h"
@@ -86,6 +87,12 @@ public:
 
     // Builds a new device pair for `engine` and the loaded file's chip.
     void CreateDevices(int engine);
+    // Rebuilds the device pair with the hardware engine's buffers made by
+    // `buffers` and noise from a fixed seed, as an offline recording needs;
+    // null goes back to the player's own mixer and a fresh seed.
+    void MoveDevicesTo(BufferMaker* buffers);
+    // What a device reported for the user since the last call (empty: nothing).
+    std::string TakeDeviceNotice() { return notice_.Take(); }
     void SetChannelEnabled(int channel, bool on);
     int TakeLevel(int channel);
 
@@ -139,6 +146,8 @@ private:
     DeviceFactory makeDevices_;
     bool ownsSettings_;
     CDSOUND* sound_;
+    BufferMaker* offlineBuffers_ = nullptr;  // a recording's mixer, while it renders
+    DeviceNotice notice_;
     ProfileFile ini_;
     PlayerSettings settings_;
 

@@ -6,6 +6,7 @@
 #include "cpu/memory_image.h"
 #include "output/buffer_maker.h"
 #include "sound/cycle_source.h"
+#include "sound/device_report.h"
 #include "sound/sound_state.h"
 
 // The last value written to each APU register $4000-$4015; kept by the
@@ -15,7 +16,9 @@ using ApuRegisterFile = std::array<std::uint8_t, 22>;
 // What a device is built with: the CPU cycle clock, the memory image (DPCM
 // fetches, FDS RAM), the shared APU register block, the persistent synthesis
 // state, the output sample rate and, where a mixer exists, the maker of the
-// hardware engine's buffers (null otherwise).
+// hardware engine's buffers (null otherwise). The hardware engine fills its
+// noise buffers from `noiseSeed` (the player picks a fresh one for live play
+// and a fixed one for renders) and tells `report` of buffers it cannot make.
 struct DeviceContext {
     const CycleSource& cycles;
     MemoryImage& memory;
@@ -23,4 +26,8 @@ struct DeviceContext {
     SoundState& state;
     int samplingRate;
     BufferMaker* buffers = nullptr;
+    std::uint32_t noiseSeed = kFixedNoiseSeed;
+    DeviceReport* report = nullptr;
+
+    static constexpr std::uint32_t kFixedNoiseSeed = 1;
 };
