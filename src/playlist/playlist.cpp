@@ -127,6 +127,11 @@ int CPLAYLIST::Elapsed(int mode) const {
     return ClampToInt(std::int64_t{current_.time} + current_.loop + current_.fade - played);
 }
 
+std::filesystem::path CPLAYLIST::CurrentFile() const {
+    if (current_.path.empty()) return {};
+    return isList_ ? ResolveEntryPath(folder_, current_.path) : std::filesystem::path(current_.path);
+}
+
 void CPLAYLIST::Restart() {
     state_ = State::Playing;
     startTime_ = clock_.NowMs();
