@@ -1,10 +1,10 @@
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/nsf_source.h"
 #include "core/nsf_header.h"
+#include "core/regular_file.h"
 #include "playlist/file_type.h"
 #include "playlist/playlist_parser.h"
 
@@ -33,12 +33,9 @@ int RunInfo(const std::vector<std::string>& args) {
     const NsfSource source(args[0]);
     if (source.Path().empty()) return Fail(source.Error());
     const std::string& path = source.Path();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Fail("cannot open '" + path + "'");
-    std::vector<std::uint8_t> head(NsfHeader::kSize);
-    file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(file.gcount()));
-    const auto header = ParseNsfHeader(head);
+    const FileBytes head = ReadRegularFile(path, NsfHeader::kSize);
+    if (!head.ok) return Fail("cannot open '" + path + "': " + head.error);
+    const auto header = ParseNsfHeader(head.bytes);
     if (!header) return Fail("'" + path + "' is not an NSF file");
 
     std::printf("title: %s\n", HeaderText(header->title).c_str());

@@ -2,20 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/regular_file.h"
 #include "cpu/c6502.h"
 #include "output/dsound.h"
 #include "output/sound_buffer.h"
 
 namespace {
 constexpr std::size_t kBankSize = 0x1000;
-// Bank numbers are bytes, so nothing past 256 banks (plus the offset of the
-// first) can ever be reached; longer files are read only that far.
-constexpr std::size_t kMaxData = 256 * kBankSize + kBankSize;
+constexpr std::size_t kMaxData = kMaxNsfFileBytes - NsfHeader::kSize;
 
 constexpr const char* kOpenFailed = "NSFファイルのオープンに失敗しました";
 constexpr const char* kNotNsf = "NSFファイルではありません";
@@ -66,24 +64,26 @@ CNSF::~CNSF() {
 // ---- Loading and songs ------------------------------------------------------
 
 bool CNSF::Load(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Only a regular file: a FIFO or device would hang the program or never end.
+    const FileBytes file = ReadRegularFile(path, kMaxNsfFileBytes);
+    if (!file.ok) {
         log_.Write(kOpenFailed);
+        log_.Write(": '" + path + "': " + file.error + "\n");
+        loadError_ = file.error;
         loaded_ = false;
         return false;
     }
-    std::vector<std::uint8_t> bytes(NsfHeader::kSize + kMaxData);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return LoadBytes(bytes, path);
+    return LoadBytes(file.bytes, path);
 }
 
 bool CNSF::LoadBytes(std::span<const std::uint8_t> bytes, const std::string& path) {
     const auto header = ParseNsfHeader(bytes);
     if (!header) {
         log_.Write(kNotNsf);
+        loadError_ = "not an NSF file";
         return false;
     }
+    loadError_.clear();
     const auto data = bytes.subspan(NsfHeader::kSize, std::min(bytes.size() - NsfHeader::kSize, kMaxData));
 
     header_ = *header;

@@ -78,6 +78,9 @@ public:
 
     // Loads an NSF file held in memory; `path` names it (for the recording's default name).
     bool LoadBytes(std::span<const std::uint8_t> bytes, const std::string& path);
+    // Why the last load failed, for the user ("not an NSF file", "No such
+    // file or directory", ...); empty after a load that worked.
+    const std::string& LoadError() const { return loadError_; }
 
     // CSONGCTRL
     int StartSong(int number) override;
@@ -155,6 +158,7 @@ private:
     std::size_t bankCount_ = 0;
     bool banked_ = false;
     std::string path_;
+    std::string loadError_;
     int currentSong_ = 0;
     bool loaded_ = false;
 

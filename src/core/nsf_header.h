@@ -34,6 +34,11 @@ struct NsfHeader {
     std::optional<int> FirstChip() const;
 };
 
+// The most of an NSF file the player ever reads: the header and 257 banks of
+// 4 KB. Bank numbers are bytes, so nothing past 256 banks (plus the offset of
+// the first) can be reached; longer files are read only that far.
+constexpr std::size_t kMaxNsfFileBytes = NsfHeader::kSize + 257 * 0x1000;
+
 // Nullopt unless the bytes are at least a header long and start with "NESM".
 std::optional<NsfHeader> ParseNsfHeader(std::span<const std::uint8_t> bytes);
 
