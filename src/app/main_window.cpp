@@ -192,9 +192,15 @@ void MainWindow::Mute() {
     }
 }
 
-void MainWindow::OpenFile(const QString& path) {
-    if (CPLAYLIST* playlist = session_.Playlist()) playlist->Open(path.left(256).toStdString());
+bool MainWindow::OpenFile(const QString& path) {
+    CPLAYLIST* playlist = session_.Playlist();
+    const bool opened = playlist != nullptr && playlist->Open(path.left(256).toStdString());
+    // The folder of what the user opened (an archive's own, never where it
+    // was unpacked) is where the next open dialog and the next start begin:
+    // the working directory, saved as CURRENT_PATH at exit.
+    if (opened) QDir::setCurrent(QFileInfo(path).absolutePath());
     RefreshDisplay();
+    return opened;
 }
 
 void MainWindow::ChooseFile() {
@@ -202,17 +208,16 @@ void MainWindow::ChooseFile() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("nsf"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().front();
-    QDir::setCurrent(QFileInfo(path).absolutePath());  // the chosen folder becomes the working directory
-    OpenFile(path);
+    OpenFile(dialog.selectedFiles().front());
 }
 
 void MainWindow::Record() {
     CNSF* player = session_.Player();
     if (!player || !player->IsLoaded() || !session_.Playlist()) return;
+    // Our file dialogs leave the working directory alone, so a recording
+    // keeps the remembered folder as it was.
     RecordDialog dialog(*player, *session_.Playlist(), this);
     dialog.exec();
-    QDir::setCurrent(QString::fromStdString(player->Settings().currentPath));
 }
 
 void MainWindow::RefreshDisplay() {

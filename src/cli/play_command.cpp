@@ -1,19 +1,13 @@
-#include <csignal>
 #include <cstdio>
 
 #include "cli/arguments.h"
 #include "cli/cli_player.h"
 #include "cli/command.h"
+#include "cli/interrupt.h"
 #include "cli/terminal_keys.h"
 #include "playlist/playlist.h"
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;  // set by Ctrl-C; a signal handler can reach nothing else
-
-void OnInterrupt(int) {
-    interrupted = 1;
-}
 
 void ShowStatus(const CNSF& player, const CPLAYLIST& list, bool fast) {
     const int seconds = list.Elapsed(0) / 1000;
@@ -58,13 +52,12 @@ int RunPlay(const std::vector<std::string>& args) {
     if (!list.Open(path) || !player.IsLoaded()) return Fail("cannot play '" + path + "'");
     if (song != 0) list.GoTo(song);
 
-    std::signal(SIGINT, OnInterrupt);
     TerminalKeys keys;
     HeldKey space;
     const std::uint32_t start = cli.clock.NowMs();
     std::uint32_t lastStatus = start - 1000;
     bool quit = false;
-    while (interrupted == 0 && !quit) {
+    while (!InterruptRequested() && !quit) {
         const std::uint32_t now = cli.clock.NowMs();
         if (seconds > 0 && now - start >= static_cast<std::uint32_t>(seconds) * 1000) break;
         while (const auto key = keys.Poll()) {

@@ -161,6 +161,11 @@ void CPLAYLIST::TakeSongTimes() {
     if (found != order.end()) orderPosition_ = static_cast<std::size_t>(found - order.begin());
 }
 
+std::filesystem::path CPLAYLIST::CurrentFile() const {
+    if (current_.path.empty()) return {};
+    return isList_ ? ResolveEntryPath(folder_, current_.path) : std::filesystem::path(current_.path);
+}
+
 void CPLAYLIST::Restart() {
     state_ = State::Playing;
     startTime_ = clock_.NowMs();

@@ -52,6 +52,9 @@ public:
     bool IsList() const { return isList_; }
     const std::vector<PlaylistEntry>& Entries() const { return entries_; }
     const PlaylistEntry& Current() const { return current_; }
+    // The file the current song comes from: the opened file or archive, or
+    // the current entry's file; empty before anything is opened.
+    std::filesystem::path CurrentFile() const;
     // The folder relative entry paths are taken from.
     const std::filesystem::path& Folder() const { return folder_; }
 
