@@ -12,6 +12,7 @@
 #include "core/device_factory.h"
 #include "core/machine.h"
 #include "core/nsf_header.h"
+#include "core/nsf_metadata.h"
 #include "core/profile.h"
 #include "core/settings.h"
 #include "core/song_ctrl.h"
@@ -79,13 +80,16 @@ public:
     bool IsLoaded() const override { return loaded_; }
     int GetCpuCycles() const override { return cpu_->GetCycles(); }
 
-    // Loads an NSF file held in memory; `path` names it (for the recording's default name).
+    // Loads an NSF, NSF2 or NSFe file held in memory, judged by its magic;
+    // `path` names it (for the recording's default name). A file that cannot
+    // be played changes nothing.
     bool LoadBytes(std::span<const std::uint8_t> bytes, const std::string& path);
 
     // CSONGCTRL
     int StartSong(int number) override;
     int GetSong() const override { return currentSong_ + 1; }
     void SetVolume(int level) override;
+    const NsfMetadata& Metadata() const override { return metadata_; }
 
     // Builds a new device pair for `engine` and the loaded file's chip.
     void CreateDevices(int engine);
@@ -161,6 +165,7 @@ private:
     std::array<bool, kChannelCount> channelEnabled_{};
 
     NsfHeader header_;
+    NsfMetadata metadata_;
     std::vector<std::uint8_t> dataStore_;
     std::size_t bankCount_ = 0;
     bool banked_ = false;
