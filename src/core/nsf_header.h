@@ -27,17 +27,16 @@ struct NsfHeader {
     std::uint16_t palSpeed = 0;
     std::uint8_t palFlags = 0;
     std::uint8_t chipFlags = 0;
+    // NSF2: the feature flags (version 2 only) and the length of the program
+    // data when metadata chunks follow it (0: the data runs to the end).
+    std::uint8_t nsf2Flags = 0;
+    std::uint32_t dataLength = 0;
 
     bool Banked() const;
     bool Pal() const { return (palFlags & 1) != 0; }
     // Index 0-5 of the first chip bit set (VRC6 first), or nullopt when none of bits 0-5 is.
     std::optional<int> FirstChip() const;
 };
-
-// The most of an NSF file the player ever reads: the header and 257 banks of
-// 4 KB. Bank numbers are bytes, so nothing past 256 banks (plus the offset of
-// the first) can be reached; longer files are read only that far.
-constexpr std::size_t kMaxNsfFileBytes = NsfHeader::kSize + 257 * 0x1000;
 
 // Nullopt unless the bytes are at least a header long and start with "NESM".
 std::optional<NsfHeader> ParseNsfHeader(std::span<const std::uint8_t> bytes);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/nsf_header.h"
+#include "core/nsf_file.h"
 #include "core/temp_folder.h"
 
 struct archive;

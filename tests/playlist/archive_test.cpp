@@ -169,7 +169,7 @@ TEST_F(Archive, RefusesMembersLargerThanTheLimit) {
         ASSERT_FALSE(arc.Errors().empty()) << file;
         EXPECT_NE(arc.Errors()[0].find("larger than 4096"), std::string::npos) << arc.Errors()[0];
     }
-    EXPECT_EQ(CARC::kMaxMemberBytes, 128u + 1052672u) << "the largest NSF file the player reads";
+    EXPECT_EQ(CARC::kMaxMemberBytes, kMaxNsfFileBytes) << "the largest NSF file the player reads";
 }
 
 TEST_F(Archive, WritesOnlyTheFirstMatchAndNeverMoreThanTheTotalCap) {
