@@ -34,8 +34,9 @@ public:
 
     // Runs a command of the menu or the accelerators.
     void RunCommand(int command);
-    // Opens a file or list through the playlist and shows it.
-    void OpenFile(const QString& path);
+    // Opens a file, archive or list through the playlist and shows it; on
+    // success its folder becomes the remembered folder.
+    bool OpenFile(const QString& path);
     void RefreshDisplay();
 
     QString Text(TextId id) const;

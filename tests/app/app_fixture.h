@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -36,11 +37,14 @@ protected:
         qApp->removeEventFilter(keys.get());
         window.reset();
         session.Shutdown();
+        // Opening a file moves the working directory; the next test starts afresh.
+        std::filesystem::current_path(startFolder);
     }
 
     CNSF& player() { return *session.Player(); }
     CPLAYLIST& playlist() { return *session.Playlist(); }
 
+    std::filesystem::path startFolder = std::filesystem::current_path();
     TempDir home;
     FakeClock clock{1000};
     Log log{home.Path()};
