@@ -160,21 +160,46 @@ TEST_P(GoldenRender, SamplesHashToTheGoldenValue) {
     EXPECT_EQ(sha, g.sha256) << g.file << ": " << FirstDifference(ReadFrames(g), frames);
 }
 
+// The test fixtures wrap some tunes as NSFe (NAME.nsfe) and NSF2
+// (NAME_nsf2.nsf); a wrapping carries the same music, so it renders the same.
+std::vector<std::filesystem::path> Wrappings(const Golden& g) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& name : {Stem(g) + ".nsfe", Stem(g) + "_nsf2.nsf"}) {
+        const auto path = std::filesystem::path(SORVEL_FIXTURE_DIR) / name;
+        if (std::filesystem::is_regular_file(path)) found.push_back(path);
+    }
+    return found;
+}
+
+TEST_P(GoldenRender, NsfeAndNsf2WrappingsRenderAsTheTune) {
+    const Golden& g = GetParam();
+    for (const auto& wrapping : Wrappings(g)) {
+        const auto samples = Render(wrapping.string());
+        ASSERT_EQ(samples.size(), kSeconds * 60 * kSamplesPerFrame * 2)
+            << "render of " << wrapping << " failed";
+        EXPECT_EQ(Sha256Hex(samples.data(), samples.size()), g.sha256)
+            << wrapping << ": " << FirstDifference(ReadFrames(g), FrameHashes(samples));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tunes, GoldenRender, ::testing::ValuesIn(kGolden),
                          [](const auto& tune) { return Stem(tune.param); });
 
 // A new demo tune or fixture gets a golden render too.
 TEST(GoldenRenderTable, CoversEveryDemoAndFixture) {
     std::set<std::string> listed;
+    std::set<std::filesystem::path> covered;
     for (const auto& g : kGolden) {
         EXPECT_TRUE(listed.insert(Stem(g)).second) << "two golden files named " << Stem(g);
         EXPECT_TRUE(std::filesystem::is_regular_file(FramesFile(g))) << FramesFile(g);
+        covered.insert(Path(g));
+        for (const auto& wrapping : Wrappings(g)) covered.insert(wrapping);
     }
     for (const char* folder : {SORVEL_DEMO_DIR, SORVEL_FIXTURE_DIR}) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().extension() != ".nsf") continue;
-            EXPECT_TRUE(listed.contains(entry.path().stem().string()))
-                << entry.path() << " has no golden render";
+            const auto extension = entry.path().extension();
+            if (extension != ".nsf" && extension != ".nsfe") continue;
+            EXPECT_TRUE(covered.contains(entry.path())) << entry.path() << " has no golden render";
         }
     }
 }
