@@ -177,7 +177,7 @@ void MainWindow::Execute(int command) {
 void MainWindow::StepSong(int by) {
     CPLAYLIST* playlist = session_.Playlist();
     if (!playlist) return;
-    playlist->GoTo(playlist->CurrentIndex() + by);
+    playlist->Step(by);
     RefreshDisplay();
 }
 
@@ -240,9 +240,13 @@ void MainWindow::RefreshDisplay() {
     const CPLAYLIST* playlist = session_.Playlist();
     if (!player || !player->IsLoaded() || !playlist) return;
     const NsfHeader& header = player->Header();
-    texts_[kTitle]->setText(QString::fromStdString(HeaderText(header.title)));
-    texts_[kArtist]->setText(QString::fromStdString(HeaderText(header.artist)));
-    texts_[kMaker]->setText(QString::fromStdString(HeaderText(header.maker)));
+    const NsfMetadata& metadata = player->Metadata();
+    const std::string trackTitle = metadata.TrackTitle(player->GetSong());
+    const std::string title = trackTitle.empty() ? metadata.title : metadata.title + " — " + trackTitle;
+    texts_[kTitle]->setText(QString::fromStdString(title));
+    texts_[kTitle]->setToolTip(QString::fromStdString(title));  // the field is too narrow for most
+    texts_[kArtist]->setText(QString::fromStdString(metadata.artist));
+    texts_[kMaker]->setText(QString::fromStdString(metadata.copyright));
     texts_[kSongCount]->setText(QString::number(header.songCount));
     texts_[kSong]->setText(QStringLiteral("%1/%2").arg(playlist->CurrentIndex()).arg(header.songCount));
     texts_[kChip]->setText(QString::fromStdString(ChipName(header.chipFlags)));

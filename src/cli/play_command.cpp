@@ -12,7 +12,7 @@ namespace {
 void ShowStatus(const CNSF& player, const CPLAYLIST& list, bool fast) {
     const int seconds = list.Elapsed(0) / 1000;
     const std::string& entryTitle = list.IsList() ? list.Current().title : std::string();
-    const std::string title = entryTitle.empty() ? HeaderText(player.Header().title) : entryTitle;
+    const std::string title = entryTitle.empty() ? player.Metadata().title : entryTitle;
     std::printf("\r\x1b[K%s  song %d/%d", title.c_str(), player.GetSong(), player.Header().songCount);
     if (list.IsList()) std::printf("  entry %d/%zu", list.CurrentIndex(), list.Entries().size());
     std::printf("  %d:%02d%s", seconds / 60, seconds % 60, fast ? "  >>" : "");
@@ -63,7 +63,7 @@ int RunPlay(const std::vector<std::string>& args) {
         while (const auto key = keys.Poll()) {
             if (*key == TerminalKeys::Key::Quit) quit = true;
             if (*key == TerminalKeys::Key::Space) space.Pressed(now);
-            if (const int step = StepFor(*key); step != 0) list.GoTo(list.CurrentIndex() + step);
+            if (const int step = StepFor(*key); step != 0) list.Step(step);
         }
         const bool fast = space.Held(now);
         player.SetFastPlay(fast);

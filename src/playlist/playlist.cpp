@@ -66,6 +66,7 @@ bool CPLAYLIST::Open(const std::string& path) {
     loaded_ = true;
     Restart();
     currentIndex_ = songCtrl_.GetSong();
+    TakeSongTimes();
     return true;
 }
 
@@ -75,6 +76,7 @@ int CPLAYLIST::GoTo(int number) {
         // StartSong keeps the number within the file's songs.
         currentIndex_ = songCtrl_.StartSong(number);
         Restart();
+        TakeSongTimes();
         return currentIndex_;
     }
     if (entries_.empty()) return currentIndex_;
@@ -105,7 +107,7 @@ void CPLAYLIST::Idle() {
             }
             break;
         case State::Fading:
-            if (inState > Ms(current_.fade)) GoTo(currentIndex_ + 1);
+            if (inState > Ms(current_.fade)) Step(1);
             break;
         case State::Idle:
             break;
@@ -140,6 +142,38 @@ int CPLAYLIST::Elapsed(int mode) const {
     return ClampToInt(std::int64_t{current_.time} + current_.loop + current_.fade - played);
 }
 
+int CPLAYLIST::Step(int by) {
+    if (isList_ || (by != 1 && by != -1) || songCtrl_.Metadata().playOrder.empty()) {
+        return GoTo(currentIndex_ + by);
+    }
+    return StepInOrder(by);
+}
+
+// A song outside the order steps to the order's start; past either end the
+// first or last entry plays again, as numbers do.
+int CPLAYLIST::StepInOrder(int by) {
+    const std::vector<int>& order = songCtrl_.Metadata().playOrder;
+    std::size_t position = 0;
+    if (orderPosition_) {
+        if (by > 0) position = std::min(*orderPosition_ + 1, order.size() - 1);
+        if (by < 0) position = *orderPosition_ == 0 ? 0 : *orderPosition_ - 1;
+    }
+    GoTo(order[position] + 1);
+    orderPosition_ = position;  // a repeated track keeps its own place
+    return currentIndex_;
+}
+
+void CPLAYLIST::TakeSongTimes() {
+    if (isList_) return;
+    const NsfMetadata& metadata = songCtrl_.Metadata();
+    current_.time = metadata.TrackLength(currentIndex_).value_or(PlaylistEntry::kSingleTime);
+    current_.fade = metadata.TrackFade(currentIndex_).value_or(PlaylistEntry::kSingleFade);
+    const std::vector<int>& order = metadata.playOrder;
+    const auto found = std::find(order.begin(), order.end(), currentIndex_ - 1);
+    orderPosition_.reset();
+    if (found != order.end()) orderPosition_ = static_cast<std::size_t>(found - order.begin());
+}
+
 std::filesystem::path CPLAYLIST::CurrentFile() const {
     if (current_.path.empty()) return {};
     return isList_ ? ResolveEntryPath(folder_, current_.path) : std::filesystem::path(current_.path);
@@ -172,7 +206,7 @@ void CPLAYLIST::LoadCurrent() {
 // right after. Without a match the archive itself is handed over and the
 // player reports that it is no NSF file.
 bool CPLAYLIST::LoadArchiveMember(const std::filesystem::path& archive, const std::string& type) {
-    const std::string pattern = "*." + type;
+    const std::string pattern = MemberPattern(type);
     CARC extractor(pattern, archive);
     if (log_ != nullptr) {
         for (const std::string& error : extractor.Errors()) log_->Write("アーカイブ: " + error + "\n");

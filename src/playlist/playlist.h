@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ class Log;
 // songs), an archive (its first NSF member, played as a single file) or an
 // .m3u/.pls list (stepping between entries). Each song or entry plays for its
 // time, then its loop time, then fades out over its fade time, and the next
-// one starts; the last one starts again, for ever.
+// one starts; the last one starts again, for ever. A single file's songs take
+// their own lengths and fades from the file where it gives them, and the next
+// song is the next in the file's play order when it has one.
 class CPLAYLIST {
 public:
     enum class State { Idle, Playing, Looping, Fading };
@@ -36,6 +39,10 @@ public:
     // Plays entry (list) or song (single file) `number`, kept within range;
     // returns the new current index.
     int GoTo(int number);
+    // The song-step commands: one step (+1 or -1) goes to the next or
+    // previous song of a single file's play order, when it has one; other
+    // steps, and every step in a list, go by number. Returns the new index.
+    int Step(int by);
     // One step of the timing; the main loop calls it after every frame.
     void Idle();
     // 0: ms played of the current song or entry; 1: ms left until the
@@ -59,6 +66,9 @@ private:
     void LoadCurrent();
     bool LoadArchiveMember(const std::filesystem::path& archive, const std::string& type);
     void Restart();
+    // A single file's song `currentIndex_` just started: its times and place in the play order.
+    void TakeSongTimes();
+    int StepInOrder(int by);
 
     CSONGCTRL& songCtrl_;
     Clock& clock_;
@@ -72,4 +82,7 @@ private:
     bool isList_ = false;
     std::filesystem::path folder_;
     OpenError openError_ = OpenError::None;
+    // Where the current song stands in a single file's play order; nullopt
+    // when it was reached otherwise and is not in the order.
+    std::optional<std::size_t> orderPosition_;
 };

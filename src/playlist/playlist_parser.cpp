@@ -75,17 +75,24 @@ int TimeField(std::string_view token, int fallback) {
     return ParseTime(token.substr(0, kMaxTimeToken));
 }
 
-// Lines of the stream without their LF or CRLF, a leading byte-order mark dropped.
+// Lines of the stream without their line ends (LF, CRLF or CR alone, as old
+// Mac lists have), a leading byte-order mark dropped. A CRLF gives an empty
+// line after its CR, which carries no entry.
 template <typename OnLine>
 void ForEachLine(std::istream& in, OnLine onLine) {
     std::string line;
     bool first = true;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string_view view(line);
-        if (first && view.starts_with(kByteOrderMark)) view.remove_prefix(kByteOrderMark.size());
+        std::string_view rest(line);
+        if (first && rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
         first = false;
-        onLine(view);
+        while (true) {
+            const std::size_t cr = rest.find('\r');
+            onLine(rest.substr(0, cr));
+            if (cr == std::string_view::npos) break;
+            rest.remove_prefix(cr + 1);
+            if (rest.empty()) break;
+        }
     }
 }
 

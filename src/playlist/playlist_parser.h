@@ -8,7 +8,7 @@
 
 #include "playlist/playlist_entry.h"
 
-// ".m3u" and ".pls" lists. Lines end in LF or CRLF; a UTF-8 byte-order mark
+// ".m3u" and ".pls" lists. Lines end in LF, CRLF or CR; a UTF-8 byte-order mark
 // at the start is skipped. An M3U entry line reads
 //   path::type,song,title,time,loop,fade
 // with every field after the path optional; a line without "::" names song 1

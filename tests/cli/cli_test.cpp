@@ -31,7 +31,8 @@ TEST(CliInfo, PrintsEveryHeaderField) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out,
               "title: Banked\nartist: Sorvel tests\nmaker: 2026 Sorvel\nsongs: 2\nfirst song: 1\n"
-              "load: 0x8000\ninit: 0x8000\nplay: 0x8026\nbanked: yes\npal: no\nchip: 無し\n");
+              "load: 0x8000\ninit: 0x8000\nplay: 0x8026\nbanked: yes\npal: no\nchip: 無し\n"
+              "1\t\t-\t-\n2\t\t-\t-\n");
 }
 
 TEST(CliInfo, DecodesJapaneseTextsAndNamesTheChip) {

@@ -110,6 +110,24 @@ TEST(ParsePls, ReadsOnlyFileLinesAfterTheirEqualsSign) {
     EXPECT_EQ(entries[1].song, 1);
 }
 
+TEST(ParseLists, TreatCrLfAndCrlfAlike) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        const std::string e = end;
+        std::istringstream m3u(
+            "\xEF\xBB\xBF"
+            "a.nsf::NSF,2,First" +
+            e + "#comment" + e + e + "b.nsf::NSF,3,Second,0:10" + e);
+        const auto entries = ParseM3u(m3u);
+        ASSERT_EQ(entries.size(), 2u) << "end " << int(e.back());
+        EXPECT_EQ(entries[0].path, "a.nsf");
+        EXPECT_EQ(entries[0].title, "First");
+        EXPECT_EQ(entries[1].path, "b.nsf");
+        EXPECT_EQ(entries[1].time, 10000);
+        std::istringstream pls("[playlist]" + e + "File1=a.nsf" + e + "File2=b.nsf::NSF,3" + e);
+        EXPECT_EQ(Paths(ParsePls(pls)), (std::vector<std::string>{"a.nsf", "b.nsf"})) << int(e.back());
+    }
+}
+
 TEST(ReadPlaylist, FailsOnlyWhenTheListCannotBeRead) {
     TempDir dir;
     WriteText(dir / "list.m3u", "a.nsf\n");
