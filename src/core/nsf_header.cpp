@@ -46,6 +46,8 @@ std::optional<NsfHeader> ParseNsfHeader(std::span<const std::uint8_t> b) {
     h.palSpeed = Word(b, 0x78);
     h.palFlags = b[0x7A];
     h.chipFlags = b[0x7B];
+    h.nsf2Flags = b[0x7C];
+    h.dataLength = static_cast<std::uint32_t>(b[0x7D] | (b[0x7E] << 8) | (b[0x7F] << 16));
     return h;
 }
 

@@ -1,48 +1,58 @@
 #include "core/profile.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "core/regular_file.h"
+#include "core/replacing_file.h"
+
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Far beyond any settings file; a larger one is not ours to rewrite.
+constexpr std::size_t kMaxFileBytes = 16 << 20;
 
 struct Lines {
     std::vector<std::string> text;  // without their line endings
     std::string ending = "\n";      // the file's own line ending, reused for new lines
     bool finalNewline = true;
+    bool byteOrderMark = false;  // kept when the file is written again
+    bool readable = true;        // false: the file is there but must not be replaced
 };
 
+// CR, LF and CRLF all end a line; the first one met is the file's own.
 Lines ReadLines(const std::filesystem::path& path) {
     Lines lines;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return lines;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string all = buffer.str();
-    std::size_t start = 0;
+    const FileBytes file = ReadRegularFile(path, kMaxFileBytes);
+    if (!file.ok || file.cut) {
+        std::error_code ec;
+        lines.readable = !file.cut && !std::filesystem::exists(path, ec);
+        return lines;
+    }
+    std::string_view all(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+    if (all.starts_with(kByteOrderMark)) {
+        lines.byteOrderMark = true;
+        all.remove_prefix(kByteOrderMark.size());
+    }
     bool endingChosen = false;
-    while (start < all.size()) {
-        std::size_t end = all.find('\n', start);
-        if (end == std::string::npos) {
-            lines.text.push_back(all.substr(start));
+    while (!all.empty()) {
+        const std::size_t end = all.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            lines.text.emplace_back(all);
             lines.finalNewline = false;
             break;
         }
-        std::size_t stop = end;
-        if (stop > start && all[stop - 1] == '\r') --stop;
+        const std::size_t endLength = all.substr(end).starts_with("\r\n") ? 2 : 1;
         if (!endingChosen) {
-            lines.ending = (stop != end) ? "\r\n" : "\n";
+            lines.ending = std::string(all.substr(end, endLength));
             endingChosen = true;
         }
-        lines.text.push_back(all.substr(start, stop - start));
-        start = end + 1;
+        lines.text.emplace_back(all.substr(0, end));
+        all.remove_prefix(end + endLength);
     }
     return lines;
 }
@@ -114,31 +124,21 @@ Location Locate(const Lines& lines, std::string_view section, std::string_view k
     return where;
 }
 
+// The new file replaces the old one only once it is complete; a symlinked
+// file is written through to the link's target.
 bool WriteLinesAtomically(const std::filesystem::path& path, const Lines& lines) {
+    if (!lines.readable) return false;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    std::filesystem::path temp = path;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (std::size_t i = 0; i < lines.text.size(); ++i) {
-            out << lines.text[i];
-            if (i + 1 < lines.text.size() || lines.finalNewline) out << lines.ending;
-        }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
+    std::string all = lines.byteOrderMark ? std::string(kByteOrderMark) : std::string();
+    for (std::size_t i = 0; i < lines.text.size(); ++i) {
+        all += lines.text[i];
+        if (i + 1 < lines.text.size() || lines.finalNewline) all += lines.ending;
     }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    ReplacingFile file;
+    if (!file.Open(path)) return false;
+    if (std::fwrite(all.data(), 1, all.size(), file.Stream()) != all.size()) return false;
+    return file.Commit();
 }
 
 }  // namespace

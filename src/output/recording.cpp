@@ -1,8 +1,8 @@
 #include "output/recording.h"
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/device_factory.h"
@@ -10,7 +10,6 @@
 #include "output/audio_sink.h"
 #include "output/dsound.h"
 #include "output/offline_sink.h"
-#include "output/wave_file.h"
 
 namespace {
 constexpr int kFramesPerSecond = 60;
@@ -68,21 +67,43 @@ std::string Reason(const std::string& what, const std::string& path, int error) 
     return what + " '" + path + "': " + (error != 0 ? std::strerror(error) : "I/O error");
 }
 
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// The input the output would destroy, if any.
+const std::filesystem::path* OverwrittenInput(const std::filesystem::path& output,
+                                              const std::vector<std::filesystem::path>& inputs) {
+    for (const auto& input : inputs) {
+        if (SameFile(output, input)) return &input;
+    }
+    return nullptr;
+}
+
 template <class Frames>
 RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
                     const RecordProgress& progress) {
     const int rate = source.Rate();
     const int samplesPerFrame = rate / kFramesPerSecond;
     std::vector<std::int16_t> frame(static_cast<std::size_t>(samplesPerFrame));
-
-    CWAVEFILE wav;
-    errno = 0;
-    const bool opened = wav.Open(request.fileName, WaveFormat::Pcm16Mono(static_cast<std::uint32_t>(rate)));
-    const int openError = errno;
-    player.StartSong(player.GetSong());
-    if (!opened) return {false, Reason("cannot create", request.fileName, openError)};
-
     const int frames = request.seconds > 0 ? request.seconds * kFramesPerSecond : 0;
+    const std::uint64_t expectedBytes =
+        static_cast<std::uint64_t>(frames) * frame.size() * sizeof(std::int16_t);
+
+    std::vector<std::filesystem::path> inputs = request.inputs;
+    inputs.emplace_back(player.Path());
+    const std::filesystem::path* input = OverwrittenInput(request.fileName, inputs);
+    CWAVEFILE wav(request.maxPlainDataBytes);
+    const bool opened =
+        input == nullptr &&
+        wav.Open(request.fileName, WaveFormat::Pcm16Mono(static_cast<std::uint32_t>(rate)), expectedBytes);
+    player.StartSong(player.GetSong());
+    if (input != nullptr) {
+        return {false, "will not overwrite the input file '" + input->string() + "' with the recording"};
+    }
+    if (!opened) return {false, Reason("cannot create", request.fileName, wav.Error())};
+
     for (int i = 0; i < frames; ++i) {
         player.RunEmulationFrame();
         source.Make(frame);
@@ -90,23 +111,28 @@ RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
             for (auto& sample : frame) sample = static_cast<std::int16_t>(sample * remaining / kFadeFrames);
         }
         std::size_t written = 0;
-        errno = 0;
         if (!wav.Write(frame.data(), frame.size() * sizeof(std::int16_t), written)) {
-            const int error = errno;
-            wav.Close(0);
-            return {false, Reason("cannot write", request.fileName, error)};
+            wav.Abandon();
+            return {false, Reason("cannot write", request.fileName, wav.Error())};
         }
         if (progress) progress(i + 1, frames);
+        if (request.stop && request.stop()) {
+            wav.Abandon();
+            return {false, "recording of '" + request.fileName + "' stopped; nothing was written"};
+        }
     }
-    errno = 0;
-    if (!wav.Close(0)) return {false, Reason("cannot finish", request.fileName, errno)};
-    return {true, {}, rate};
+    if (!wav.Close(0)) return {false, Reason("cannot finish", request.fileName, wav.Error())};
+    return {true, {}, expectedBytes, rate};
 }
 
 }  // namespace
 
 RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordProgress& progress) {
     if (!player.IsLoaded()) return {false, "nothing is loaded"};
+    if (request.seconds > kMaxRecordSeconds) {
+        return {false, "cannot record " + std::to_string(request.seconds) + " seconds: at most " +
+                           std::to_string(kMaxRecordSeconds) + " (a day)"};
+    }
     if (player.Engine() == static_cast<int>(SoundEngine::Hardware)) {
         MixerFrames source(player);
         return Render(player, source, request, progress);

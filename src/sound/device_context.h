@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 
 #include "cpu/memory_image.h"
+#include "midi/midi_port.h"
 #include "output/buffer_maker.h"
 #include "sound/cycle_source.h"
 #include "sound/device_report.h"
@@ -15,10 +17,12 @@ using ApuRegisterFile = std::array<std::uint8_t, 22>;
 
 // What a device is built with: the CPU cycle clock, the memory image (DPCM
 // fetches, FDS RAM), the shared APU register block, the persistent synthesis
-// state, the output sample rate and, where a mixer exists, the maker of the
-// hardware engine's buffers (null otherwise). The hardware engine fills its
-// noise buffers from `noiseSeed` (the player picks a fresh one for live play
-// and a fixed one for renders) and tells `report` of buffers it cannot make.
+// state, the output sample rate, where a mixer exists the maker of the
+// hardware engine's buffers (null otherwise), where MIDI is offered the
+// MIDI engine's ports (null otherwise), and the settings folder that holds
+// "sorvel.ini" and the MIDI definition. The hardware engine fills its noise
+// buffers from `noiseSeed` (the player picks a fresh one for live play and a
+// fixed one for renders) and tells `report` of buffers it cannot make.
 struct DeviceContext {
     const CycleSource& cycles;
     MemoryImage& memory;
@@ -26,6 +30,8 @@ struct DeviceContext {
     SoundState& state;
     int samplingRate;
     BufferMaker* buffers = nullptr;
+    MidiPortProvider* midiPorts = nullptr;
+    std::filesystem::path settingsFolder{};
     std::uint32_t noiseSeed = kFixedNoiseSeed;
     DeviceReport* report = nullptr;
 

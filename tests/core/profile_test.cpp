@@ -1,6 +1,7 @@
 #include "core/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/test_support.h"
 
@@ -67,6 +68,49 @@ TEST(Profile, AFailedWriteLeavesTheOldFile) {
                                         "a.ini");  // a folder where the file would go
     EXPECT_FALSE(ini.WriteInt("Sound", "A", 1));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "missing-folder" / "a.ini"));
+}
+
+TEST(Profile, AByteOrderMarkIsNothingAndEveryLineEndCounts) {
+    struct Case {
+        const char* before;
+        const char* after;  // once SOUND_ENGINE=2 is written
+    };
+    const std::vector<Case> cases = {
+        {"\xEF\xBB\xBF[Sound]\nSOUND_ENGINE=3\n[X]\nB=1\n",
+         "\xEF\xBB\xBF[Sound]\nSOUND_ENGINE=2\n[X]\nB=1\n"},
+        {"\xEF\xBB\xBF[Sound]\r\nSOUND_ENGINE=3\r\n[X]\r\nB=1\r\n",
+         "\xEF\xBB\xBF[Sound]\r\nSOUND_ENGINE=2\r\n[X]\r\nB=1\r\n"},
+        {"[Sound]\rSOUND_ENGINE=3\r[X]\rB=1\r", "[Sound]\rSOUND_ENGINE=2\r[X]\rB=1\r"},
+        {"[Sound]\nSOUND_ENGINE=3\r\n\r[X]\rB=1", "[Sound]\nSOUND_ENGINE=2\n\n[X]\nB=1\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteText(dir / "a.ini", c.before);
+        ProfileFile ini(dir / "a.ini");
+        EXPECT_EQ(ini.GetInt("Sound", "SOUND_ENGINE", 1), 3) << c.before;
+        EXPECT_EQ(ini.GetInt("X", "B", 0), 1) << c.before;
+        ASSERT_TRUE(ini.WriteInt("Sound", "SOUND_ENGINE", 2));
+        EXPECT_EQ(ReadText(dir / "a.ini"), c.after) << c.before;
+    }
+}
+
+TEST(Profile, WritesThroughALinkToItsTarget) {
+    TempDir dir;
+    WriteText(dir / "real.ini", "[Sound]\nSOUND_ENGINE=3\n");
+    std::filesystem::create_symlink("real.ini", dir / "a.ini");
+    ProfileFile ini(dir / "a.ini");
+    ASSERT_TRUE(ini.WriteInt("Sound", "SOUND_ENGINE", 2));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.ini"));
+    EXPECT_EQ(ReadText(dir / "real.ini"), "[Sound]\nSOUND_ENGINE=2\n");
+}
+
+TEST(Profile, AFifoIsNeitherWaitedOnNorReplaced) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "a.ini").c_str(), 0600), 0);
+    ProfileFile ini(dir / "a.ini");
+    EXPECT_EQ(ini.GetInt("Sound", "SOUND_ENGINE", 1), 1);
+    EXPECT_FALSE(ini.WriteInt("Sound", "SOUND_ENGINE", 2));
+    EXPECT_EQ(std::filesystem::status(dir / "a.ini").type(), std::filesystem::file_type::fifo);
 }
 
 }  // namespace

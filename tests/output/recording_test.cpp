@@ -1,6 +1,11 @@
 #include "output/recording.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 
 #include "output/wave_file.h"
 #include "support/player_fixture.h"
@@ -124,6 +129,150 @@ TEST(WaveFile, PadsAnOddDataChunkAndClosingTwiceIsHarmless) {
     EXPECT_EQ(U32(b, 44), 7u);
     EXPECT_EQ(U32(b, 52), 3u);
     EXPECT_EQ(U32(b, 24), 22050u);
+}
+
+// ---- Never losing a file ------------------------------------------------
+
+class SafeRecording : public PlayerTest {
+protected:
+    void SetUp() override {
+        MakePlayer(true);
+        std::filesystem::create_directory(home / "music");
+        std::filesystem::copy_file(FixturePath("song_select.nsf"), nsf);
+        ASSERT_TRUE(player->Load(nsf.string()));
+    }
+    // Every name in the folder, to see that nothing was left behind.
+    static std::vector<std::string> Names(const std::filesystem::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    const std::filesystem::path nsf = home / "music" / "song.nsf";
+};
+
+TEST_F(SafeRecording, RefusesEverySpellingOfTheInputAndLeavesItIntact) {
+    const std::string original = ReadText(nsf);
+    std::filesystem::create_symlink(nsf, home / "link.nsf");
+    WriteText(home / "music" / "pack.zip", "an archive");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {nsf.string(), nsf.string()},
+        {(home / "link.nsf").string(), nsf.string()},
+        {(home / "music" / "." / ".." / "music" / "song.nsf").string(), nsf.string()},
+        {(home / "music" / "pack.zip").string(), (home / "music" / "pack.zip").string()},
+    };
+    for (const auto& [output, input] : cases) {
+        RecordRequest request{output, 1, false};
+        request.inputs = {home / "music" / "pack.zip"};
+        const RecordResult r = RecordWav(*player, request);
+        EXPECT_FALSE(r.ok) << output;
+        EXPECT_NE(r.error.find("will not overwrite the input file '" + input + "'"), std::string::npos)
+            << r.error;
+    }
+    EXPECT_EQ(ReadText(nsf), original);
+    EXPECT_EQ(ReadText(home / "music" / "pack.zip"), "an archive");
+    EXPECT_EQ(Names(home / "music"), (std::vector<std::string>{"pack.zip", "song.nsf"}));
+}
+
+TEST_F(SafeRecording, AFailedOrStoppedRecordingKeepsTheOldFileAndLeavesNothingBehind) {
+    const auto wav = home / "music" / "old.wav";
+    WriteText(wav, "precious");
+    {
+        RecordRequest request{wav.string(), 10, false};
+        int frames = 0;
+        request.stop = [&frames] { return ++frames == 30; };
+        const RecordResult r = RecordWav(*player, request);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("stopped"), std::string::npos) << r.error;
+    }
+    {
+        // A file size limit makes the writes fail part of the way, as a full disk does.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const RecordResult r = RecordWav(*player, {wav.string(), 10, false});
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("cannot write '" + wav.string() + "': File too large"), std::string::npos)
+            << r.error;
+    }
+    EXPECT_EQ(ReadText(wav), "precious");
+    EXPECT_EQ(Names(home / "music"), (std::vector<std::string>{"old.wav", "song.nsf"}));
+}
+
+TEST_F(SafeRecording, ReplacesTheTargetOfALinkAndKeepsItsPermissions) {
+    const auto wav = home / "music" / "real.wav";
+    WriteText(wav, "old");
+    std::filesystem::permissions(wav,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(wav, home / "link.wav");
+    const RecordResult r = RecordWav(*player, {(home / "link.wav").string(), 1, false});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(std::filesystem::is_symlink(home / "link.wav"));
+    EXPECT_EQ(std::filesystem::file_size(wav), 56u + 88200u);
+    EXPECT_EQ(std::filesystem::status(wav).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(Names(home / "music"), (std::vector<std::string>{"real.wav", "song.nsf"}));
+}
+
+TEST_F(SafeRecording, WritesDevicesDirectlyAndNamesAFullDisk) {
+    EXPECT_TRUE(RecordWav(*player, {"/dev/null", 1, false}).ok);
+    const RecordResult full = RecordWav(*player, {"/dev/full", 1, false});
+    EXPECT_FALSE(full.ok);
+    EXPECT_NE(full.error.find("'/dev/full': No space left on device"), std::string::npos) << full.error;
+}
+
+TEST_F(SafeRecording, RefusesMoreThanADay) {
+    const RecordResult r = RecordWav(*player, {(home / "long.wav").string(), kMaxRecordSeconds + 1, false});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("at most 86400"), std::string::npos) << r.error;
+    EXPECT_FALSE(std::filesystem::exists(home / "long.wav"));
+}
+
+// ---- Past 4 GiB: RF64 ---------------------------------------------------
+
+std::uint64_t U64(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return U32(b, at) | (std::uint64_t{U32(b, at + 4)} << 32);
+}
+
+TEST_F(SafeRecording, ALengthPastThePlainLimitIsWrittenAsRf64WithTheTrueSizes) {
+    RecordRequest request{(home / "big.wav").string(), 1, false};
+    request.maxPlainDataBytes = 88199;  // one byte short of a second
+    ASSERT_TRUE(RecordWav(*player, request).ok);
+    const auto b = ReadBytes(home / "big.wav");
+    ASSERT_EQ(b.size(), 92u + 88200u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RF64");
+    EXPECT_EQ(U32(b, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEds64");
+    EXPECT_EQ(U32(b, 16), 28u);
+    EXPECT_EQ(U64(b, 20), 92u + 88200u - 8u);  // RIFF size
+    EXPECT_EQ(U64(b, 28), 88200u);             // data size
+    EXPECT_EQ(U64(b, 36), 44100u);             // sample frames
+    EXPECT_EQ(std::string(b.begin() + 48, b.begin() + 52), "fmt ");
+    EXPECT_EQ(U32(b, 72 + 8), 0u);  // the fact value
+    EXPECT_EQ(std::string(b.begin() + 84, b.begin() + 88), "data");
+    EXPECT_EQ(U32(b, 88), 0xFFFFFFFFu);
+
+    request.maxPlainDataBytes = 88200;  // exactly a second still fits a plain file
+    ASSERT_TRUE(RecordWav(*player, request).ok);
+    EXPECT_EQ(ReadBytes(home / "big.wav").size(), 56u + 88200u);
+}
+
+TEST(WaveFile, APlainFileRefusesToGrowPastItsLimit) {
+    TempDir dir;
+    CWAVEFILE wav(4);
+    ASSERT_TRUE(wav.Open(dir / "x.wav", WaveFormat::Pcm16Mono(44100)));
+    std::size_t written = 0;
+    const std::uint8_t bytes[4] = {};
+    EXPECT_TRUE(wav.Write(bytes, 4, written));
+    EXPECT_FALSE(wav.Write(bytes, 2, written));
+    EXPECT_EQ(wav.Error(), EFBIG);
+    wav.Abandon();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 }  // namespace
