@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/temp_folder.h"
+#include "base/temp_folder.h"
 
 struct archive;
 struct archive_entry;
