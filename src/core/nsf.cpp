@@ -41,6 +41,7 @@ CNSF::CNSF(PlayerServices services)
       makeDevices_(std::move(services.makeDevices)),
       ownsSettings_(services.ownsSettings),
       sound_(services.sound),
+      midiPorts_(services.midiPorts),
       ini_(services.settingsFolder / "sorvel.ini"),
       memory_(std::make_unique<MemoryImage>()) {
     cpu_ = std::make_unique<C6502>(*this, *memory_);
@@ -287,7 +288,14 @@ std::uint8_t CNSF::BusRead(std::uint16_t address) {
 // ---- Devices -------------------------------------------------------------------
 
 DeviceContext CNSF::MakeContext() {
-    return DeviceContext{*this, *memory_, apuRegisters_, soundState_, settings_.samplingRate, sound_};
+    return DeviceContext{*this,
+                         *memory_,
+                         apuRegisters_,
+                         soundState_,
+                         settings_.samplingRate,
+                         sound_,
+                         midiPorts_,
+                         ini_.Path().parent_path()};
 }
 
 void CNSF::CreateDevices(int engine) {
@@ -301,6 +309,14 @@ void CNSF::CreateDevices(int engine) {
         SetChannelEnabled(channel, channelEnabled_[static_cast<std::size_t>(channel)]);
     }
     deviceA_->Write(0x4015, 0x0F);
+}
+
+void CNSF::SelectEngine(int engine) {
+    if (loaded_) {
+        CreateDevices(engine);
+    } else {
+        settings_.engine = engine;
+    }
 }
 
 void CNSF::SetChannelEnabled(int channel, bool on) {
