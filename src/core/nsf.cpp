@@ -4,8 +4,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/nsf_file.h"
 #include "cpu/c6502.h"
 #include "output/dsound.h"
@@ -74,9 +74,12 @@ CNSF::~CNSF() {
 // ---- Loading and songs ------------------------------------------------------
 
 bool CNSF::Load(const std::string& path) {
-    const auto bytes = ReadNsfFileBytes(path);
+    std::string why;
+    const auto bytes = ReadNsfFileBytes(path, &why);
     if (!bytes) {
         log_.Write(kOpenFailed);
+        log_.Write(": '" + path + "': " + why + "\n");
+        loadError_ = why;
         loaded_ = false;
         return false;
     }
@@ -88,11 +91,14 @@ bool CNSF::LoadBytes(std::span<const std::uint8_t> bytes, const std::string& pat
     if (!read.file) {
         if (read.error == NsfReadResult::Error::Malformed) {
             log_.Write(kMalformed + read.reason + "\n");
+            loadError_ = read.reason;
         } else {
             log_.Write(kNotNsf);
+            loadError_ = "not an NSF file";
         }
         return false;
     }
+    loadError_.clear();
     NsfFile& file = *read.file;
     if (!file.metadataProblem.empty()) log_.Write(kMetadataIgnored + file.metadataProblem + "\n");
     if (const auto features = file.metadata.UnsupportedFeatures(); !features.empty()) {

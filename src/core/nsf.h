@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/profile.h"
 #include "core/device_factory.h"
 #include "core/machine.h"
 #include "core/nsf_header.h"
 #include "core/nsf_metadata.h"
-#include "core/profile.h"
 #include "core/settings.h"
 #include "core/song_ctrl.h"
 #include "cpu/cpu.h"
@@ -84,6 +84,9 @@ public:
     // `path` names it (for the recording's default name). A file that cannot
     // be played changes nothing.
     bool LoadBytes(std::span<const std::uint8_t> bytes, const std::string& path);
+    // Why the last load failed, for the user ("not an NSF file", "No such
+    // file or directory", ...); empty after a load that worked.
+    const std::string& LoadError() const { return loadError_; }
 
     // CSONGCTRL
     int StartSong(int number) override;
@@ -170,6 +173,7 @@ private:
     std::size_t bankCount_ = 0;
     bool banked_ = false;
     std::string path_;
+    std::string loadError_;
     int currentSong_ = 0;
     bool loaded_ = false;
 

@@ -20,8 +20,8 @@
 #include "app/sound_settings_dialog.h"
 #include "app/texts.h"
 #include "app/waveform_window.h"
-#include "output/recording.h"
 #include "playlist/file_type.h"
+#include "session/recording.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/profile.h"
+#include "base/profile.h"
 #include "support/test_support.h"
 
 namespace {
