@@ -119,8 +119,8 @@ int ApuNoise::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
     const int fraction = stepFraction_;
     const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
     const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
-    int made = 0;
-    do {
+    const int made = local.Reach(count);
+    for (int i = 0; i < made; ++i) {
         phase -= fraction;
         int steps = whole;
         if (phase < 0) {
@@ -132,8 +132,8 @@ int ApuNoise::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
             output = table_[position] * gain >> 4;
             position = position >= lastStep ? 0 : position + 1;
         }
-        out[made++] = static_cast<std::int16_t>(output);
-    } while (made < count && local.Advance());
+        out[i] = static_cast<std::int16_t>(output);
+    }
     synth_.phase = phase;
     synth_.position = position;
     synth_.lastOutput = output;

@@ -108,16 +108,16 @@ int ApuPulse::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
     const int rate = sampleRate_;
     const int duty = duty_;
     const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
-    int made = 0;
-    do {
+    const int made = local.Reach(count);
+    for (int i = 0; i < made; ++i) {
         phase -= step;
         while (phase < 0) {
             phase += rate;
             position = (position + 1) & 7;
             level = position < duty ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
         }
-        out[made++] = static_cast<std::int16_t>(gain * level >> 4);
-    } while (made < count && local.Advance());
+        out[i] = static_cast<std::int16_t>(gain * level >> 4);
+    }
     synth_.phase = phase;
     synth_.position = position;
     synth_.level = level;
