@@ -29,6 +29,14 @@ RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordP
     const int openError = errno;
     player.StartSong(player.GetSong());
     if (!opened) return {false, Reason("cannot create", request.fileName, openError)};
+    // Nobody watches the meters of a render; they come back for whatever plays next.
+    struct MetersOff {
+        CNSF& player;
+        explicit MetersOff(CNSF& p) : player(p) { player.SetMetering(false); }
+        ~MetersOff() { player.SetMetering(true); }
+        MetersOff(const MetersOff&) = delete;
+        MetersOff& operator=(const MetersOff&) = delete;
+    } metersOff(player);
 
     const int frames = request.seconds > 0 ? request.seconds * kFramesPerSecond : 0;
     for (int i = 0; i < frames; ++i) {
