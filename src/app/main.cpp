@@ -10,8 +10,8 @@
 #include "app/main_window.h"
 #include "app/session.h"
 #include "app/texts.h"
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
 #include "output/sdl_audio_sink.h"
@@ -31,10 +31,11 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<MainWindow>(session);
     window->show();
     window->activateWindow();
-    KeyFilter keys([&window](int command) { window->RunCommand(command); },
-                   [&session](bool held) {
-                       if (CNSF* player = session.Player()) player->SetFastPlay(held);
-                   });
+    KeyFilter keys(
+        window.get(), [&window](int command) { window->RunCommand(command); },
+        [&session](bool held) {
+            if (CNSF* player = session.Player()) player->SetFastPlay(held);
+        });
     app.installEventFilter(&keys);
 
     if (!session.Startup(std::make_unique<SdlAudioSink>())) {

@@ -10,10 +10,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 
 #include "app/dialog_units.h"
+#include "app/error_texts.h"
 #include "app/fonts.h"
 #include "app/memory_dump_window.h"
 #include "app/record_dialog.h"
@@ -175,7 +177,7 @@ void MainWindow::Execute(int command) {
 void MainWindow::StepSong(int by) {
     CPLAYLIST* playlist = session_.Playlist();
     if (!playlist) return;
-    playlist->GoTo(playlist->CurrentIndex() + by);
+    playlist->Step(by);
     RefreshDisplay();
 }
 
@@ -192,9 +194,28 @@ void MainWindow::Mute() {
     }
 }
 
-void MainWindow::OpenFile(const QString& path) {
-    if (CPLAYLIST* playlist = session_.Playlist()) playlist->Open(path.left(256).toStdString());
+bool MainWindow::OpenFile(const QString& path) {
+    CPLAYLIST* playlist = session_.Playlist();
+    if (playlist == nullptr) return false;
+    if (!playlist->Open(path.left(256).toStdString())) {
+        ShowOpenFailure(path, playlist->LastOpenError());
+        return false;
+    }
+    // The folder of what the user opened (an archive's own, never where it
+    // was unpacked) is where the next open dialog and the next start begin:
+    // the working directory, saved as CURRENT_PATH at exit.
+    QDir::setCurrent(QFileInfo(path).absolutePath());
     RefreshDisplay();
+    return true;
+}
+
+void MainWindow::ShowOpenFailure(const QString& path, OpenError error) {
+    // Modeless, so the song that goes on playing keeps getting its frames.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text::kMainCaption),
+                                OpenFailureMessage(path, error), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 void MainWindow::ChooseFile() {
@@ -202,17 +223,16 @@ void MainWindow::ChooseFile() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("nsf"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().front();
-    QDir::setCurrent(QFileInfo(path).absolutePath());  // the chosen folder becomes the working directory
-    OpenFile(path);
+    OpenFile(dialog.selectedFiles().front());
 }
 
 void MainWindow::Record() {
     CNSF* player = session_.Player();
     if (!player || !player->IsLoaded() || !session_.Playlist()) return;
+    // Our file dialogs leave the working directory alone, so a recording
+    // keeps the remembered folder as it was.
     RecordDialog dialog(*player, *session_.Playlist(), this);
     dialog.exec();
-    QDir::setCurrent(QString::fromStdString(player->Settings().currentPath));
 }
 
 void MainWindow::RefreshDisplay() {
@@ -220,9 +240,13 @@ void MainWindow::RefreshDisplay() {
     const CPLAYLIST* playlist = session_.Playlist();
     if (!player || !player->IsLoaded() || !playlist) return;
     const NsfHeader& header = player->Header();
-    texts_[kTitle]->setText(QString::fromStdString(HeaderText(header.title)));
-    texts_[kArtist]->setText(QString::fromStdString(HeaderText(header.artist)));
-    texts_[kMaker]->setText(QString::fromStdString(HeaderText(header.maker)));
+    const NsfMetadata& metadata = player->Metadata();
+    const std::string trackTitle = metadata.TrackTitle(player->GetSong());
+    const std::string title = trackTitle.empty() ? metadata.title : metadata.title + " — " + trackTitle;
+    texts_[kTitle]->setText(QString::fromStdString(title));
+    texts_[kTitle]->setToolTip(QString::fromStdString(title));  // the field is too narrow for most
+    texts_[kArtist]->setText(QString::fromStdString(metadata.artist));
+    texts_[kMaker]->setText(QString::fromStdString(metadata.copyright));
     texts_[kSongCount]->setText(QString::number(header.songCount));
     texts_[kSong]->setText(QStringLiteral("%1/%2").arg(playlist->CurrentIndex()).arg(header.songCount));
     texts_[kChip]->setText(QString::fromStdString(ChipName(header.chipFlags)));

@@ -16,8 +16,8 @@
 #include "app/fonts.h"
 #include "app/texts.h"
 #include "core/nsf.h"
-#include "output/recording.h"
 #include "playlist/playlist.h"
+#include "session/recording.h"
 
 int LeadingNumber(const QString& text) {
     const QByteArray bytes = text.toLatin1();
@@ -25,8 +25,12 @@ int LeadingNumber(const QString& text) {
     return static_cast<int>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 
+int RecordSeconds(const QString& text) {
+    return std::clamp(LeadingNumber(text), 0, kMaxRecordSeconds);
+}
+
 RecordDialog::RecordDialog(CNSF& player, const CPLAYLIST& playlist, QWidget* parent)
-    : QDialog(parent), player_(player) {
+    : QDialog(parent), player_(player), playlist_(playlist) {
     setWindowTitle(QString::fromUtf8(text::kRecordCaption));
     setFont(PGothicFont());
     const DialogUnits du(font());
@@ -75,7 +79,8 @@ RecordDialog::RecordDialog(CNSF& player, const CPLAYLIST& playlist, QWidget* par
 }
 
 void RecordDialog::Step(int change) {
-    seconds_->setText(QString::number(std::max(0, LeadingNumber(seconds_->text()) - change)));
+    seconds_->setText(
+        QString::number(std::clamp(RecordSeconds(seconds_->text()) - change, 0, kMaxRecordSeconds)));
 }
 
 void RecordDialog::keyPressEvent(QKeyEvent* event) {
@@ -101,8 +106,9 @@ void RecordDialog::Browse() {
 void RecordDialog::Record() {
     RecordRequest request;
     request.fileName = fileName_->text().left(256).toStdString();
-    request.seconds = LeadingNumber(seconds_->text());
+    request.seconds = RecordSeconds(seconds_->text());
     request.fadeOut = fadeOut_->isChecked();
+    request.inputs = {playlist_.CurrentFile()};
 
     progress_->setRange(0, std::max(1, request.seconds * 60));
     progress_->setValue(0);

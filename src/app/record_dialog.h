@@ -12,6 +12,8 @@ class QToolButton;
 
 // The leading decimal number of a text (optional sign); 0 when there is none.
 int LeadingNumber(const QString& text);
+// The seconds a box's text asks for, within what can be recorded: 0 to a day.
+int RecordSeconds(const QString& text);
 
 // Dialog 132: file name, length and fade-out of a WAV recording of the
 // current song. OK renders it at once, showing the progress, and reports a
@@ -39,6 +41,7 @@ private:
     void Record();
 
     CNSF& player_;
+    const CPLAYLIST& playlist_;
     QLineEdit* fileName_;
     QLineEdit* seconds_;
     QCheckBox* fadeOut_;

@@ -45,7 +45,7 @@ inline constexpr const char* kWaveform = "サウンド出力波形";
 
 // Qt separates a filter's patterns with spaces, so the list shows them so.
 inline constexpr const char* kOpenFilters =
-    "All Supported Files (*.nsf *.m3u *.pls);;NSF File (*.nsf);;All Files (*.*)";
+    "All Supported Files (*.nsf *.nsfe *.m3u *.pls);;NSF File (*.nsf *.nsfe);;All Files (*.*)";
 
 inline constexpr const char* kSoundSettings = "サウンド設定";
 inline constexpr const char* kChannelOutput = "チャンネル出力";

@@ -1,10 +1,9 @@
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/nsf_source.h"
-#include "core/nsf_header.h"
+#include "core/nsf_file.h"
 #include "playlist/file_type.h"
 #include "playlist/playlist_parser.h"
 
@@ -24,6 +23,53 @@ int PrintList(const std::string& path) {
     return 0;
 }
 
+// "m:ss.mmm", or "-" when the file does not say.
+std::string Duration(std::optional<int> ms) {
+    if (!ms) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d.%03d", *ms / 60000, *ms / 1000 % 60, *ms % 1000);
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
+// What NSFe and NSF2 files add to the header: the format, the ripper, the
+// play speeds (shown only: every tune plays at 60 frames a second), the play
+// order and the features that are not played.
+void PrintExtras(const NsfFile& file) {
+    const NsfMetadata& m = file.metadata;
+    if (m.format == NsfMetadata::Format::Nsf) return;
+    std::printf("format: %s\n", FormatName(m.format));
+    if (!m.ripper.empty()) std::printf("ripper: %s\n", m.ripper.c_str());
+    if (m.playSpeeds) {
+        std::printf("play speed: NTSC %d us, PAL %d us", m.playSpeeds->ntsc, m.playSpeeds->pal);
+        if (m.playSpeeds->dendy != 0) std::printf(", Dendy %d us", m.playSpeeds->dendy);
+        std::printf(" (played at 60 frames a second)\n");
+    }
+    if (!m.playOrder.empty()) {
+        std::printf("order:");
+        for (int track : m.playOrder) std::printf(" %d", track + 1);
+        std::printf("\n");
+    }
+    if (const auto features = m.UnsupportedFeatures(); !features.empty()) {
+        std::printf("not supported: %s (played as a plain NSF)\n", Joined(features).c_str());
+    }
+    if (!file.metadataProblem.empty()) std::printf("metadata left out: %s\n", file.metadataProblem.c_str());
+}
+
+// One line per song: number, title, length and fade, separated by tabs.
+void PrintTracks(const NsfFile& file) {
+    const NsfMetadata& m = file.metadata;
+    for (int song = 1; song <= file.header.songCount; ++song) {
+        std::printf("%d\t%s\t%s\t%s\n", song, m.TrackTitle(song).c_str(),
+                    Duration(m.TrackLength(song)).c_str(), Duration(m.TrackFade(song)).c_str());
+    }
+}
+
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
@@ -33,24 +79,29 @@ int RunInfo(const std::vector<std::string>& args) {
     const NsfSource source(args[0]);
     if (source.Path().empty()) return Fail(source.Error());
     const std::string& path = source.Path();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Fail("cannot open '" + path + "'");
-    std::vector<std::uint8_t> head(NsfHeader::kSize);
-    file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(file.gcount()));
-    const auto header = ParseNsfHeader(head);
-    if (!header) return Fail("'" + path + "' is not an NSF file");
+    std::string why;
+    const auto bytes = ReadNsfFileBytes(path, &why);
+    if (!bytes) return Fail("cannot open '" + path + "': " + why);
+    const NsfReadResult read = ReadNsfFile(*bytes);
+    if (read.error == NsfReadResult::Error::Malformed) {
+        return Fail("'" + path + "' cannot be played: " + read.reason);
+    }
+    if (!read.file) return Fail("'" + path + "' is not an NSF file");
+    const NsfFile& file = *read.file;
+    const NsfHeader& header = file.header;
 
-    std::printf("title: %s\n", HeaderText(header->title).c_str());
-    std::printf("artist: %s\n", HeaderText(header->artist).c_str());
-    std::printf("maker: %s\n", HeaderText(header->maker).c_str());
-    std::printf("songs: %d\n", header->songCount);
-    std::printf("first song: %d\n", header->firstSong);
-    std::printf("load: 0x%04X\n", header->loadAddress);
-    std::printf("init: 0x%04X\n", header->initAddress);
-    std::printf("play: 0x%04X\n", header->playAddress);
-    std::printf("banked: %s\n", header->Banked() ? "yes" : "no");
-    std::printf("pal: %s\n", header->Pal() ? "yes" : "no");
-    std::printf("chip: %s\n", ChipName(header->chipFlags).c_str());
+    std::printf("title: %s\n", file.metadata.title.c_str());
+    std::printf("artist: %s\n", file.metadata.artist.c_str());
+    std::printf("maker: %s\n", file.metadata.copyright.c_str());
+    std::printf("songs: %d\n", header.songCount);
+    std::printf("first song: %d\n", header.firstSong);
+    std::printf("load: 0x%04X\n", header.loadAddress);
+    std::printf("init: 0x%04X\n", header.initAddress);
+    std::printf("play: 0x%04X\n", header.playAddress);
+    std::printf("banked: %s\n", file.banked ? "yes" : "no");
+    std::printf("pal: %s\n", header.Pal() ? "yes" : "no");
+    std::printf("chip: %s\n", ChipName(header.chipFlags).c_str());
+    PrintExtras(file);
+    PrintTracks(file);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/interrupt.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     SetUtf8Locale();
+    // Before any command opens an archive: an interrupted one still removes what it extracted.
+    InstallInterruptHandlers();
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;

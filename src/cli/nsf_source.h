@@ -17,10 +17,13 @@ public:
 
     // Empty when an archive holds no NSF file.
     const std::string& Path() const { return path_; }
+    // The file the argument names (the archive itself for a member).
+    const std::string& Given() const { return given_; }
     const std::string& Error() const { return error_; }
 
 private:
     std::unique_ptr<CARC> archive_;
+    std::string given_;
     std::string path_;
     std::string error_;
 };

@@ -1,24 +1,18 @@
-#include <csignal>
 #include <cstdio>
 
 #include "cli/arguments.h"
 #include "cli/cli_player.h"
 #include "cli/command.h"
+#include "cli/interrupt.h"
 #include "cli/terminal_keys.h"
 #include "playlist/playlist.h"
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;  // set by Ctrl-C; a signal handler can reach nothing else
-
-void OnInterrupt(int) {
-    interrupted = 1;
-}
-
 void ShowStatus(const CNSF& player, const CPLAYLIST& list, bool fast) {
     const int seconds = list.Elapsed(0) / 1000;
     const std::string& entryTitle = list.IsList() ? list.Current().title : std::string();
-    const std::string title = entryTitle.empty() ? HeaderText(player.Header().title) : entryTitle;
+    const std::string title = entryTitle.empty() ? player.Metadata().title : entryTitle;
     std::printf("\r\x1b[K%s  song %d/%d", title.c_str(), player.GetSong(), player.Header().songCount);
     if (list.IsList()) std::printf("  entry %d/%zu", list.CurrentIndex(), list.Entries().size());
     std::printf("  %d:%02d%s", seconds / 60, seconds % 60, fast ? "  >>" : "");
@@ -58,19 +52,18 @@ int RunPlay(const std::vector<std::string>& args) {
     if (!list.Open(path) || !player.IsLoaded()) return Fail("cannot play '" + path + "'");
     if (song != 0) list.GoTo(song);
 
-    std::signal(SIGINT, OnInterrupt);
     TerminalKeys keys;
     HeldKey space;
     const std::uint32_t start = cli.clock.NowMs();
     std::uint32_t lastStatus = start - 1000;
     bool quit = false;
-    while (interrupted == 0 && !quit) {
+    while (!InterruptRequested() && !quit) {
         const std::uint32_t now = cli.clock.NowMs();
         if (seconds > 0 && now - start >= static_cast<std::uint32_t>(seconds) * 1000) break;
         while (const auto key = keys.Poll()) {
             if (*key == TerminalKeys::Key::Quit) quit = true;
             if (*key == TerminalKeys::Key::Space) space.Pressed(now);
-            if (const int step = StepFor(*key); step != 0) list.GoTo(list.CurrentIndex() + step);
+            if (const int step = StepFor(*key); step != 0) list.Step(step);
         }
         const bool fast = space.Held(now);
         player.SetFastPlay(fast);

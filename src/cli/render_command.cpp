@@ -4,8 +4,9 @@
 #include "cli/arguments.h"
 #include "cli/cli_player.h"
 #include "cli/command.h"
+#include "cli/interrupt.h"
 #include "cli/nsf_source.h"
-#include "output/recording.h"
+#include "session/recording.h"
 
 int RunRender(const std::vector<std::string>& args) {
     Arguments parsed(args, {"-o", "--song", "--seconds"}, {"--fade"});
@@ -15,7 +16,7 @@ int RunRender(const std::vector<std::string>& args) {
     const auto out = parsed.Value("-o");
     if (!out) return Fail("render needs -o OUT.wav");
     const int song = parsed.Number("--song", 0, 1, 256);
-    const int seconds = parsed.Number("--seconds", 60, 0, 24 * 60 * 60);
+    const int seconds = parsed.Number("--seconds", 60, 0, kMaxRecordSeconds);
     if (!parsed.Error().empty()) return Fail(parsed.Error());
 
     const NsfSource source(parsed.Positional()[0]);
@@ -28,12 +29,18 @@ int RunRender(const std::vector<std::string>& args) {
     if (player.Engine() != 0 && player.Engine() != 1) player.CreateDevices(1);
     if (song != 0) player.StartSong(song);
 
-    const RecordResult result = RecordWav(player, {*out, seconds, parsed.Flag("--fade")});
+    RecordRequest request{*out, seconds, parsed.Flag("--fade")};
+    request.inputs = {source.Given()};
+    request.stop = InterruptRequested;
+    const RecordResult result = RecordWav(player, request);
     if (!result.ok) return Fail(result.error);
+    // A device or FIFO as the output has no size to tell.
     std::error_code ec;
-    const auto bytes = std::filesystem::file_size(*out, ec);
-    std::printf("wrote %s: song %d of %d, %d s at %d Hz%s, %llu bytes\n", out->c_str(), player.GetSong(),
+    std::string size;
+    if (std::filesystem::is_regular_file(*out, ec))
+        size = ", " + std::to_string(std::filesystem::file_size(*out, ec)) + " bytes";
+    std::printf("wrote %s: song %d of %d, %d s at %d Hz%s%s\n", out->c_str(), player.GetSong(),
                 player.Header().songCount, seconds, player.SamplingRate(),
-                parsed.Flag("--fade") ? ", faded" : "", static_cast<unsigned long long>(bytes));
+                parsed.Flag("--fade") ? ", faded" : "", size.c_str());
     return 0;
 }

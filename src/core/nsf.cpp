@@ -2,23 +2,30 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "core/nsf_file.h"
 #include "cpu/c6502.h"
 #include "output/dsound.h"
 #include "output/sound_buffer.h"
 
 namespace {
 constexpr std::size_t kBankSize = 0x1000;
-// Bank numbers are bytes, so nothing past 256 banks (plus the offset of the
-// first) can ever be reached; longer files are read only that far.
-constexpr std::size_t kMaxData = 256 * kBankSize + kBankSize;
 
 constexpr const char* kOpenFailed = "NSFファイルのオープンに失敗しました";
 constexpr const char* kNotNsf = "NSFファイルではありません";
+constexpr const char* kMalformed = "NSFファイルを読めません: ";
+constexpr const char* kMetadataIgnored = "NSF2のメタデータを読めないので無視します: ";
+constexpr const char* kUnsupportedFeatures =
+    "このNSF2の機能には対応していません (普通のNSFとして演奏します): ";
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
 
 void ChangeDirectory(const std::string& folder) {
     if (!folder.empty()) {
@@ -34,6 +41,7 @@ CNSF::CNSF(PlayerServices services)
       makeDevices_(std::move(services.makeDevices)),
       ownsSettings_(services.ownsSettings),
       sound_(services.sound),
+      midiPorts_(services.midiPorts),
       ini_(services.settingsFolder / "sorvel.ini"),
       memory_(std::make_unique<MemoryImage>()) {
     cpu_ = std::make_unique<C6502>(*this, *memory_);
@@ -66,28 +74,41 @@ CNSF::~CNSF() {
 // ---- Loading and songs ------------------------------------------------------
 
 bool CNSF::Load(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string why;
+    const auto bytes = ReadNsfFileBytes(path, &why);
+    if (!bytes) {
         log_.Write(kOpenFailed);
+        log_.Write(": '" + path + "': " + why + "\n");
+        loadError_ = why;
         loaded_ = false;
         return false;
     }
-    std::vector<std::uint8_t> bytes(NsfHeader::kSize + kMaxData);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return LoadBytes(bytes, path);
+    return LoadBytes(*bytes, path);
 }
 
 bool CNSF::LoadBytes(std::span<const std::uint8_t> bytes, const std::string& path) {
-    const auto header = ParseNsfHeader(bytes);
-    if (!header) {
-        log_.Write(kNotNsf);
+    NsfReadResult read = ReadNsfFile(bytes);
+    if (!read.file) {
+        if (read.error == NsfReadResult::Error::Malformed) {
+            log_.Write(kMalformed + read.reason + "\n");
+            loadError_ = read.reason;
+        } else {
+            log_.Write(kNotNsf);
+            loadError_ = "not an NSF file";
+        }
         return false;
     }
-    const auto data = bytes.subspan(NsfHeader::kSize, std::min(bytes.size() - NsfHeader::kSize, kMaxData));
+    loadError_.clear();
+    NsfFile& file = *read.file;
+    if (!file.metadataProblem.empty()) log_.Write(kMetadataIgnored + file.metadataProblem + "\n");
+    if (const auto features = file.metadata.UnsupportedFeatures(); !features.empty()) {
+        log_.Write(kUnsupportedFeatures + Joined(features) + "\n");
+    }
+    const std::span<const std::uint8_t> data = file.data;
 
-    header_ = *header;
-    banked_ = header_.Banked();
+    header_ = file.header;
+    metadata_ = std::move(file.metadata);
+    banked_ = file.banked;
     const std::size_t offset = banked_ ? (header_.loadAddress & 0x0FFFu) : 0;
     const std::size_t storeSize = std::max<std::size_t>(header_.loadAddress + data.size(), kBankSize);
     dataStore_.assign(storeSize, 0);
@@ -282,7 +303,14 @@ std::uint8_t CNSF::BusRead(std::uint16_t address) {
 // ---- Devices -------------------------------------------------------------------
 
 DeviceContext CNSF::MakeContext() {
-    return DeviceContext{*this, *memory_, apuRegisters_, soundState_, settings_.samplingRate, sound_};
+    return DeviceContext{*this,
+                         *memory_,
+                         apuRegisters_,
+                         soundState_,
+                         settings_.samplingRate,
+                         sound_,
+                         midiPorts_,
+                         ini_.Path().parent_path()};
 }
 
 void CNSF::CreateDevices(int engine) {
@@ -298,6 +326,14 @@ void CNSF::CreateDevices(int engine) {
         SetChannelEnabled(channel, channelEnabled_[static_cast<std::size_t>(channel)]);
     }
     deviceA_->Write(0x4015, 0x0F);
+}
+
+void CNSF::SelectEngine(int engine) {
+    if (loaded_) {
+        CreateDevices(engine);
+    } else {
+        settings_.engine = engine;
+    }
 }
 
 void CNSF::SetChannelEnabled(int channel, bool on) {

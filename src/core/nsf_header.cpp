@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace {
 std::uint16_t Word(std::span<const std::uint8_t> b, std::size_t at) {
@@ -46,6 +46,8 @@ std::optional<NsfHeader> ParseNsfHeader(std::span<const std::uint8_t> b) {
     h.palSpeed = Word(b, 0x78);
     h.palFlags = b[0x7A];
     h.chipFlags = b[0x7B];
+    h.nsf2Flags = b[0x7C];
+    h.dataLength = static_cast<std::uint32_t>(b[0x7D] | (b[0x7E] << 8) | (b[0x7F] << 16));
     return h;
 }
 

@@ -27,6 +27,10 @@ struct NsfHeader {
     std::uint16_t palSpeed = 0;
     std::uint8_t palFlags = 0;
     std::uint8_t chipFlags = 0;
+    // NSF2: the feature flags (version 2 only) and the length of the program
+    // data when metadata chunks follow it (0: the data runs to the end).
+    std::uint8_t nsf2Flags = 0;
+    std::uint32_t dataLength = 0;
 
     bool Banked() const;
     bool Pal() const { return (palFlags & 1) != 0; }

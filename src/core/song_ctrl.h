@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/nsf_metadata.h"
+
 // How the playlist steers songs.
 class CSONGCTRL {
 public:
@@ -11,6 +13,8 @@ public:
     virtual int GetSong() const = 0;
     // 0-255: 255 is full volume, 0 is -40 dB.
     virtual void SetVolume(int level) = 0;
+    // The loaded file's track titles, lengths, fades and play order.
+    virtual const NsfMetadata& Metadata() const = 0;
 
 protected:
     ~CSONGCTRL() = default;

@@ -2,8 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
+
+#include "base/replacing_file.h"
 
 // The format block of a WAV file's "fmt " chunk.
 struct WaveFormat {
@@ -18,29 +19,55 @@ struct WaveFormat {
 };
 
 // Writes a RIFF WAVE file: "fmt ", then a "fact" chunk, then "data". The
-// chunk sizes are fixed and the fact value written when the file is closed;
-// until then the fact value reads 0xFFFFFFFF.
+// chunk sizes are fixed and the fact value written when the file is closed.
+// The file replaces its target only when it is closed complete: a writer
+// destroyed or failing before that leaves the old file (if any) untouched
+// and no partial file behind.
+//
+// A plain RIFF file cannot hold more than about 4 GiB of data. A writer told
+// to expect more writes RF64 (the 64-bit form of RIFF WAVE, with a "ds64"
+// chunk carrying the true sizes); a plain one refuses to grow past the limit
+// rather than write sizes that wrap.
 class CWAVEFILE {
 public:
-    CWAVEFILE() = default;
-    ~CWAVEFILE();
+    // The most data a plain file can describe: the RIFF size (48 + data, padded) is 32 bits.
+    static constexpr std::uint64_t kMaxPlainDataBytes = 0xFFFFFFFFu - 49;
+
+    // `maxPlainDataBytes` is lowered only by tests.
+    explicit CWAVEFILE(std::uint64_t maxPlainDataBytes = kMaxPlainDataBytes)
+        : maxPlainDataBytes_(maxPlainDataBytes) {}
+    ~CWAVEFILE() = default;
     CWAVEFILE(const CWAVEFILE&) = delete;
     CWAVEFILE& operator=(const CWAVEFILE&) = delete;
 
-    // Creates or truncates the file and writes everything up to the sample
-    // bytes. False (and closed) when it cannot.
-    bool Open(const std::filesystem::path& path, const WaveFormat& format);
-    // Appends sample bytes; `written` counts what was taken. False on a write error.
+    // Starts the file and writes everything up to the sample bytes. With
+    // `expectedDataBytes` beyond the plain limit the file is RF64. False (and
+    // closed) when it cannot; Error() gives the errno.
+    bool Open(const std::filesystem::path& path, const WaveFormat& format,
+              std::uint64_t expectedDataBytes = 0);
+    // Appends sample bytes; `written` counts what was taken. False on a write
+    // error (the errno in Error(); EFBIG past a plain file's limit).
     bool Write(const void* bytes, std::size_t count, std::size_t& written);
-    // Fixes the chunk sizes and the fact value. False on an I/O error; closing
+    // Fixes the chunk sizes and the fact value and puts the file in place.
+    // False on an I/O error, which also removes the unfinished file. Closing
     // a closed writer does nothing and succeeds.
     bool Close(std::uint32_t factValue = 0);
+    // Gives the file up: the target stays as it was.
+    void Abandon() { file_.Abandon(); }
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_.IsOpen(); }
+    bool IsRf64() const { return rf64_; }
+    int Error() const { return error_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    bool Fail(int error);
+
+    std::uint64_t maxPlainDataBytes_;
+    ReplacingFile file_;
+    bool rf64_ = false;
+    std::uint16_t blockAlign_ = 1;
     long factValueAt_ = 0;
     long dataStart_ = 0;
     std::uint64_t dataBytes_ = 0;
+    int error_ = 0;
 };

@@ -74,3 +74,9 @@ std::string ReplaceArchiveExtension(std::string_view path, std::string_view type
     out += type;
     return out;
 }
+
+std::string MemberPattern(std::string_view type) {
+    std::string pattern = "*." + std::string(type);
+    if (ToLower(type) == "nsf") pattern += ";*." + std::string(type) + "E";
+    return pattern;
+}

@@ -22,6 +22,11 @@ std::string_view BaseName(std::string_view path);
 // there is none (a leading dot, as in ".m3u", starts a name, not an extension).
 std::string LowerExtension(std::string_view path);
 
+// The pattern of archive members that stand for a file of `type`: "*." +
+// type, where the type NSF also takes NSFe members ("*.NSF;*.NSFE"), since
+// the loader tells the formats apart by their content.
+std::string MemberPattern(std::string_view type);
+
 // An archive path with its archive extension (".zip", ".tar.gz", ...)
 // replaced by "." + type: pack.zip becomes pack.NSF for the type NSF.
 std::string ReplaceArchiveExtension(std::string_view path, std::string_view type);

@@ -4,8 +4,8 @@
 #include <climits>
 #include <system_error>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/song_ctrl.h"
 #include "playlist/archive.h"
 #include "playlist/entry_path.h"
@@ -33,27 +33,41 @@ CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log)
     : songCtrl_(songCtrl), clock_(clock), log_(log) {}
 
 bool CPLAYLIST::Open(const std::string& path) {
-    entries_.clear();
-    folder_ = std::filesystem::path(path).parent_path();
+    openError_ = CheckReadableFile(path);
+    if (openError_ != OpenError::None) return false;
     const FileType type = TypeOfPath(path);
     if (type == FileType::M3u || type == FileType::Pls) {
+        auto list = ReadPlaylist(path);
+        if (!list.has_value()) {
+            openError_ = OpenError::UnreadableList;
+            return false;
+        }
+        entries_ = std::move(*list);
+        folder_ = std::filesystem::path(path).parent_path();
         isList_ = true;
+        loaded_ = true;
         currentIndex_ = 0;
         state_ = State::Idle;
-        auto list = ReadPlaylist(path);
-        // Without a readable list nothing may advance: the old entry is gone.
-        loaded_ = list.has_value();
-        if (!loaded_) return false;
-        entries_ = std::move(*list);
         GoTo(1);
         return true;
     }
+    const PlaylistEntry entry = PlaylistEntry::SingleFile(path);
+    const bool archive = type == FileType::Archive;
+    // A file the player refuses leaves the player as it was, so the old
+    // song, its entries and its timing all go on.
+    if (!(archive ? LoadArchiveMember(path, entry.type) : songCtrl_.Load(path))) {
+        openError_ = archive ? OpenError::NoNsfInArchive : OpenError::NotNsf;
+        return false;
+    }
+    entries_.clear();
+    folder_ = std::filesystem::path(path).parent_path();
     isList_ = false;
-    current_ = PlaylistEntry::SingleFile(path);
+    current_ = entry;
+    loaded_ = true;
     Restart();
-    loaded_ = type == FileType::Archive ? LoadArchiveMember(path, current_.type) : songCtrl_.Load(path);
     currentIndex_ = songCtrl_.GetSong();
-    return loaded_;
+    TakeSongTimes();
+    return true;
 }
 
 int CPLAYLIST::GoTo(int number) {
@@ -62,6 +76,7 @@ int CPLAYLIST::GoTo(int number) {
         // StartSong keeps the number within the file's songs.
         currentIndex_ = songCtrl_.StartSong(number);
         Restart();
+        TakeSongTimes();
         return currentIndex_;
     }
     if (entries_.empty()) return currentIndex_;
@@ -92,7 +107,7 @@ void CPLAYLIST::Idle() {
             }
             break;
         case State::Fading:
-            if (inState > Ms(current_.fade)) GoTo(currentIndex_ + 1);
+            if (inState > Ms(current_.fade)) Step(1);
             break;
         case State::Idle:
             break;
@@ -127,6 +142,43 @@ int CPLAYLIST::Elapsed(int mode) const {
     return ClampToInt(std::int64_t{current_.time} + current_.loop + current_.fade - played);
 }
 
+int CPLAYLIST::Step(int by) {
+    if (isList_ || (by != 1 && by != -1) || songCtrl_.Metadata().playOrder.empty()) {
+        return GoTo(currentIndex_ + by);
+    }
+    return StepInOrder(by);
+}
+
+// A song outside the order steps to the order's start; past either end the
+// first or last entry plays again, as numbers do.
+int CPLAYLIST::StepInOrder(int by) {
+    const std::vector<int>& order = songCtrl_.Metadata().playOrder;
+    std::size_t position = 0;
+    if (orderPosition_) {
+        if (by > 0) position = std::min(*orderPosition_ + 1, order.size() - 1);
+        if (by < 0) position = *orderPosition_ == 0 ? 0 : *orderPosition_ - 1;
+    }
+    GoTo(order[position] + 1);
+    orderPosition_ = position;  // a repeated track keeps its own place
+    return currentIndex_;
+}
+
+void CPLAYLIST::TakeSongTimes() {
+    if (isList_) return;
+    const NsfMetadata& metadata = songCtrl_.Metadata();
+    current_.time = metadata.TrackLength(currentIndex_).value_or(PlaylistEntry::kSingleTime);
+    current_.fade = metadata.TrackFade(currentIndex_).value_or(PlaylistEntry::kSingleFade);
+    const std::vector<int>& order = metadata.playOrder;
+    const auto found = std::find(order.begin(), order.end(), currentIndex_ - 1);
+    orderPosition_.reset();
+    if (found != order.end()) orderPosition_ = static_cast<std::size_t>(found - order.begin());
+}
+
+std::filesystem::path CPLAYLIST::CurrentFile() const {
+    if (current_.path.empty()) return {};
+    return isList_ ? ResolveEntryPath(folder_, current_.path) : std::filesystem::path(current_.path);
+}
+
 void CPLAYLIST::Restart() {
     state_ = State::Playing;
     startTime_ = clock_.NowMs();
@@ -154,7 +206,7 @@ void CPLAYLIST::LoadCurrent() {
 // right after. Without a match the archive itself is handed over and the
 // player reports that it is no NSF file.
 bool CPLAYLIST::LoadArchiveMember(const std::filesystem::path& archive, const std::string& type) {
-    const std::string pattern = "*." + type;
+    const std::string pattern = MemberPattern(type);
     CARC extractor(pattern, archive);
     if (log_ != nullptr) {
         for (const std::string& error : extractor.Errors()) log_->Write("アーカイブ: " + error + "\n");

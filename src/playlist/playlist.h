@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "playlist/open_error.h"
 #include "playlist/playlist_entry.h"
 
 class CSONGCTRL;
@@ -15,7 +17,9 @@ class Log;
 // songs), an archive (its first NSF member, played as a single file) or an
 // .m3u/.pls list (stepping between entries). Each song or entry plays for its
 // time, then its loop time, then fades out over its fade time, and the next
-// one starts; the last one starts again, for ever.
+// one starts; the last one starts again, for ever. A single file's songs take
+// their own lengths and fades from the file where it gives them, and the next
+// song is the next in the file's play order when it has one.
 class CPLAYLIST {
 public:
     enum class State { Idle, Playing, Looping, Fading };
@@ -28,10 +32,17 @@ public:
 
     // Opens a file, archive or list and starts playing it. A single file or
     // archive: whether it loaded. A list: whether the list file could be read.
+    // On failure nothing changes (what plays, the entries, the index, the
+    // timing) and LastOpenError() says why.
     bool Open(const std::string& path);
+    OpenError LastOpenError() const { return openError_; }
     // Plays entry (list) or song (single file) `number`, kept within range;
     // returns the new current index.
     int GoTo(int number);
+    // The song-step commands: one step (+1 or -1) goes to the next or
+    // previous song of a single file's play order, when it has one; other
+    // steps, and every step in a list, go by number. Returns the new index.
+    int Step(int by);
     // One step of the timing; the main loop calls it after every frame.
     void Idle();
     // 0: ms played of the current song or entry; 1: ms left until the
@@ -45,6 +56,9 @@ public:
     bool IsList() const { return isList_; }
     const std::vector<PlaylistEntry>& Entries() const { return entries_; }
     const PlaylistEntry& Current() const { return current_; }
+    // The file the current song comes from: the opened file or archive, or
+    // the current entry's file; empty before anything is opened.
+    std::filesystem::path CurrentFile() const;
     // The folder relative entry paths are taken from.
     const std::filesystem::path& Folder() const { return folder_; }
 
@@ -52,6 +66,9 @@ private:
     void LoadCurrent();
     bool LoadArchiveMember(const std::filesystem::path& archive, const std::string& type);
     void Restart();
+    // A single file's song `currentIndex_` just started: its times and place in the play order.
+    void TakeSongTimes();
+    int StepInOrder(int by);
 
     CSONGCTRL& songCtrl_;
     Clock& clock_;
@@ -64,4 +81,8 @@ private:
     bool loaded_ = false;
     bool isList_ = false;
     std::filesystem::path folder_;
+    OpenError openError_ = OpenError::None;
+    // Where the current song stands in a single file's play order; nullopt
+    // when it was reached otherwise and is not in the order.
+    std::optional<std::size_t> orderPosition_;
 };

@@ -11,9 +11,7 @@ std::size_t NextCharacter(std::string_view text, std::size_t at) {
     while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
     return at;
 }
-}  // namespace
-
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+bool MatchesOne(std::string_view pattern, std::string_view name) {
     // Greedy matching with one back-track point: linear in practice, never exponential.
     std::size_t p = 0, n = 0;
     std::size_t star = std::string_view::npos, resume = 0;
@@ -36,4 +34,14 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
+}
+}  // namespace
+
+bool MatchesWildcard(std::string_view patterns, std::string_view name) {
+    while (true) {
+        const std::size_t end = patterns.find(';');
+        if (MatchesOne(patterns.substr(0, end), name)) return true;
+        if (end == std::string_view::npos) return false;
+        patterns.remove_prefix(end + 1);
+    }
 }

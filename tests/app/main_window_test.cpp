@@ -20,7 +20,7 @@
 #include "app/sound_settings_dialog.h"
 #include "app/texts.h"
 #include "app/waveform_window.h"
-#include "output/recording.h"
+#include "session/recording.h"
 
 namespace {
 
@@ -211,7 +211,8 @@ TEST(KeyTable, MatchesAcceleratorTable101) {
 
 TEST(KeyFilterSpace, HeldSpaceIsFastPlay) {
     std::vector<bool> fast;
-    KeyFilter filter([](int) {}, [&](bool held) { fast.push_back(held); });
+    KeyFilter filter(
+        nullptr, [](int) {}, [&](bool held) { fast.push_back(held); });
     QWidget widget;
     widget.show();
     qApp->installEventFilter(&filter);

@@ -15,8 +15,9 @@ struct Result {
 };
 
 // Runs sorvel-cli with the arguments (already shell-quoted) and stdout captured.
-Result RunCli(const std::string& args, const std::string& environment = "") {
-    const std::string command = environment + " '" + SORVEL_CLI_PATH + "' " + args + " 2>/dev/null";
+Result RunCli(const std::string& args, const std::string& environment = "",
+              const char* errors = "2>/dev/null") {
+    const std::string command = environment + " '" + SORVEL_CLI_PATH + "' " + args + " " + errors;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[512];
@@ -30,7 +31,8 @@ TEST(CliInfo, PrintsEveryHeaderField) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out,
               "title: Banked\nartist: Sorvel tests\nmaker: 2026 Sorvel\nsongs: 2\nfirst song: 1\n"
-              "load: 0x8000\ninit: 0x8000\nplay: 0x8026\nbanked: yes\npal: no\nchip: 無し\n");
+              "load: 0x8000\ninit: 0x8000\nplay: 0x8026\nbanked: yes\npal: no\nchip: 無し\n"
+              "1\t\t-\t-\n2\t\t-\t-\n");
 }
 
 TEST(CliInfo, DecodesJapaneseTextsAndNamesTheChip) {
@@ -91,6 +93,45 @@ TEST(CliRender, FailsClearlyOnBadArguments) {
         "render '" + (dir / "missing.nsf").string() + "' -o x.wav",
     };
     for (const auto& args : bad) EXPECT_NE(RunCli(args).exitCode, 0) << args;
+}
+
+// The same with what it says on stderr, which every failure must explain.
+Result RunCliWithErrors(const std::string& args) {
+    return RunCli(args, "", "2>&1");
+}
+
+TEST(CliRender, NeverOverwritesItsInput) {
+    TempDir dir;
+    const auto nsf = dir / "same.nsf";
+    std::filesystem::copy_file(FixturePath("idle.nsf"), nsf);
+    std::filesystem::create_symlink(nsf, dir / "link.wav");
+    WriteArchive(dir / "same.7z", ArchiveKind::SevenZip, {{"same.nsf", ReadText(nsf)}});
+    const std::string original = ReadText(nsf);
+    const std::string archive = ReadText(dir / "same.7z");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {nsf.string(), nsf.string()},
+        {nsf.string(), (dir / "link.wav").string()},
+        {nsf.string(), (dir / "." / "same.nsf").string()},
+        {(dir / "same.7z").string(), (dir / "same.7z").string()},
+    };
+    for (const auto& [input, output] : cases) {
+        const Result r = RunCliWithErrors("render '" + input + "' -o '" + output + "' --seconds 1");
+        EXPECT_NE(r.exitCode, 0) << output;
+        EXPECT_NE(r.out.find("will not overwrite the input file"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(ReadText(nsf), original);
+    EXPECT_EQ(ReadText(dir / "same.7z"), archive);
+}
+
+TEST(CliRender, WritesDevicesDirectlyAndNamesAFullDisk) {
+    const std::string nsf = "'" + FixturePath("idle.nsf") + "'";
+    const Result null = RunCliWithErrors("render " + nsf + " -o /dev/null --seconds 1");
+    EXPECT_EQ(null.exitCode, 0);
+    EXPECT_NE(null.out.find("wrote /dev/null: song 1 of 1, 1 s at 44100 Hz\n"), std::string::npos)
+        << null.out;
+    const Result full = RunCliWithErrors("render " + nsf + " -o /dev/full --seconds 1");
+    EXPECT_NE(full.exitCode, 0);
+    EXPECT_EQ(full.out, "sorvel-cli: cannot write '/dev/full': No space left on device\n");
 }
 
 TEST(CliPlay, PlaysThroughTheAudioDevice) {

@@ -32,8 +32,10 @@ public:
     }
     int GetSong() const override { return loaded ? song : 0; }
     void SetVolume(int level) override { volumes.push_back(level); }
+    const NsfMetadata& Metadata() const override { return metadata; }
 
     int songCount = 10;
+    NsfMetadata metadata;
     bool loaded = false;
     int song = 0;
     std::vector<LoadCall> loads;

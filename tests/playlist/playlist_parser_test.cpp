@@ -1,6 +1,7 @@
 #include "playlist/playlist_parser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <sstream>
@@ -110,18 +111,40 @@ TEST(ParsePls, ReadsOnlyFileLinesAfterTheirEqualsSign) {
     EXPECT_EQ(entries[1].song, 1);
 }
 
+TEST(ParseLists, TreatCrLfAndCrlfAlike) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        const std::string e = end;
+        std::istringstream m3u(
+            "\xEF\xBB\xBF"
+            "a.nsf::NSF,2,First" +
+            e + "#comment" + e + e + "b.nsf::NSF,3,Second,0:10" + e);
+        const auto entries = ParseM3u(m3u);
+        ASSERT_EQ(entries.size(), 2u) << "end " << int(e.back());
+        EXPECT_EQ(entries[0].path, "a.nsf");
+        EXPECT_EQ(entries[0].title, "First");
+        EXPECT_EQ(entries[1].path, "b.nsf");
+        EXPECT_EQ(entries[1].time, 10000);
+        std::istringstream pls("[playlist]" + e + "File1=a.nsf" + e + "File2=b.nsf::NSF,3" + e);
+        EXPECT_EQ(Paths(ParsePls(pls)), (std::vector<std::string>{"a.nsf", "b.nsf"})) << int(e.back());
+    }
+}
+
 TEST(ReadPlaylist, FailsOnlyWhenTheListCannotBeRead) {
     TempDir dir;
     WriteText(dir / "list.m3u", "a.nsf\n");
     WriteText(dir / "empty.m3u", "");
     WriteBytes(dir / "binary.m3u", {0x00, 0xFF, 0x0A, 0x01, 0x02, 0x00});
     std::filesystem::create_directory(dir / "folder.m3u");
+    ASSERT_EQ(mkfifo((dir / "fifo.m3u").c_str(), 0600), 0);
 
     EXPECT_EQ(ReadPlaylist(dir / "list.m3u", ListFormat::M3u)->size(), 1u);
     EXPECT_TRUE(ReadPlaylist(dir / "empty.m3u", ListFormat::M3u)->empty());
     EXPECT_TRUE(ReadPlaylist(dir / "binary.m3u", ListFormat::M3u)->empty());
     EXPECT_FALSE(ReadPlaylist(dir / "missing.m3u", ListFormat::M3u).has_value());
     EXPECT_FALSE(ReadPlaylist(dir / "folder.m3u", ListFormat::Pls).has_value());
+    std::string why;
+    EXPECT_FALSE(ReadPlaylist(dir / "fifo.m3u", &why).has_value()) << "never waited on";
+    EXPECT_EQ(why, "not a regular file");
 
     WriteText(dir / "Radio.PLS", "File1=a.nsf\n");
     EXPECT_EQ(ReadPlaylist(dir / "Radio.PLS")->size(), 1u) << "the format comes from the extension";

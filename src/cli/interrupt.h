@@ -1,0 +1,8 @@
+#pragma once
+
+// Ctrl-C, SIGTERM and SIGHUP ask the running command to stop, so that it
+// ends the normal way and cleans up after itself (extracted archives,
+// unfinished recordings). A second signal ends the program at once.
+void InstallInterruptHandlers();
+// Whether such a signal has arrived.
+bool InterruptRequested();

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "output/wave_file.h"
+
+class CNSF;
+
+// The longest recording anyone may ask for: a day.
+constexpr int kMaxRecordSeconds = 24 * 60 * 60;
+
+// What the recording dialog (or the command line) asks for.
+struct RecordRequest {
+    std::string fileName;
+    int seconds = 0;
+    bool fadeOut = false;
+    // Files the recording must never overwrite: what the user opened (an
+    // archive, a list entry). The loaded file itself is always protected.
+    std::vector<std::filesystem::path> inputs = {};
+    // Asked after every frame; true ends the recording and keeps no file.
+    std::function<bool()> stop = {};
+    // Past this much data the file is written as RF64 (lowered by tests).
+    std::uint64_t maxPlainDataBytes = CWAVEFILE::kMaxPlainDataBytes;
+};
+
+struct RecordResult {
+    bool ok = false;
+    std::string error;            // why it failed, for the user
+    std::uint64_t dataBytes = 0;  // sample bytes written
+};
+
+// Called after each rendered frame with (frames done, frames in all).
+using RecordProgress = std::function<void(int done, int total)>;
+
+// Restarts the current song and renders `seconds` of it into a 16-bit mono
+// WAV file at the player's sampling rate, as fast as the machine allows. The
+// last 299 frames fade out linearly when asked. The song is restarted even
+// when the file cannot be written. The file replaces an existing one only
+// when the recording is complete; a failed or stopped recording leaves no
+// file behind. An output that is one of the inputs is refused.
+RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordProgress& progress = {});
+
+// The suggested file name: the path with its file name's own extension
+// replaced by "wav", or ".wav" appended when the file name has none.
+std::string DefaultRecordingName(const std::string& path);
