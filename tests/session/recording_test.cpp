@@ -28,6 +28,11 @@ protected:
     std::vector<std::uint8_t> Record(int seconds, bool fade) {
         const auto path = home / "out.wav";
         const RecordResult r = RecordWav(*player, {path.string(), seconds, fade});
+        EXPECT_TRUE(r.ok) << r.error;
+        return ReadBytes(path);
+    }
+};
+
 TEST_F(Recording, LeavesTheMetersOnForWhatPlaysNext) {
     Record(1, false);
     std::vector<std::int16_t> frame(735);
@@ -40,11 +45,6 @@ TEST_F(Recording, LeavesTheMetersOnForWhatPlaysNext) {
     }
     EXPECT_GT(sum, 0);
 }
-
-        EXPECT_TRUE(r.ok) << r.error;
-        return ReadBytes(path);
-    }
-};
 
 TEST_F(Recording, WritesTheExactRiffLayout) {
     const auto b = Record(10, false);
