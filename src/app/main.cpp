@@ -31,10 +31,11 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<MainWindow>(session);
     window->show();
     window->activateWindow();
-    KeyFilter keys([&window](int command) { window->RunCommand(command); },
-                   [&session](bool held) {
-                       if (CNSF* player = session.Player()) player->SetFastPlay(held);
-                   });
+    KeyFilter keys(
+        window.get(), [&window](int command) { window->RunCommand(command); },
+        [&session](bool held) {
+            if (CNSF* player = session.Player()) player->SetFastPlay(held);
+        });
     app.installEventFilter(&keys);
 
     if (!session.Startup(std::make_unique<SdlAudioSink>())) {

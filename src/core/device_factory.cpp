@@ -9,6 +9,8 @@
 #include "chips/vrc6.h"
 #include "core/nsf_header.h"
 #include "fm/vrc7.h"
+#include "midi/apu_midi.h"
+#include "midi/vrc6_midi.h"
 #include "sound/apu.h"
 #include "sound/null_device.h"
 
@@ -37,7 +39,7 @@ constexpr EngineDevices kSoftware{
     Make<CAPU>, {Make<CVRC6>, Make<CVRC7>, Make<CFDS>, Make<CMMC5>, Make<CN106>, Make<CFME7>}};
 constexpr EngineDevices kHardware{Null, {Null, Null, Null, Null, Null, Null}};
 // The MIDI engine has an expansion device for the VRC6 only.
-constexpr EngineDevices kMidi{Null, {Null, Null, Null, Null, Null, Null}};
+constexpr EngineDevices kMidi{Make<CAPUMIDI>, {Make<CVRC6MIDI>, Null, Null, Null, Null, Null}};
 
 // Indexed by SOUND_ENGINE: 0 and 1 software, 2 hardware, 3 MIDI.
 constexpr std::array<EngineDevices, 4> kEngines = {kSoftware, kSoftware, kHardware, kMidi};

@@ -41,6 +41,7 @@ CNSF::CNSF(PlayerServices services)
       makeDevices_(std::move(services.makeDevices)),
       ownsSettings_(services.ownsSettings),
       sound_(services.sound),
+      midiPorts_(services.midiPorts),
       ini_(services.settingsFolder / "sorvel.ini"),
       memory_(std::make_unique<MemoryImage>()) {
     cpu_ = std::make_unique<C6502>(*this, *memory_);
@@ -73,9 +74,12 @@ CNSF::~CNSF() {
 // ---- Loading and songs ------------------------------------------------------
 
 bool CNSF::Load(const std::string& path) {
-    const auto bytes = ReadNsfFileBytes(path);
+    std::string why;
+    const auto bytes = ReadNsfFileBytes(path, &why);
     if (!bytes) {
         log_.Write(kOpenFailed);
+        log_.Write(": '" + path + "': " + why + "\n");
+        loadError_ = why;
         loaded_ = false;
         return false;
     }
@@ -87,11 +91,14 @@ bool CNSF::LoadBytes(std::span<const std::uint8_t> bytes, const std::string& pat
     if (!read.file) {
         if (read.error == NsfReadResult::Error::Malformed) {
             log_.Write(kMalformed + read.reason + "\n");
+            loadError_ = read.reason;
         } else {
             log_.Write(kNotNsf);
+            loadError_ = "not an NSF file";
         }
         return false;
     }
+    loadError_.clear();
     NsfFile& file = *read.file;
     if (!file.metadataProblem.empty()) log_.Write(kMetadataIgnored + file.metadataProblem + "\n");
     if (const auto features = file.metadata.UnsupportedFeatures(); !features.empty()) {
@@ -287,7 +294,14 @@ std::uint8_t CNSF::BusRead(std::uint16_t address) {
 // ---- Devices -------------------------------------------------------------------
 
 DeviceContext CNSF::MakeContext() {
-    return DeviceContext{*this, *memory_, apuRegisters_, soundState_, settings_.samplingRate, sound_};
+    return DeviceContext{*this,
+                         *memory_,
+                         apuRegisters_,
+                         soundState_,
+                         settings_.samplingRate,
+                         sound_,
+                         midiPorts_,
+                         ini_.Path().parent_path()};
 }
 
 void CNSF::CreateDevices(int engine) {
@@ -301,6 +315,14 @@ void CNSF::CreateDevices(int engine) {
         SetChannelEnabled(channel, channelEnabled_[static_cast<std::size_t>(channel)]);
     }
     deviceA_->Write(0x4015, 0x0F);
+}
+
+void CNSF::SelectEngine(int engine) {
+    if (loaded_) {
+        CreateDevices(engine);
+    } else {
+        settings_.engine = engine;
+    }
 }
 
 void CNSF::SetChannelEnabled(int channel, bool on) {

@@ -25,6 +25,7 @@
 class CDSOUND;
 class Clock;
 class Log;
+class MidiPortProvider;
 class SoundBuffer;
 
 // Builds the device pair for an engine and chip flags (tests put recorders in).
@@ -39,6 +40,8 @@ struct PlayerServices {
     std::filesystem::path settingsFolder;
     CDSOUND* sound = nullptr;
     DeviceFactory makeDevices = MakeDevices;
+    // The MIDI engine's ports (none: the MIDI engine runs without sound).
+    MidiPortProvider* midiPorts = nullptr;
     // The desktop program's session: it makes CURRENT_PATH the working
     // directory at start and saves the settings at exit. Command-line runs
     // only read the settings, so they neither move nor record the user.
@@ -81,6 +84,9 @@ public:
     // `path` names it (for the recording's default name). A file that cannot
     // be played changes nothing.
     bool LoadBytes(std::span<const std::uint8_t> bytes, const std::string& path);
+    // Why the last load failed, for the user ("not an NSF file", "No such
+    // file or directory", ...); empty after a load that worked.
+    const std::string& LoadError() const { return loadError_; }
 
     // CSONGCTRL
     int StartSong(int number) override;
@@ -90,6 +96,12 @@ public:
 
     // Builds a new device pair for `engine` and the loaded file's chip.
     void CreateDevices(int engine);
+    // The engine the next load builds: with a file loaded, a new pair at once.
+    void SelectEngine(int engine);
+    // Where the MIDI engine's devices send from their next creation on (a
+    // recording swaps in a file). Null: nowhere.
+    void SetMidiPorts(MidiPortProvider* ports) { midiPorts_ = ports; }
+    MidiPortProvider* MidiPorts() const { return midiPorts_; }
     void SetChannelEnabled(int channel, bool on);
     int TakeLevel(int channel);
 
@@ -143,6 +155,7 @@ private:
     DeviceFactory makeDevices_;
     bool ownsSettings_;
     CDSOUND* sound_;
+    MidiPortProvider* midiPorts_;
     ProfileFile ini_;
     PlayerSettings settings_;
 
@@ -160,6 +173,7 @@ private:
     std::size_t bankCount_ = 0;
     bool banked_ = false;
     std::string path_;
+    std::string loadError_;
     int currentSong_ = 0;
     bool loaded_ = false;
 

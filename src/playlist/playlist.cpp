@@ -33,28 +33,41 @@ CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log)
     : songCtrl_(songCtrl), clock_(clock), log_(log) {}
 
 bool CPLAYLIST::Open(const std::string& path) {
-    entries_.clear();
-    folder_ = std::filesystem::path(path).parent_path();
+    openError_ = CheckReadableFile(path);
+    if (openError_ != OpenError::None) return false;
     const FileType type = TypeOfPath(path);
     if (type == FileType::M3u || type == FileType::Pls) {
+        auto list = ReadPlaylist(path);
+        if (!list.has_value()) {
+            openError_ = OpenError::UnreadableList;
+            return false;
+        }
+        entries_ = std::move(*list);
+        folder_ = std::filesystem::path(path).parent_path();
         isList_ = true;
+        loaded_ = true;
         currentIndex_ = 0;
         state_ = State::Idle;
-        auto list = ReadPlaylist(path);
-        // Without a readable list nothing may advance: the old entry is gone.
-        loaded_ = list.has_value();
-        if (!loaded_) return false;
-        entries_ = std::move(*list);
         GoTo(1);
         return true;
     }
+    const PlaylistEntry entry = PlaylistEntry::SingleFile(path);
+    const bool archive = type == FileType::Archive;
+    // A file the player refuses leaves the player as it was, so the old
+    // song, its entries and its timing all go on.
+    if (!(archive ? LoadArchiveMember(path, entry.type) : songCtrl_.Load(path))) {
+        openError_ = archive ? OpenError::NoNsfInArchive : OpenError::NotNsf;
+        return false;
+    }
+    entries_.clear();
+    folder_ = std::filesystem::path(path).parent_path();
     isList_ = false;
-    current_ = PlaylistEntry::SingleFile(path);
+    current_ = entry;
+    loaded_ = true;
     Restart();
-    loaded_ = type == FileType::Archive ? LoadArchiveMember(path, current_.type) : songCtrl_.Load(path);
     currentIndex_ = songCtrl_.GetSong();
     TakeSongTimes();
-    return loaded_;
+    return true;
 }
 
 int CPLAYLIST::GoTo(int number) {

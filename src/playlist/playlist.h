@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "playlist/open_error.h"
 #include "playlist/playlist_entry.h"
 
 class CSONGCTRL;
@@ -31,7 +32,10 @@ public:
 
     // Opens a file, archive or list and starts playing it. A single file or
     // archive: whether it loaded. A list: whether the list file could be read.
+    // On failure nothing changes (what plays, the entries, the index, the
+    // timing) and LastOpenError() says why.
     bool Open(const std::string& path);
+    OpenError LastOpenError() const { return openError_; }
     // Plays entry (list) or song (single file) `number`, kept within range;
     // returns the new current index.
     int GoTo(int number);
@@ -77,6 +81,7 @@ private:
     bool loaded_ = false;
     bool isList_ = false;
     std::filesystem::path folder_;
+    OpenError openError_ = OpenError::None;
     // Where the current song stands in a single file's play order; nullopt
     // when it was reached otherwise and is not in the order.
     std::optional<std::size_t> orderPosition_;

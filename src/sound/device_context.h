@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 
 #include "cpu/memory_image.h"
+#include "midi/midi_port.h"
 #include "output/buffer_maker.h"
 #include "sound/cycle_source.h"
 #include "sound/sound_state.h"
@@ -14,8 +16,10 @@ using ApuRegisterFile = std::array<std::uint8_t, 22>;
 
 // What a device is built with: the CPU cycle clock, the memory image (DPCM
 // fetches, FDS RAM), the shared APU register block, the persistent synthesis
-// state, the output sample rate and, where a mixer exists, the maker of the
-// hardware engine's buffers (null otherwise).
+// state, the output sample rate, where a mixer exists the maker of the
+// hardware engine's buffers (null otherwise), where MIDI is offered the
+// MIDI engine's ports (null otherwise), and the settings folder that holds
+// "sorvel.ini" and the MIDI definition.
 struct DeviceContext {
     const CycleSource& cycles;
     MemoryImage& memory;
@@ -23,4 +27,6 @@ struct DeviceContext {
     SoundState& state;
     int samplingRate;
     BufferMaker* buffers = nullptr;
+    MidiPortProvider* midiPorts = nullptr;
+    std::filesystem::path settingsFolder{};
 };

@@ -236,7 +236,8 @@ TEST(KeyTable, MatchesAcceleratorTable101) {
 
 TEST(KeyFilterSpace, HeldSpaceIsFastPlay) {
     std::vector<bool> fast;
-    KeyFilter filter([](int) {}, [&](bool held) { fast.push_back(held); });
+    KeyFilter filter(
+        nullptr, [](int) {}, [&](bool held) { fast.push_back(held); });
     QWidget widget;
     widget.show();
     qApp->installEventFilter(&filter);

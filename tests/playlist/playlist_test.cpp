@@ -1,6 +1,7 @@
 #include "playlist/playlist.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -294,6 +295,40 @@ TEST_F(Playlist, OpeningAnArchivePlaysItsFirstNsfAsASingleFile) {
     EXPECT_EQ(player.loads.back().path, (dir / "docs.zip").string())
         << "the player rejects the archive itself";
     EXPECT_NE(ReadText(log.FilePath()).find("*.NSF"), std::string::npos);
+}
+
+TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
+    Nsf(dir / "a.nsf", "a");
+    Nsf(dir / "b.nsf", "b");
+    WriteText(dir / "list.m3u", "a.nsf::NSF,2,,0:10,,0\nb.nsf::NSF,3\n");
+    ASSERT_TRUE(list.Open((dir / "list.m3u").string()));
+    Run(4000);
+    WriteText(dir / "notes.txt", "not an NSF file");
+    fs::create_directories(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "pipe.nsf").c_str(), 0600), 0);
+    WriteArchive(dir / "docs.zip", ArchiveKind::Zip, {{"readme.txt", "hi"}});
+    const std::vector<int> starts = player.starts;
+    const struct {
+        const char* name;
+        OpenError error;
+    } cases[] = {
+        {"missing.nsf", OpenError::Missing}, {"missing.m3u", OpenError::Missing},
+        {"folder", OpenError::Folder},       {"pipe.nsf", OpenError::NotRegularFile},
+        {"notes.txt", OpenError::NotNsf},    {"docs.zip", OpenError::NoNsfInArchive},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(list.Open((dir / c.name).string())) << c.name;
+        EXPECT_EQ(list.LastOpenError(), c.error) << c.name;
+        EXPECT_TRUE(list.IsList()) << c.name;
+        EXPECT_EQ(list.Entries().size(), 2u) << c.name;
+        EXPECT_EQ(list.CurrentIndex(), 1) << c.name;
+        EXPECT_EQ(list.Elapsed(0), 4000) << c.name;
+        EXPECT_EQ(player.starts, starts) << c.name;
+    }
+    EXPECT_LE(RunUntilLoads(player.loads.size() + 1), 6000u + 3 * kStep) << "the advance still comes on time";
+    EXPECT_EQ(list.CurrentIndex(), 2);
+    EXPECT_TRUE(list.Open((dir / "a.nsf").string()));
+    EXPECT_EQ(list.LastOpenError(), OpenError::None);
 }
 
 }  // namespace
