@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "chips/fixed_ring.h"
+#include "sound/fixed_ring.h"
 #include "sound/sample_runs.h"
 
 // A register write for one MMC5 pulse, decoded when the CPU made it.

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/nsf_file.h"
 #include "cpu/c6502.h"
 #include "output/dsound.h"

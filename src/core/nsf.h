@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/profile.h"
 #include "core/device_factory.h"
 #include "core/machine.h"
 #include "core/nsf_header.h"
 #include "core/nsf_metadata.h"
-#include "core/profile.h"
 #include "core/settings.h"
 #include "core/song_ctrl.h"
 #include "cpu/cpu.h"

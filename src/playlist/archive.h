@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/temp_folder.h"
 #include "core/nsf_file.h"
-#include "core/temp_folder.h"
 
 struct archive;
 struct archive_entry;

@@ -4,8 +4,8 @@
 #include <climits>
 #include <system_error>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/song_ctrl.h"
 #include "playlist/archive.h"
 #include "playlist/entry_path.h"

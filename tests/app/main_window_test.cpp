@@ -21,7 +21,7 @@
 #include "app/sound_settings_dialog.h"
 #include "app/texts.h"
 #include "app/waveform_window.h"
-#include "output/recording.h"
+#include "session/recording.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "app/app_fixture.h"
 #include "app/texts.h"
-#include "core/profile.h"
+#include "base/profile.h"
 #include "playlist/archive_maker.h"
 
 namespace {

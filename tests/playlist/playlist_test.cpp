@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "playlist/archive_maker.h"
 #include "playlist/fake_song_ctrl.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "output/recording.h"
+#include "session/recording.h"
 
 #include <cstring>
 #include <filesystem>

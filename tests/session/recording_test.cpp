@@ -1,4 +1,4 @@
-#include "output/recording.h"
+#include "session/recording.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
