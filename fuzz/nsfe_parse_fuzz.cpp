@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_encoding.h"
 #include "core/nsf_file.h"
-#include "core/text_encoding.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_encoding.h"
 #include "core/nsf_file.h"
-#include "core/text_encoding.h"
 #include "support/nsfe_writer.h"
 #include "support/test_support.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/nsf.h"
 #include "support/nsfe_writer.h"
 #include "support/test_support.h"

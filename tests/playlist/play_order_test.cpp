@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "playlist/fake_song_ctrl.h"
 #include "playlist/playlist.h"
 #include "support/test_support.h"
