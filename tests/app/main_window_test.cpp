@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -75,6 +76,30 @@ TEST_F(Main, MenuCommandsAndArrowKeysStepTheSongs) {
     window->RunCommand(cmd::kTenAhead);
     window->RunCommand(cmd::kTenBack);
     EXPECT_EQ(window->Text(MainWindow::kSong), "1/5");
+}
+
+TEST_F(Main, AFileWithTrackTitlesShowsTheTrackAndStepsInItsOrder) {
+    const auto titleTip = [this] {
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->text() == window->Text(MainWindow::kTitle)) return label->toolTip();
+        }
+        return QString();
+    };
+    window->OpenFile(QString::fromStdString(FixturePath("song_select.nsfe")));
+    EXPECT_EQ(window->Text(MainWindow::kTitle), Utf8("Song Select — Track 2 ♪"));
+    EXPECT_EQ(titleTip(), Utf8("Song Select — Track 2 ♪"));
+    EXPECT_EQ(window->Text(MainWindow::kArtist), "Sorvel tests");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);  // the order is 5, 3, 1
+    EXPECT_EQ(window->Text(MainWindow::kSong), "5/5");
+    EXPECT_EQ(window->Text(MainWindow::kTitle), Utf8("Song Select — Track 5 ♪"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(window->Text(MainWindow::kSong), "3/5");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down);  // ten back goes by number
+    EXPECT_EQ(window->Text(MainWindow::kSong), "1/5");
+
+    window->OpenFile(QString::fromStdString(FixturePath("song_select.nsf")));
+    EXPECT_EQ(window->Text(MainWindow::kTitle), "Song Select");
+    EXPECT_EQ(titleTip(), "Song Select");
 }
 
 // Whether a frame of output has any change in it.
