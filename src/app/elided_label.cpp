@@ -4,7 +4,7 @@
 
 void ElidedLabel::SetFullText(const QString& text) {
     setText(text);
-    UpdateToolTip();
+    setToolTip(text);
 }
 
 QString ElidedLabel::ShownText() const {
@@ -15,13 +15,4 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, ShownText());
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    UpdateToolTip();
-}
-
-void ElidedLabel::UpdateToolTip() {
-    setToolTip(ShownText() == text() ? QString() : text());
 }

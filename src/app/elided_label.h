@@ -4,7 +4,7 @@
 
 // A one-line label whose text, when it is wider than the label, ends in "…"
 // at a whole character instead of being cut through a glyph; the full text
-// is then its tooltip. text() is always the full text.
+// is its tooltip. text() is always the full text.
 class ElidedLabel final : public QLabel {
 public:
     explicit ElidedLabel(QWidget* parent = nullptr) : QLabel(parent) {}
@@ -15,8 +15,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void UpdateToolTip();
 };

@@ -93,12 +93,11 @@ TEST_F(Layout, ALongTitleEndsInAnEllipsisWithTheWholeTitleAsTooltip) {
         const QString full = QString::fromStdString(c.title);
         EXPECT_EQ(window->Text(MainWindow::kTitle), full);
         EXPECT_LE(field->fontMetrics().horizontalAdvance(field->ShownText()), field->contentsRect().width());
+        EXPECT_EQ(field->toolTip(), full);
         if (c.fits) {
             EXPECT_EQ(field->ShownText(), full);
-            EXPECT_TRUE(field->toolTip().isEmpty());
         } else {
             EXPECT_TRUE(field->ShownText().endsWith(QChar(0x2026))) << field->ShownText().toStdString();
-            EXPECT_EQ(field->toolTip(), full);
         }
     }
 }
