@@ -14,7 +14,7 @@
 #include "base/log.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
-#include "output/sdl_audio_sink.h"
+#include "platform/sdl_audio_sink.h"
 
 int main(int argc, char** argv) {
     // libarchive needs a UTF-8 character type for non-ASCII member names.
