@@ -58,4 +58,33 @@ TEST_F(PlaylistPlayer, OpensAnArchiveAndStepsThroughItsSongs) {
     EXPECT_EQ(Ram(0x0200), 4);
 }
 
+TEST_F(PlaylistPlayer, AnNsfeFilePlaysItsOwnTimesInItsOrderAndArchivesHoldIt) {
+    // song_select.nsfe: songs 1-5 of 2, 3, 4, 5 s and unknown length, fades of 250 ms a song; order 5, 3, 1.
+    ASSERT_TRUE(list->Open(FixturePath("song_select.nsfe")));
+    EXPECT_EQ(list->CurrentIndex(), 2);
+    EXPECT_EQ(list->Current().time, 3000);
+    EXPECT_EQ(list->Current().fade, 500);
+    Idle(3001);
+    Idle(1);
+    Idle(501);  // the starting song is not in the order: its start comes next
+    EXPECT_EQ(player->GetSong(), 5);
+    EXPECT_EQ(Ram(0x0200), 4);
+    EXPECT_EQ(list->Current().time, 180000) << "an unknown length";
+    EXPECT_EQ(list->Step(+1), 3);
+    EXPECT_EQ(list->Step(-10), 1);
+
+    // The content decides, not the name; an archive's NSF type takes .nsfe members.
+    fs::copy_file(FixturePath("song_select.nsfe"), dir / "tune.nsf");
+    ASSERT_TRUE(list->Open((dir / "tune.nsf").string()));
+    EXPECT_EQ(player->Metadata().TrackTitle(2), "Track 2 \u266A");
+    archives.Write(dir / "pack.zip",
+                   {{"readme.txt", "hi"}, {"select.NSFE", ReadText(FixturePath("song_select.nsfe"))}});
+    ASSERT_TRUE(list->Open((dir / "pack.zip").string()));
+    EXPECT_EQ(list->Current().time, 3000);
+    WriteText(dir / "list.m3u", "pack.zip::NSFE,4\n");
+    ASSERT_TRUE(list->Open((dir / "list.m3u").string()));
+    EXPECT_EQ(player->GetSong(), 4);
+    EXPECT_EQ(player->Metadata().format, NsfMetadata::Format::Nsfe);
+}
+
 }  // namespace
