@@ -17,7 +17,7 @@
 #include "base/log.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
-#include "output/sdl_audio_sink.h"
+#include "platform/sdl_audio_sink.h"
 
 namespace {
 
