@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -121,6 +122,15 @@ QString MainWindow::Text(TextId id) const {
 QAction* MainWindow::Action(int command) const {
     const auto it = actions_.find(command);
     return it != actions_.end() ? it->second : nullptr;
+}
+
+void MainWindow::Quit() {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog != nullptr && dialog->isModal() && dialog->isVisible()) dialog->reject();
+    }
+    close();
 }
 
 void MainWindow::RunCommand(int command) {

@@ -33,6 +33,9 @@ public:
 
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
 
+    // Ends the program from outside (a signal): open menus and modal
+    // dialogs close first, so that the normal shutdown follows.
+    void Quit();
     // Runs a command of the menu or the accelerators.
     void RunCommand(int command);
     // Opens a file, archive or list through the playlist and shows it; on

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "playlist/archive_maker.h"
+#include "platform/archive_maker.h"
 #include "support/test_support.h"
 
 namespace {
