@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/log.h"
+#include "base/log.h"
 
 void DeviceNotice::BufferRefused(const std::string& what) {
     if (told_) return;

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/nsf.h"
 #include "output/dsound.h"
 #include "output/offline_sink.h"

@@ -56,9 +56,8 @@ unsigned Word(std::span<const std::uint8_t> nsf, std::size_t at) {
 std::vector<std::uint8_t> NsfeChunkBytes(std::string_view id, std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> out;
     Le32(out, static_cast<std::uint32_t>(data.size()));
-    // One byte at a time: GCC 12 at -O2 (the sanitizer builds) takes a range
-    // insert here for a read past a zero-sized region and stops the build.
-    for (char c : id) out.push_back(static_cast<std::uint8_t>(c));
+    for (const char c : id)
+        out.push_back(static_cast<std::uint8_t>(c));  // insert() trips a false GCC overread warning
     Append(out, data);
     return out;
 }

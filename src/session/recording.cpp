@@ -1,0 +1,162 @@
+#include "session/recording.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "core/device_factory.h"
+#include "core/nsf.h"
+#include "output/audio_sink.h"
+#include "output/dsound.h"
+#include "output/offline_sink.h"
+
+namespace {
+constexpr int kFramesPerSecond = 60;
+constexpr int kFadeFrames = 300;
+
+// The software engine's samples come from the devices, at the player's rate.
+class DeviceFrames {
+public:
+    explicit DeviceFrames(CNSF& player) : player_(player) {}
+    int Rate() const { return player_.SamplingRate(); }
+    void Make(std::vector<std::int16_t>& frame) {
+        player_.NextMixedSamples(frame.data(), frame.size());
+        player_.EndDeviceBlocks();
+    }
+
+private:
+    CNSF& player_;
+};
+
+// The hardware engine's devices make no samples: they play buffers of a
+// mixer. For the recording they are rebuilt on a mixer of their own whose
+// left channel is taken after every frame, and put back on the live mixer
+// afterwards, so nothing is heard meanwhile.
+class MixerFrames {
+public:
+    explicit MixerFrames(CNSF& player)
+        : player_(player), mixer_(MakeMixer(sink_)), stereo_(2 * kOutputRate / kFramesPerSecond) {
+        mixer_->Init();
+        player_.MoveDevicesTo(mixer_.get());
+    }
+    ~MixerFrames() { player_.MoveDevicesTo(nullptr); }
+    MixerFrames(const MixerFrames&) = delete;
+    MixerFrames& operator=(const MixerFrames&) = delete;
+
+    int Rate() const { return static_cast<int>(kOutputRate); }
+    void Make(std::vector<std::int16_t>& frame) {
+        sink_->Pull(stereo_.data(), frame.size());
+        for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = stereo_[2 * i];
+    }
+
+private:
+    static std::unique_ptr<CDSOUND> MakeMixer(OfflineSink*& sink) {
+        auto owned = std::make_unique<OfflineSink>(kOutputRate / kFramesPerSecond);
+        sink = owned.get();
+        return std::make_unique<CDSOUND>(std::move(owned), nullptr);
+    }
+
+    CNSF& player_;
+    OfflineSink* sink_ = nullptr;
+    std::unique_ptr<CDSOUND> mixer_;
+    std::vector<std::int16_t> stereo_;
+};
+
+std::string Reason(const std::string& what, const std::string& path, int error) {
+    return what + " '" + path + "': " + (error != 0 ? std::strerror(error) : "I/O error");
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// The input the output would destroy, if any.
+const std::filesystem::path* OverwrittenInput(const std::filesystem::path& output,
+                                              const std::vector<std::filesystem::path>& inputs) {
+    for (const auto& input : inputs) {
+        if (SameFile(output, input)) return &input;
+    }
+    return nullptr;
+}
+
+// Nobody watches the meters of a render; they come back for whatever plays next.
+class MetersOff {
+public:
+    explicit MetersOff(CNSF& player) : player_(player) { player_.SetMetering(false); }
+    ~MetersOff() { player_.SetMetering(true); }
+    MetersOff(const MetersOff&) = delete;
+    MetersOff& operator=(const MetersOff&) = delete;
+
+private:
+    CNSF& player_;
+};
+
+template <class Frames>
+RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
+                    const RecordProgress& progress) {
+    const int rate = source.Rate();
+    const int samplesPerFrame = rate / kFramesPerSecond;
+    std::vector<std::int16_t> frame(static_cast<std::size_t>(samplesPerFrame));
+    const int frames = request.seconds > 0 ? request.seconds * kFramesPerSecond : 0;
+    const std::uint64_t expectedBytes =
+        static_cast<std::uint64_t>(frames) * frame.size() * sizeof(std::int16_t);
+
+    std::vector<std::filesystem::path> inputs = request.inputs;
+    inputs.emplace_back(player.Path());
+    const std::filesystem::path* input = OverwrittenInput(request.fileName, inputs);
+    CWAVEFILE wav(request.maxPlainDataBytes);
+    const bool opened =
+        input == nullptr &&
+        wav.Open(request.fileName, WaveFormat::Pcm16Mono(static_cast<std::uint32_t>(rate)), expectedBytes);
+    player.StartSong(player.GetSong());
+    if (input != nullptr) {
+        return {false, "will not overwrite the input file '" + input->string() + "' with the recording"};
+    }
+    if (!opened) return {false, Reason("cannot create", request.fileName, wav.Error())};
+
+    const MetersOff metersOff(player);
+    for (int i = 0; i < frames; ++i) {
+        player.RunEmulationFrame();
+        source.Make(frame);
+        if (const int remaining = frames - i; request.fadeOut && remaining < kFadeFrames) {
+            for (auto& sample : frame) sample = static_cast<std::int16_t>(sample * remaining / kFadeFrames);
+        }
+        std::size_t written = 0;
+        if (!wav.Write(frame.data(), frame.size() * sizeof(std::int16_t), written)) {
+            wav.Abandon();
+            return {false, Reason("cannot write", request.fileName, wav.Error())};
+        }
+        if (progress) progress(i + 1, frames);
+        if (request.stop && request.stop()) {
+            wav.Abandon();
+            return {false, "recording of '" + request.fileName + "' stopped; nothing was written"};
+        }
+    }
+    if (!wav.Close(0)) return {false, Reason("cannot finish", request.fileName, wav.Error())};
+    return {true, {}, expectedBytes, rate};
+}
+
+}  // namespace
+
+RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordProgress& progress) {
+    if (!player.IsLoaded()) return {false, "nothing is loaded"};
+    if (request.seconds > kMaxRecordSeconds) {
+        return {false, "cannot record " + std::to_string(request.seconds) + " seconds: at most " +
+                           std::to_string(kMaxRecordSeconds) + " (a day)"};
+    }
+    if (player.Engine() == static_cast<int>(SoundEngine::Hardware)) {
+        MixerFrames source(player);
+        return Render(player, source, request, progress);
+    }
+    DeviceFrames source(player);
+    return Render(player, source, request, progress);
+}
+
+std::string DefaultRecordingName(const std::string& path) {
+    std::filesystem::path p(path);
+    if (!p.has_filename()) return path + ".wav";
+    p.replace_extension("wav");
+    return p.string();
+}
