@@ -15,7 +15,9 @@
 #include "app/dialog_units.h"
 #include "app/fonts.h"
 #include "app/texts.h"
+#include "core/device_factory.h"
 #include "core/nsf.h"
+#include "output/midi_recording.h"
 #include "output/recording.h"
 #include "playlist/playlist.h"
 
@@ -37,7 +39,10 @@ RecordDialog::RecordDialog(CNSF& player, const CPLAYLIST& playlist, QWidget* par
     setFixedSize(du.Size(203, 65));
 
     (new QLabel(QString::fromUtf8(text::kFileName), this))->setGeometry(du.Rect(5, 5, 65, 8));
-    fileName_ = new QLineEdit(QString::fromStdString(DefaultRecordingName(player.Path())), this);
+    // The MIDI engine makes no samples: it records the messages it sends, as a MIDI file.
+    const std::string suggested =
+        MidiEngine() ? DefaultMidiRecordingName(player.Path()) : DefaultRecordingName(player.Path());
+    fileName_ = new QLineEdit(QString::fromStdString(suggested), this);
     fileName_->setMaxLength(256);
     fileName_->setGeometry(du.Rect(5, 15, 180, 12));
     auto* browse = new QPushButton(QString::fromUtf8(text::kBrowse), this);
@@ -78,6 +83,10 @@ RecordDialog::RecordDialog(CNSF& player, const CPLAYLIST& playlist, QWidget* par
     progress_->hide();
 }
 
+bool RecordDialog::MidiEngine() const {
+    return player_.Engine() == static_cast<int>(SoundEngine::Midi);
+}
+
 void RecordDialog::Step(int change) {
     seconds_->setText(
         QString::number(std::clamp(RecordSeconds(seconds_->text()) - change, 0, kMaxRecordSeconds)));
@@ -95,9 +104,9 @@ void RecordDialog::keyPressEvent(QKeyEvent* event) {
 
 void RecordDialog::Browse() {
     QFileDialog dialog(parentWidget(), QString(), QString::fromStdString(player_.Settings().currentPath),
-                       QString::fromUtf8(text::kWavFilters));
+                       QString::fromUtf8(MidiEngine() ? text::kMidiFilters : text::kWavFilters));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("wav"));
+    dialog.setDefaultSuffix(MidiEngine() ? QStringLiteral("mid") : QStringLiteral("wav"));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         fileName_->setText(dialog.selectedFiles().front());
     }
@@ -121,7 +130,8 @@ void RecordDialog::Record() {
             progress_->repaint();
         }
     };
-    const RecordResult result = RecordWav(player_, request, progress);
+    const RecordResult result =
+        MidiEngine() ? RecordMidi(player_, request, progress) : RecordWav(player_, request, progress);
     if (!result.ok) {
         QMessageBox::warning(this, QString::fromUtf8(text::kRecordCaption),
                              QString::fromStdString(result.error));

@@ -3,6 +3,7 @@
 #include "core/nsf.h"
 #include "output/audio_sink.h"
 #include "output/dsound.h"
+#include "platform/live_midi.h"
 #include "playlist/playlist.h"
 
 Session::Session(Clock& clock, Log& log, std::filesystem::path settingsFolder)
@@ -19,7 +20,10 @@ bool Session::Startup(std::unique_ptr<AudioSink> sink) {
         sound_.reset();
         return false;
     }
-    player_ = std::make_unique<CNSF>(PlayerServices{clock_, log_, settingsFolder_, sound_.get()});
+    midi_ = std::make_unique<LiveMidi>(settingsFolder_, log_);
+    PlayerServices services{clock_, log_, settingsFolder_, sound_.get()};
+    services.midiPorts = midi_->Ports();
+    player_ = std::make_unique<CNSF>(std::move(services));
     playlist_ = std::make_unique<CPLAYLIST>(*player_, clock_, &log_);
     return true;
 }
@@ -27,5 +31,6 @@ bool Session::Startup(std::unique_ptr<AudioSink> sink) {
 void Session::Shutdown() {
     playlist_.reset();
     player_.reset();
+    midi_.reset();
     sound_.reset();
 }

@@ -9,10 +9,11 @@ class CDSOUND;
 class CNSF;
 class CPLAYLIST;
 class Clock;
+class LiveMidi;
 class Log;
 
-// The program-wide objects: the mixer, the player and the playlist, made in
-// that order and removed in the reverse order.
+// The program-wide objects: the mixer, the MIDI ports, the player and the
+// playlist, made in that order and removed in the reverse order.
 class Session {
 public:
     Session(Clock& clock, Log& log, std::filesystem::path settingsFolder);
@@ -38,6 +39,7 @@ private:
     Log& log_;
     std::filesystem::path settingsFolder_;
     std::unique_ptr<CDSOUND> sound_;
+    std::unique_ptr<LiveMidi> midi_;
     std::unique_ptr<CNSF> player_;
     std::unique_ptr<CPLAYLIST> playlist_;
     std::string error_;

@@ -68,4 +68,5 @@ inline constexpr const char* kSeconds = "時間(秒)";
 inline constexpr const char* kFadeOut = "曲末をフェードアウトさせる";
 inline constexpr const char* kOk = "OK";
 inline constexpr const char* kWavFilters = "WAV File (*.wav);;All Files (*.*)";
+inline constexpr const char* kMidiFilters = "MIDI File (*.mid);;All Files (*.*)";
 }  // namespace text

@@ -15,6 +15,8 @@ CliPlayer::CliPlayer(Output output) : log(SettingsFolder()) {
             return;
         }
         services.sound = sound.get();
+        midi = std::make_unique<LiveMidi>(SettingsFolder(), log);
+        services.midiPorts = midi->Ports();
     }
     player = std::make_unique<CNSF>(std::move(services));
 }

@@ -7,10 +7,11 @@
 #include "core/log.h"
 #include "core/nsf.h"
 #include "output/dsound.h"
+#include "platform/live_midi.h"
 
 // A player for command-line use: the real clock, the log in the settings
 // folder, and settings that are read but never written back. With sound it
-// also opens the audio device through the mixer.
+// also opens the audio device through the mixer and offers the MIDI ports.
 struct CliPlayer {
     enum class Output { None, Device };
 
@@ -22,6 +23,7 @@ struct CliPlayer {
     SteadyClock clock;
     Log log;
     std::unique_ptr<CDSOUND> sound;
+    std::unique_ptr<LiveMidi> midi;
     std::unique_ptr<CNSF> player;
     std::string error;
 };

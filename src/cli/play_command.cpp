@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/cli_player.h"
 #include "cli/command.h"
+#include "cli/engine_option.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_keys.h"
 #include "playlist/playlist.h"
@@ -37,17 +38,22 @@ int StepFor(TerminalKeys::Key key) {
 }  // namespace
 
 int RunPlay(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"--song", "--seconds"}, {});
+    Arguments parsed(args, {"--song", "--seconds", "--engine"}, {});
     if (!parsed.Error().empty()) return Fail(parsed.Error());
     if (parsed.Positional().size() != 1) return Fail("play needs one FILE (see 'sorvel-cli play --help')");
     const int song = parsed.Number("--song", 0, 1, 256);
     const int seconds = parsed.Number("--seconds", 0, 0, 24 * 60 * 60);
     if (!parsed.Error().empty()) return Fail(parsed.Error());
+    const auto engineName = parsed.Value("--engine");
+    const auto engine = engineName ? EngineByName(*engineName) : std::nullopt;
+    if (engineName && !engine)
+        return Fail("unknown engine '" + *engineName + "' (software, hardware, midi or none)");
 
     const std::string path = ResolveDemo(parsed.Positional()[0]);
     CliPlayer cli(CliPlayer::Output::Device);
     if (!cli.Ready()) return Fail(cli.Error());
     CNSF& player = *cli.player;
+    if (engine) player.SelectEngine(*engine);  // for this run only: the settings are not written
     CPLAYLIST list(player, cli.clock, &cli.log);
     if (!list.Open(path) || !player.IsLoaded()) return Fail("cannot play '" + path + "'");
     if (song != 0) list.GoTo(song);

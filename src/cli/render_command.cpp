@@ -4,12 +4,15 @@
 #include "cli/arguments.h"
 #include "cli/cli_player.h"
 #include "cli/command.h"
+#include "cli/engine_option.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
+#include "core/device_factory.h"
+#include "output/midi_recording.h"
 #include "output/recording.h"
 
 int RunRender(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"-o", "--song", "--seconds"}, {"--fade"});
+    Arguments parsed(args, {"-o", "--song", "--seconds", "--engine"}, {"--fade"});
     if (!parsed.Error().empty()) return Fail(parsed.Error());
     if (parsed.Positional().size() != 1)
         return Fail("render needs one FILE (see 'sorvel-cli render --help')");
@@ -18,29 +21,40 @@ int RunRender(const std::vector<std::string>& args) {
     const int song = parsed.Number("--song", 0, 1, 256);
     const int seconds = parsed.Number("--seconds", 60, 0, kMaxRecordSeconds);
     if (!parsed.Error().empty()) return Fail(parsed.Error());
+    // Rendering is the software engine's job unless another is asked for.
+    const std::string engineName = parsed.Value("--engine").value_or("software");
+    const auto engine = EngineByName(engineName);
+    if (!engine) return Fail("unknown engine '" + engineName + "' (software, hardware, midi or none)");
+    const bool midi = *engine == static_cast<int>(SoundEngine::Midi);
+    if (midi && parsed.Flag("--fade")) return Fail("--fade does not apply to a MIDI file (--engine midi)");
 
     const NsfSource source(parsed.Positional()[0]);
     if (source.Path().empty()) return Fail(source.Error());
     const std::string& path = source.Path();
     CliPlayer cli;
     CNSF& player = *cli.player;
+    // The MIDI recording makes its own devices, with the file as their ports.
+    player.SelectEngine(midi ? static_cast<int>(SoundEngine::Disabled) : *engine);
     if (!player.Load(path)) return Fail("cannot play '" + path + "': not a readable NSF file");
-    // Rendering is the software engine's job whatever the desktop program is set to.
-    if (player.Engine() != 0 && player.Engine() != 1) player.CreateDevices(1);
     if (song != 0) player.StartSong(song);
 
     RecordRequest request{*out, seconds, parsed.Flag("--fade")};
     request.inputs = {source.Given()};
     request.stop = InterruptRequested;
-    const RecordResult result = RecordWav(player, request);
+    const RecordResult result = midi ? RecordMidi(player, request) : RecordWav(player, request);
     if (!result.ok) return Fail(result.error);
     // A device or FIFO as the output has no size to tell.
     std::error_code ec;
     std::string size;
     if (std::filesystem::is_regular_file(*out, ec))
         size = ", " + std::to_string(std::filesystem::file_size(*out, ec)) + " bytes";
-    std::printf("wrote %s: song %d of %d, %d s at %d Hz%s%s\n", out->c_str(), player.GetSong(),
-                player.Header().songCount, seconds, player.SamplingRate(),
-                parsed.Flag("--fade") ? ", faded" : "", size.c_str());
+    if (midi) {
+        std::printf("wrote %s: song %d of %d, %d s as a Standard MIDI File%s\n", out->c_str(),
+                    player.GetSong(), player.Header().songCount, seconds, size.c_str());
+    } else {
+        std::printf("wrote %s: song %d of %d, %d s at %d Hz%s%s\n", out->c_str(), player.GetSong(),
+                    player.Header().songCount, seconds, player.SamplingRate(),
+                    parsed.Flag("--fade") ? ", faded" : "", size.c_str());
+    }
     return 0;
 }

@@ -19,8 +19,8 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
     return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
 }
+}  // namespace
 
-// The input the output would destroy, if any.
 const std::filesystem::path* OverwrittenInput(const std::filesystem::path& output,
                                               const std::vector<std::filesystem::path>& inputs) {
     for (const auto& input : inputs) {
@@ -28,7 +28,6 @@ const std::filesystem::path* OverwrittenInput(const std::filesystem::path& outpu
     }
     return nullptr;
 }
-}  // namespace
 
 RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordProgress& progress) {
     if (!player.IsLoaded()) return {false, "nothing is loaded"};

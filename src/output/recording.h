@@ -33,6 +33,10 @@ struct RecordResult {
     std::uint64_t dataBytes = 0;  // sample bytes written
 };
 
+// The input that writing `output` would destroy, if any.
+const std::filesystem::path* OverwrittenInput(const std::filesystem::path& output,
+                                              const std::vector<std::filesystem::path>& inputs);
+
 // Called after each rendered frame with (frames done, frames in all).
 using RecordProgress = std::function<void(int done, int total)>;
 

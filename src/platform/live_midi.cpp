@@ -1,0 +1,16 @@
+#include "platform/live_midi.h"
+
+#include "core/profile.h"
+#include "midi/midi_port_choice.h"
+#include "platform/rtmidi_ports.h"
+
+LiveMidi::LiveMidi(const std::filesystem::path& settingsFolder, Log& log)
+    : system_(std::make_unique<RtMidiPorts>()),
+      choice_(std::make_unique<MidiPortChoice>(
+          *system_, ReadMidiPortSettings(ProfileFile(settingsFolder / "sorvel.ini")), &log)) {}
+
+LiveMidi::~LiveMidi() = default;
+
+MidiPortProvider* LiveMidi::Ports() {
+    return choice_.get();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "midi/midi_port.h"
+
+class Log;
+class MidiPortChoice;
+class RtMidiPorts;
+
+// The MIDI engine's live ports for a program: the system's ports through
+// RtMidi, chosen by sorvel.ini's [MIDI] section in `settingsFolder`.
+class LiveMidi {
+public:
+    LiveMidi(const std::filesystem::path& settingsFolder, Log& log);
+    ~LiveMidi();
+    LiveMidi(const LiveMidi&) = delete;
+    LiveMidi& operator=(const LiveMidi&) = delete;
+
+    MidiPortProvider* Ports();
+
+private:
+    std::unique_ptr<RtMidiPorts> system_;
+    std::unique_ptr<MidiPortChoice> choice_;
+};
