@@ -17,9 +17,9 @@
 #include "app/texts.h"
 #include "core/device_factory.h"
 #include "core/nsf.h"
-#include "output/midi_recording.h"
-#include "output/recording.h"
 #include "playlist/playlist.h"
+#include "session/midi_recording.h"
+#include "session/recording.h"
 
 int LeadingNumber(const QString& text) {
     const QByteArray bytes = text.toLatin1();

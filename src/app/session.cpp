@@ -3,11 +3,15 @@
 #include "core/nsf.h"
 #include "output/audio_sink.h"
 #include "output/dsound.h"
+#include "platform/libarchive_extractor.h"
 #include "platform/live_midi.h"
 #include "playlist/playlist.h"
 
 Session::Session(Clock& clock, Log& log, std::filesystem::path settingsFolder)
-    : clock_(clock), log_(log), settingsFolder_(std::move(settingsFolder)) {}
+    : clock_(clock),
+      log_(log),
+      settingsFolder_(std::move(settingsFolder)),
+      archives_(std::make_unique<LibArchiveExtractor>()) {}
 
 Session::~Session() {
     Shutdown();
@@ -24,7 +28,7 @@ bool Session::Startup(std::unique_ptr<AudioSink> sink) {
     PlayerServices services{clock_, log_, settingsFolder_, sound_.get()};
     services.midiPorts = midi_->Ports();
     player_ = std::make_unique<CNSF>(std::move(services));
-    playlist_ = std::make_unique<CPLAYLIST>(*player_, clock_, &log_);
+    playlist_ = std::make_unique<CPLAYLIST>(*player_, clock_, &log_, archives_.get());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class ArchiveExtractor;
 class AudioSink;
 class CDSOUND;
 class CNSF;
@@ -38,6 +39,7 @@ private:
     Clock& clock_;
     Log& log_;
     std::filesystem::path settingsFolder_;
+    std::unique_ptr<ArchiveExtractor> archives_;
     std::unique_ptr<CDSOUND> sound_;
     std::unique_ptr<LiveMidi> midi_;
     std::unique_ptr<CNSF> player_;

@@ -8,8 +8,8 @@
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
 #include "core/device_factory.h"
-#include "output/midi_recording.h"
-#include "output/recording.h"
+#include "session/midi_recording.h"
+#include "session/recording.h"
 
 int RunRender(const std::vector<std::string>& args) {
     Arguments parsed(args, {"-o", "--song", "--seconds", "--engine"}, {"--fade"});

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/log.h"
-#include "core/profile.h"
+#include "base/log.h"
+#include "base/profile.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "midi/midi_port.h"
+#include "output/midi_port.h"
 
 class Log;
 class ProfileFile;

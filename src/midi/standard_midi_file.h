@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/midi_port.h"
+#include "output/midi_port.h"
 
 // A Standard MIDI File as the MIDI engine's two ports: type 1, 480 ticks a
 // quarter note at 500000 µs (a conductor track 0), then one track per port

@@ -1,6 +1,6 @@
 #include "platform/live_midi.h"
 
-#include "core/profile.h"
+#include "base/profile.h"
 #include "midi/midi_port_choice.h"
 #include "platform/rtmidi_ports.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "midi/midi_port.h"
+#include "output/midi_port.h"
 
 class Log;
 class MidiPortChoice;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/midi_port.h"
+#include "output/midi_port.h"
 
 class RtMidiOut;
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/log.h"
-#include "core/profile.h"
+#include "base/log.h"
+#include "base/profile.h"
 #include "support/recording_midi.h"
 #include "support/test_support.h"
 
