@@ -20,12 +20,12 @@
 #include "app/fonts.h"
 #include "app/memory_dump_window.h"
 #include "app/record_dialog.h"
-#include "app/session.h"
 #include "app/texts.h"
 #include "app/waveform_window.h"
 #include "core/nsf.h"
 #include "core/nsf_header.h"
 #include "playlist/playlist.h"
+#include "session/session.h"
 
 MainWindow::MainWindow(Session& session, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

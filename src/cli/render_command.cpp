@@ -1,15 +1,19 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "cli/arguments.h"
-#include "cli/cli_player.h"
 #include "cli/command.h"
 #include "cli/engine_option.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
 #include "core/device_factory.h"
+#include "core/nsf.h"
+#include "core/settings_folder.h"
 #include "session/midi_recording.h"
 #include "session/recording.h"
+#include "session/session.h"
 
 int RunRender(const std::vector<std::string>& args) {
     Arguments parsed(args, {"-o", "--song", "--seconds", "--engine"}, {"--fade"});
@@ -31,8 +35,12 @@ int RunRender(const std::vector<std::string>& args) {
     const NsfSource source(parsed.Positional()[0]);
     if (source.Path().empty()) return Fail(source.Error());
     const std::string& path = source.Path();
-    CliPlayer cli;
-    CNSF& player = *cli.player;
+    // No sound device: the recording pulls the samples itself.
+    SteadyClock clock;
+    Log log(SettingsFolder());
+    Session session(clock, log, SettingsFolder(), SettingsUse::ReadOnly);
+    session.Startup(nullptr, nullptr);
+    CNSF& player = *session.Player();
     // The MIDI recording makes its own devices, with the file as their ports.
     player.SelectEngine(midi ? static_cast<int>(SoundEngine::Disabled) : *engine);
     if (!player.Load(path)) return Fail("cannot play '" + path + "': not a readable NSF file");

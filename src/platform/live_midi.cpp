@@ -11,6 +11,10 @@ LiveMidi::LiveMidi(const std::filesystem::path& settingsFolder, Log& log)
 
 LiveMidi::~LiveMidi() = default;
 
-MidiPortProvider* LiveMidi::Ports() {
-    return choice_.get();
+int LiveMidi::PortCount() {
+    return choice_->PortCount();
+}
+
+std::unique_ptr<MidiPort> LiveMidi::Open(int deviceId) {
+    return choice_->Open(deviceId);
 }
