@@ -5,15 +5,26 @@
 
 #include "core/device_factory.h"
 
-std::optional<int> EngineByName(const std::string& name) {
-    static constexpr std::array<std::pair<const char*, SoundEngine>, 4> kNames = {{
-        {"software", SoundEngine::Software},
-        {"hardware", SoundEngine::Hardware},
-        {"midi", SoundEngine::Midi},
-        {"none", SoundEngine::Disabled},
-    }};
-    for (const auto& [text, engine] : kNames) {
-        if (name == text) return static_cast<int>(engine);
+namespace {
+constexpr std::array<std::pair<const char*, SoundEngine>, 3> kEngines{{
+    {"software", SoundEngine::Software0},
+    {"hardware", SoundEngine::Hardware},
+    {"midi", SoundEngine::Midi},
+}};
+}  // namespace
+
+std::optional<int> EngineNamed(const std::string& name) {
+    for (const auto& [engineName, engine] : kEngines) {
+        if (name == engineName) return static_cast<int>(engine);
     }
     return std::nullopt;
+}
+
+std::string EngineNames() {
+    std::string names;
+    for (const auto& [engineName, engine] : kEngines) {
+        if (!names.empty()) names += '|';
+        names += engineName;
+    }
+    return names;
 }

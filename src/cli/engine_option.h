@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
-// The sound engine named on the command line: "software", "hardware",
-// "midi" or "none", as its SOUND_ENGINE value; nothing for any other name.
-std::optional<int> EngineByName(const std::string& name);
+// The sound engines a command can be told to use with --engine NAME, as the
+// SOUND_ENGINE values the player takes.
+std::optional<int> EngineNamed(const std::string& name);
+// "software|hardware|midi": the names EngineNamed knows, for messages and help.
+std::string EngineNames();

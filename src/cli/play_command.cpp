@@ -53,10 +53,11 @@ int RunPlay(const std::vector<std::string>& args) {
     const int song = parsed.Number("--song", 0, 1, 256);
     const int seconds = parsed.Number("--seconds", 0, 0, 24 * 60 * 60);
     if (!parsed.Error().empty()) return Fail(parsed.Error());
+    // Without --engine, play follows SOUND_ENGINE as the desktop program does.
     const auto engineName = parsed.Value("--engine");
-    const auto engine = engineName ? EngineByName(*engineName) : std::nullopt;
+    const auto engine = engineName ? EngineNamed(*engineName) : std::nullopt;
     if (engineName && !engine)
-        return Fail("unknown engine '" + *engineName + "' (software, hardware, midi or none)");
+        return Fail("unknown engine '" + *engineName + "' (use " + EngineNames() + ")");
 
     const std::string path = ResolveDemo(parsed.Positional()[0]);
     SteadyClock clock;

@@ -25,10 +25,10 @@ int RunRender(const std::vector<std::string>& args) {
     const int song = parsed.Number("--song", 0, 1, 256);
     const int seconds = parsed.Number("--seconds", 60, 0, kMaxRecordSeconds);
     if (!parsed.Error().empty()) return Fail(parsed.Error());
-    // Rendering is the software engine's job unless another is asked for.
+    // Without --engine a render uses the software engine, whatever the desktop program is set to.
     const std::string engineName = parsed.Value("--engine").value_or("software");
-    const auto engine = EngineByName(engineName);
-    if (!engine) return Fail("unknown engine '" + engineName + "' (software, hardware, midi or none)");
+    const auto engine = EngineNamed(engineName);
+    if (!engine) return Fail("unknown engine '" + engineName + "' (use " + EngineNames() + ")");
     const bool midi = *engine == static_cast<int>(SoundEngine::Midi);
     if (midi && parsed.Flag("--fade")) return Fail("--fade does not apply to a MIDI file (--engine midi)");
 
@@ -61,8 +61,8 @@ int RunRender(const std::vector<std::string>& args) {
                     player.GetSong(), player.Header().songCount, seconds, size.c_str());
     } else {
         std::printf("wrote %s: song %d of %d, %d s at %d Hz%s%s\n", out->c_str(), player.GetSong(),
-                    player.Header().songCount, seconds, player.SamplingRate(),
-                    parsed.Flag("--fade") ? ", faded" : "", size.c_str());
+                    player.Header().songCount, seconds, result.rate, parsed.Flag("--fade") ? ", faded" : "",
+                    size.c_str());
     }
     return 0;
 }
