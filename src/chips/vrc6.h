@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 
-#include "chips/chip_clock.h"
 #include "chips/peak_meter.h"
-#include "chips/timed_write_queue.h"
+#include "sound/chip_clock.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
+#include "sound/timed_write_queue.h"
 
 // Konami VRC6 in the software engine: two pulse channels ($9000-$9002,
 // $A000-$A002) and a sawtooth ($B000-$B002), replayed from a timed write
@@ -48,6 +48,9 @@ private:
     void SetPeriod(int channel, int period);
     int SamplePulse(int pulse);
     int SampleSawtooth();
+    // One channel through a run with no write in it, added to `out`.
+    void AddPulse(int pulse, std::int16_t* out, int count);
+    void AddSawtooth(std::int16_t* out, int count);
 
     const CycleSource& cycles_;
     int sampleRate_;

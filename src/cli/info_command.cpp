@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/text_encoding.h"
 #include "cli/command.h"
 #include "cli/nsf_source.h"
 #include "core/nsf_file.h"
-#include "core/text_encoding.h"
 #include "playlist/file_type.h"
 #include "playlist/playlist_parser.h"
 

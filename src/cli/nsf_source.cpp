@@ -2,9 +2,8 @@
 
 #include <filesystem>
 
-#include "cli/cli_player.h"
 #include "cli/error_text.h"
-#include "playlist/archive.h"
+#include "platform/libarchive_extractor.h"
 #include "playlist/file_type.h"
 #include "playlist/open_error.h"
 
@@ -15,9 +14,11 @@ NsfSource::NsfSource(const std::string& argument) : given_(ResolveDemo(argument)
         error_ = "cannot open '" + given_ + "': " + ReasonText(error);
         return;
     }
-    archive_ = std::make_unique<CARC>(MemberPattern("NSF"), given_);
-    if (!archive_->FindExtracted(path_)) {
+    archive_ = LibArchiveExtractor().Extract(MemberPattern("NSF"), given_);
+    if (archive_->Extracted().empty()) {
         error_ = "cannot open '" + given_ + "': " + ReasonText(OpenError::NoNsfInArchive, archive_->Errors());
+    } else {
+        path_ = archive_->Extracted().front().string();
     }
 }
 
@@ -26,4 +27,12 @@ NsfSource::~NsfSource() = default;
 std::string NsfSource::Describe() const {
     if (!archive_ || path_.empty()) return "'" + given_ + "'";
     return "'" + given_ + "' (its member " + std::filesystem::path(path_).filename().string() + ")";
+}
+
+std::string ResolveDemo(const std::string& path) {
+    std::error_code ec;
+    if (path != "demo" || std::filesystem::is_regular_file(path, ec)) return path;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return path;
+    return (exe.parent_path() / "demo" / "demo.nsf").string();
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/regular_file.h"
 #include "core/nsfe_chunks.h"
 #include "core/nsfe_file.h"
-#include "core/regular_file.h"
 
 namespace {
 // Byte $7C bit 7: the appended metadata may hold a chunk a reader must know.

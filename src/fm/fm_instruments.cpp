@@ -1,6 +1,6 @@
 #include "fm/fm_instruments.h"
 
-#include "core/regular_file.h"
+#include "base/regular_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/regular_file.h"
+#include "base/regular_file.h"
 #include "playlist/file_type.h"
 
 namespace {
