@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/temp_folder.h"
 #include "core/nsf.h"
-#include "core/temp_folder.h"
-#include "output/recording.h"
+#include "session/recording.h"
 
 namespace {
 

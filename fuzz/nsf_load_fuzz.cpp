@@ -6,10 +6,10 @@
 #include <memory>
 #include <span>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/temp_folder.h"
 #include "core/nsf.h"
-#include "core/temp_folder.h"
 
 namespace {
 

@@ -1,13 +1,45 @@
 #include "app/key_filter.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWindow>
 
 #include "app/texts.h"
 
-KeyFilter::KeyFilter(CommandHandler onCommand, FastPlayHandler onFastPlay, QObject* parent)
-    : QObject(parent), onCommand_(std::move(onCommand)), onFastPlay_(std::move(onFastPlay)) {}
+namespace {
+
+// A modal dialog runs its own loop, an open menu and the menu bar in
+// keyboard mode take the arrows and Esc for themselves.
+bool KeysTakenElsewhere() {
+    return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr ||
+           qobject_cast<const QMenuBar*>(QApplication::focusWidget()) != nullptr;
+}
+
+// Shift, Space and the arrows are part of typing there.
+bool TypingInTextField() {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) return false;
+    if (const auto* combo = qobject_cast<const QComboBox*>(focus)) return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(focus) != nullptr ||
+           qobject_cast<const QTextEdit*>(focus) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(focus) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(focus) != nullptr;
+}
+
+}  // namespace
+
+KeyFilter::KeyFilter(const QWidget* mainWindow, CommandHandler onCommand, FastPlayHandler onFastPlay,
+                     QObject* parent)
+    : QObject(parent),
+      mainWindow_(mainWindow),
+      onCommand_(std::move(onCommand)),
+      onFastPlay_(std::move(onFastPlay)) {}
 
 int KeyFilter::CommandFor(int key, Qt::KeyboardModifiers modifiers) {
     const Qt::KeyboardModifiers held =
@@ -39,15 +71,23 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
         qobject_cast<QWindow*>(watched) == nullptr) {
         return false;
     }
-    // A modal dialog runs its own loop, without the accelerators.
-    if (QApplication::activeModalWidget() != nullptr) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Space) {
-        if (!key->isAutoRepeat()) onFastPlay_(type == QEvent::KeyPress);
+    if (key->isAutoRepeat() && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Shift)) return false;
+    // Letting go of Space always ends fast play, wherever the key went meanwhile.
+    if (type == QEvent::KeyRelease) {
+        if (key->key() == Qt::Key_Space) onFastPlay_(false);
         return false;
     }
-    if (type != QEvent::KeyPress) return false;
-    if (key->key() == Qt::Key_Shift && key->isAutoRepeat()) return false;  // one toggle per press
-    if (const int command = CommandFor(key->key(), key->modifiers()); command != 0) onCommand_(command);
+    if (KeysTakenElsewhere()) return false;
+    if (key->key() == Qt::Key_Space) {
+        if (!TypingInTextField()) onFastPlay_(true);
+        return false;
+    }
+    const int command = CommandFor(key->key(), key->modifiers());
+    if (command == 0) return false;
+    if (command != cmd::kOpen && TypingInTextField()) return false;  // Alt+L is no typing
+    if (command == cmd::kExit && (mainWindow_ == nullptr || watched != mainWindow_->windowHandle()))
+        return false;
+    onCommand_(command);
     return false;
 }

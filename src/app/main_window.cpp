@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -10,10 +11,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 
 #include "app/dialog_units.h"
+#include "app/error_texts.h"
 #include "app/fonts.h"
 #include "app/memory_dump_window.h"
 #include "app/record_dialog.h"
@@ -121,6 +124,15 @@ QAction* MainWindow::Action(int command) const {
     return it != actions_.end() ? it->second : nullptr;
 }
 
+void MainWindow::Quit() {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog != nullptr && dialog->isModal() && dialog->isVisible()) dialog->reject();
+    }
+    close();
+}
+
 void MainWindow::RunCommand(int command) {
     // Menu items go through their action, so the mute item's check flips.
     if (QAction* action = Action(command)) {
@@ -194,13 +206,26 @@ void MainWindow::Mute() {
 
 bool MainWindow::OpenFile(const QString& path) {
     CPLAYLIST* playlist = session_.Playlist();
-    const bool opened = playlist != nullptr && playlist->Open(path.left(256).toStdString());
+    if (playlist == nullptr) return false;
+    if (!playlist->Open(path.left(256).toStdString())) {
+        ShowOpenFailure(path, playlist->LastOpenError());
+        return false;
+    }
     // The folder of what the user opened (an archive's own, never where it
     // was unpacked) is where the next open dialog and the next start begin:
     // the working directory, saved as CURRENT_PATH at exit.
-    if (opened) QDir::setCurrent(QFileInfo(path).absolutePath());
+    QDir::setCurrent(QFileInfo(path).absolutePath());
     RefreshDisplay();
-    return opened;
+    return true;
+}
+
+void MainWindow::ShowOpenFailure(const QString& path, OpenError error) {
+    // Modeless, so the song that goes on playing keeps getting its frames.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text::kMainCaption),
+                                OpenFailureMessage(path, error), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 void MainWindow::ChooseFile() {

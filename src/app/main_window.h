@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/sound_settings_dialog.h"
+#include "playlist/open_error.h"
 
 class QAction;
 class QLabel;
@@ -32,10 +33,14 @@ public:
 
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
 
+    // Ends the program from outside (a signal): open menus and modal
+    // dialogs close first, so that the normal shutdown follows.
+    void Quit();
     // Runs a command of the menu or the accelerators.
     void RunCommand(int command);
     // Opens a file, archive or list through the playlist and shows it; on
-    // success its folder becomes the remembered folder.
+    // success its folder becomes the remembered folder, on failure a message
+    // says why and everything goes on as it was.
     bool OpenFile(const QString& path);
     void RefreshDisplay();
 
@@ -59,6 +64,7 @@ private:
     void StepSong(int by);
     void Mute();
     void ChooseFile();
+    void ShowOpenFailure(const QString& path, OpenError error);
     void Record();
 
     Session& session_;

@@ -16,8 +16,8 @@
 #include "app/fonts.h"
 #include "app/texts.h"
 #include "core/nsf.h"
-#include "output/recording.h"
 #include "playlist/playlist.h"
+#include "session/recording.h"
 
 int LeadingNumber(const QString& text) {
     const QByteArray bytes = text.toLatin1();

@@ -3,10 +3,14 @@
 #include "core/nsf.h"
 #include "output/audio_sink.h"
 #include "output/dsound.h"
+#include "platform/libarchive_extractor.h"
 #include "playlist/playlist.h"
 
 Session::Session(Clock& clock, Log& log, std::filesystem::path settingsFolder)
-    : clock_(clock), log_(log), settingsFolder_(std::move(settingsFolder)) {}
+    : clock_(clock),
+      log_(log),
+      settingsFolder_(std::move(settingsFolder)),
+      archives_(std::make_unique<LibArchiveExtractor>()) {}
 
 Session::~Session() {
     Shutdown();
@@ -20,7 +24,7 @@ bool Session::Startup(std::unique_ptr<AudioSink> sink) {
         return false;
     }
     player_ = std::make_unique<CNSF>(PlayerServices{clock_, log_, settingsFolder_, sound_.get()});
-    playlist_ = std::make_unique<CPLAYLIST>(*player_, clock_, &log_);
+    playlist_ = std::make_unique<CPLAYLIST>(*player_, clock_, &log_, archives_.get());
     return true;
 }
 

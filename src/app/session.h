@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class ArchiveExtractor;
 class AudioSink;
 class CDSOUND;
 class CNSF;
@@ -37,6 +38,7 @@ private:
     Clock& clock_;
     Log& log_;
     std::filesystem::path settingsFolder_;
+    std::unique_ptr<ArchiveExtractor> archives_;
     std::unique_ptr<CDSOUND> sound_;
     std::unique_ptr<CNSF> player_;
     std::unique_ptr<CPLAYLIST> playlist_;

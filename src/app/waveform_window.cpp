@@ -1,5 +1,6 @@
 #include "app/waveform_window.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "app/fonts.h"
@@ -50,4 +51,13 @@ void WaveformWindow::Draw() {
 void WaveformWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(rect(), picture_);
+}
+
+void WaveformWindow::keyPressEvent(QKeyEvent* event) {
+    // Esc closes this window, as it does the dialogs.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -3,14 +3,14 @@
 #include <array>
 #include <cstdint>
 
-#include "chips/chip_clock.h"
 #include "chips/fds_envelope.h"
 #include "chips/peak_meter.h"
 #include "chips/rate_divider.h"
-#include "chips/timed_write_queue.h"
+#include "sound/chip_clock.h"
 #include "sound/device_context.h"
 #include "sound/sample_runs.h"
 #include "sound/sound_device.h"
+#include "sound/timed_write_queue.h"
 
 // The Famicom Disk System sound unit in the software engine: one 64-entry
 // wavetable channel with a volume envelope and frequency modulation, fed

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 
-#include "chips/chip_clock.h"
 #include "chips/peak_meter.h"
-#include "chips/timed_write_queue.h"
+#include "sound/chip_clock.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
+#include "sound/timed_write_queue.h"
 
 // Sunsoft FME-7 in the software engine: three square-wave tone channels with
 // a shared envelope generator, in the manner of the AY-3-8910. $C000 selects

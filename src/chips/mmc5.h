@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "chips/chip_clock.h"
 #include "chips/mmc5_pulse.h"
 #include "chips/peak_meter.h"
+#include "sound/chip_clock.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "chips/fixed_ring.h"
+#include "sound/fixed_ring.h"
 #include "sound/sample_runs.h"
 
 // A register write for one MMC5 pulse, decoded when the CPU made it.
@@ -49,6 +49,8 @@ private:
         std::uint32_t nextStamp;
         bool waiting;
         bool Advance();
+        // As many Advance calls as succeed, up to count - 1, at once (see RunClock::Reach).
+        int Reach(int count);
     };
 
     void ApplyDueEvents();

@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdint>
 
-#include "chips/chip_clock.h"
 #include "chips/peak_meter.h"
-#include "chips/timed_write_queue.h"
+#include "sound/chip_clock.h"
 #include "sound/device_context.h"
 #include "sound/sample_runs.h"
 #include "sound/sound_device.h"
+#include "sound/timed_write_queue.h"
 
 // Namco 106 in the software engine: up to eight wavetable channels playing
 // 4-bit samples from a 128-byte sound RAM. The CPU reaches the RAM through

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 
-#include "chips/chip_clock.h"
 #include "chips/peak_meter.h"
-#include "chips/timed_write_queue.h"
+#include "sound/chip_clock.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
+#include "sound/timed_write_queue.h"
 
 // Konami VRC6 in the software engine: two pulse channels ($9000-$9002,
 // $A000-$A002) and a sawtooth ($B000-$B002), replayed from a timed write

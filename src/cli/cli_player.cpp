@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/settings_folder.h"
-#include "output/sdl_audio_sink.h"
+#include "platform/sdl_audio_sink.h"
 
 CliPlayer::CliPlayer(Output output) : log(SettingsFolder()) {
     PlayerServices services{clock, log, SettingsFolder()};

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/nsf.h"
 #include "output/dsound.h"
 

@@ -79,8 +79,9 @@ int RunInfo(const std::vector<std::string>& args) {
     const NsfSource source(args[0]);
     if (source.Path().empty()) return Fail(source.Error());
     const std::string& path = source.Path();
-    const auto bytes = ReadNsfFileBytes(path);
-    if (!bytes) return Fail("cannot open '" + path + "'");
+    std::string why;
+    const auto bytes = ReadNsfFileBytes(path, &why);
+    if (!bytes) return Fail("cannot open '" + path + "': " + why);
     const NsfReadResult read = ReadNsfFile(*bytes);
     if (read.error == NsfReadResult::Error::Malformed) {
         return Fail("'" + path + "' cannot be played: " + read.reason);

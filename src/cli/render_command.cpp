@@ -6,7 +6,7 @@
 #include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
-#include "output/recording.h"
+#include "session/recording.h"
 
 int RunRender(const std::vector<std::string>& args) {
     Arguments parsed(args, {"-o", "--song", "--seconds"}, {"--fade"});

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/nsf_file.h"
 #include "cpu/c6502.h"
 #include "output/dsound.h"
@@ -74,9 +74,12 @@ CNSF::~CNSF() {
 // ---- Loading and songs ------------------------------------------------------
 
 bool CNSF::Load(const std::string& path) {
-    const auto bytes = ReadNsfFileBytes(path);
+    std::string why;
+    const auto bytes = ReadNsfFileBytes(path, &why);
     if (!bytes) {
         log_.Write(kOpenFailed);
+        log_.Write(": '" + path + "': " + why + "\n");
+        loadError_ = why;
         loaded_ = false;
         return false;
     }
@@ -88,11 +91,14 @@ bool CNSF::LoadBytes(std::span<const std::uint8_t> bytes, const std::string& pat
     if (!read.file) {
         if (read.error == NsfReadResult::Error::Malformed) {
             log_.Write(kMalformed + read.reason + "\n");
+            loadError_ = read.reason;
         } else {
             log_.Write(kNotNsf);
+            loadError_ = "not an NSF file";
         }
         return false;
     }
+    loadError_.clear();
     NsfFile& file = *read.file;
     if (!file.metadataProblem.empty()) log_.Write(kMetadataIgnored + file.metadataProblem + "\n");
     if (const auto features = file.metadata.UnsupportedFeatures(); !features.empty()) {
@@ -221,16 +227,25 @@ std::int16_t CNSF::NextMixedSample() {
 }
 
 void CNSF::NextMixedSamples(std::int16_t* out, std::size_t count) {
+    constexpr std::size_t kMostAtOnce = 1 << 20;  // keeps the count an int
     while (count > 0) {
-        const std::size_t n = std::min(count, deviceBChunk_.size());
+        const std::size_t n = std::min(count, kMostAtOnce);
         deviceA_->NextSamples(out, static_cast<int>(n));
-        deviceB_->NextSamples(deviceBChunk_.data(), static_cast<int>(n));
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = static_cast<std::int16_t>(std::clamp(out[i] + deviceBChunk_[i], -32768, 32767));
-        }
+        deviceB_->MixInto(out, static_cast<int>(n));
         out += n;
         count -= n;
     }
+}
+
+void CNSF::SetMetering(bool on) {
+    const bool wasOff = !metering_;
+    metering_ = on;
+    if (on && wasOff) {
+        // Whatever a device still holds from the time without meters is not news.
+        for (int channel = 0; channel < kChannelCount; ++channel) TakeLevel(channel);
+    }
+    if (deviceA_) deviceA_->SetMetering(on);
+    if (deviceB_) deviceB_->SetMetering(on);
 }
 
 void CNSF::EndDeviceBlocks() {
@@ -305,6 +320,8 @@ void CNSF::CreateDevices(int engine) {
     DevicePair pair = makeDevices_(engine, header_.chipFlags, MakeContext());
     deviceA_ = std::move(pair.apu);
     deviceB_ = std::move(pair.expansion);
+    deviceA_->SetMetering(metering_);
+    deviceB_->SetMetering(metering_);
     for (int channel = 0; channel <= 5; ++channel) {
         SetChannelEnabled(channel, channelEnabled_[static_cast<std::size_t>(channel)]);
     }
@@ -330,6 +347,7 @@ void CNSF::SetChannelEnabled(int channel, bool on) {
 }
 
 int CNSF::TakeLevel(int channel) {
+    if (!metering_) return 0;
     if (deviceA_ && channel >= 0 && channel < 5) return deviceA_->TakeLevel(channel);
     if (deviceB_ && channel >= 5 && channel < kChannelCount) return deviceB_->TakeLevel(channel - 5);
     return 0;

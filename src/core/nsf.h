@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/profile.h"
 #include "core/device_factory.h"
 #include "core/machine.h"
 #include "core/nsf_header.h"
 #include "core/nsf_metadata.h"
-#include "core/profile.h"
 #include "core/settings.h"
 #include "core/song_ctrl.h"
 #include "cpu/cpu.h"
@@ -84,6 +84,9 @@ public:
     // `path` names it (for the recording's default name). A file that cannot
     // be played changes nothing.
     bool LoadBytes(std::span<const std::uint8_t> bytes, const std::string& path);
+    // Why the last load failed, for the user ("not an NSF file", "No such
+    // file or directory", ...); empty after a load that worked.
+    const std::string& LoadError() const { return loadError_; }
 
     // CSONGCTRL
     int StartSong(int number) override;
@@ -101,6 +104,9 @@ public:
     MidiPortProvider* MidiPorts() const { return midiPorts_; }
     void SetChannelEnabled(int channel, bool on);
     int TakeLevel(int channel);
+    // Level meters on (the default) or off for both devices, now and after
+    // CreateDevices; renders nobody watches turn them off.
+    void SetMetering(bool on);
 
     // One frame of emulation without pacing or streaming: the CPU slices, the
     // PLAY re-entry and both devices' EndFrame.
@@ -170,6 +176,7 @@ private:
     std::size_t bankCount_ = 0;
     bool banked_ = false;
     std::string path_;
+    std::string loadError_;
     int currentSong_ = 0;
     bool loaded_ = false;
 
@@ -178,7 +185,7 @@ private:
     bool ringEnabled_ = false;
     std::array<std::int16_t, kRingSize> ring_{};
     std::size_t ringIndex_ = 0;
-    std::array<std::int16_t, 512> deviceBChunk_{};  // device B's part while mixing a block
+    bool metering_ = true;
     bool playing_ = false;
     int streamVolume_ = 0;
     bool fastPlay_ = false;

@@ -1,8 +1,8 @@
 #include "core/nsf_file.h"
 
 #include <algorithm>
-#include <fstream>
 
+#include "base/regular_file.h"
 #include "core/nsfe_chunks.h"
 #include "core/nsfe_file.h"
 
@@ -73,11 +73,11 @@ NsfReadResult ReadNsfFile(std::span<const std::uint8_t> bytes) {
     return result;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadNsfFileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::vector<std::uint8_t> bytes(kMaxNsfFileBytes + 1);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return bytes;
+std::optional<std::vector<std::uint8_t>> ReadNsfFileBytes(const std::string& path, std::string* error) {
+    FileBytes file = ReadRegularFile(path, kMaxNsfFileBytes + 1);
+    if (!file.ok) {
+        if (error != nullptr) *error = file.error;
+        return std::nullopt;
+    }
+    return std::move(file.bytes);
 }

@@ -41,8 +41,10 @@ struct NsfReadResult {
 
 // The bytes a loader reads of the file at `path`: all of it up to one byte
 // past kMaxNsfFileBytes (so that a file too large is told from one that
-// fits); nullopt when it cannot be opened.
-std::optional<std::vector<std::uint8_t>> ReadNsfFileBytes(const std::string& path);
+// fits); nullopt, with the reason in `error` if given, when it cannot be
+// opened or is not a regular file (a FIFO or device would hang the program).
+std::optional<std::vector<std::uint8_t>> ReadNsfFileBytes(const std::string& path,
+                                                          std::string* error = nullptr);
 
 // Reads an NSF, NSF2 or NSFe file by its magic ("NESM" or "NSFE"), not by its
 // name.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace {
 std::uint16_t Word(std::span<const std::uint8_t> b, std::size_t at) {

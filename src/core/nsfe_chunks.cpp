@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace {
 constexpr std::size_t kChunkHeader = 8;

@@ -1,7 +1,7 @@
 #include "core/settings.h"
 
-#include "core/log.h"
-#include "core/profile.h"
+#include "base/log.h"
+#include "base/profile.h"
 
 namespace {
 constexpr const char* kPath = "Path";

@@ -1,6 +1,6 @@
 #include "fm/fm_instruments.h"
 
-#include <fstream>
+#include "base/regular_file.h"
 
 namespace {
 
@@ -75,14 +75,9 @@ void FmLoadInstrumentSet(FmSynth& synth, std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> FmReadInstrumentFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    // Anything past one set is never read, however large the file.
-    std::vector<std::uint8_t> bytes(kFmSetSize);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::streamsize got = file.gcount();
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return bytes;
+    // Anything past one set is never read, however large the file; a FIFO or
+    // device by that name is not waited on.
+    return ReadRegularFile(path, kFmSetSize).bytes;
 }
 
 void FmLoadInstrumentFile(FmSynth& synth, const std::filesystem::path& path) {

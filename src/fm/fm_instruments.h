@@ -44,7 +44,8 @@ void FmLoadInstrumentRow(std::span<const std::uint8_t, kFmRowSize> row, FmInstru
 // 19) replaces its instrument, the rest get the built-in rows.
 void FmLoadInstrumentSet(FmSynth& synth, std::span<const std::uint8_t> bytes);
 
-// At most one set's worth of bytes from the file; empty if it cannot be read.
+// At most one set's worth of bytes from the file; empty if it cannot be read
+// or is not a regular file.
 std::vector<std::uint8_t> FmReadInstrumentFile(const std::filesystem::path& path);
 
 // FmLoadInstrumentSet with the contents of `path`; a missing or unreadable

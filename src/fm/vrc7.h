@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 
-#include "chips/chip_clock.h"
-#include "chips/timed_write_queue.h"
 #include "fm/fm_synth.h"
+#include "sound/chip_clock.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
+#include "sound/timed_write_queue.h"
 
 // The Konami VRC7 in the software engine: six FM melody channels behind two
 // write ports, $9010 (register select) and $9030 (register data). Writes are

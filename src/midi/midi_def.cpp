@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/profile.h"
+#include "base/profile.h"
 #include "midi/midi_out.h"
 
 namespace {

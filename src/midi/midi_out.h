@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "midi/midi_port.h"
+#include "output/midi_port.h"
 
 // One MIDI output port of the MIDI engine: opens it by device number, sends
 // short messages while sending is enabled, and resets all sixteen channels.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/profile.h"
+#include "base/profile.h"
 
 namespace {
 

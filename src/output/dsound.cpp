@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "output/audio_sink.h"
 #include "output/mixer_buffer.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "core/replacing_file.h"
+#include "base/replacing_file.h"
 
 // The format block of a WAV file's "fmt " chunk.
 struct WaveFormat {

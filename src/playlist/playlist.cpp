@@ -4,10 +4,10 @@
 #include <climits>
 #include <system_error>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/song_ctrl.h"
-#include "playlist/archive.h"
+#include "playlist/archive_extractor.h"
 #include "playlist/entry_path.h"
 #include "playlist/file_type.h"
 #include "playlist/playlist_parser.h"
@@ -29,32 +29,45 @@ bool IsFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log)
-    : songCtrl_(songCtrl), clock_(clock), log_(log) {}
+CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log, ArchiveExtractor* archives)
+    : songCtrl_(songCtrl), clock_(clock), log_(log), archives_(archives) {}
 
 bool CPLAYLIST::Open(const std::string& path) {
-    entries_.clear();
-    folder_ = std::filesystem::path(path).parent_path();
+    openError_ = CheckReadableFile(path);
+    if (openError_ != OpenError::None) return false;
     const FileType type = TypeOfPath(path);
     if (type == FileType::M3u || type == FileType::Pls) {
+        auto list = ReadPlaylist(path);
+        if (!list.has_value()) {
+            openError_ = OpenError::UnreadableList;
+            return false;
+        }
+        entries_ = std::move(*list);
+        folder_ = std::filesystem::path(path).parent_path();
         isList_ = true;
+        loaded_ = true;
         currentIndex_ = 0;
         state_ = State::Idle;
-        auto list = ReadPlaylist(path);
-        // Without a readable list nothing may advance: the old entry is gone.
-        loaded_ = list.has_value();
-        if (!loaded_) return false;
-        entries_ = std::move(*list);
         GoTo(1);
         return true;
     }
+    const PlaylistEntry entry = PlaylistEntry::SingleFile(path);
+    const bool archive = type == FileType::Archive;
+    // A file the player refuses leaves the player as it was, so the old
+    // song, its entries and its timing all go on.
+    if (!(archive ? LoadArchiveMember(path, entry.type) : songCtrl_.Load(path))) {
+        openError_ = archive ? OpenError::NoNsfInArchive : OpenError::NotNsf;
+        return false;
+    }
+    entries_.clear();
+    folder_ = std::filesystem::path(path).parent_path();
     isList_ = false;
-    current_ = PlaylistEntry::SingleFile(path);
+    current_ = entry;
+    loaded_ = true;
     Restart();
-    loaded_ = type == FileType::Archive ? LoadArchiveMember(path, current_.type) : songCtrl_.Load(path);
     currentIndex_ = songCtrl_.GetSong();
     TakeSongTimes();
-    return loaded_;
+    return true;
 }
 
 int CPLAYLIST::GoTo(int number) {
@@ -194,12 +207,15 @@ void CPLAYLIST::LoadCurrent() {
 // player reports that it is no NSF file.
 bool CPLAYLIST::LoadArchiveMember(const std::filesystem::path& archive, const std::string& type) {
     const std::string pattern = MemberPattern(type);
-    CARC extractor(pattern, archive);
-    if (log_ != nullptr) {
-        for (const std::string& error : extractor.Errors()) log_->Write("アーカイブ: " + error + "\n");
+    const std::unique_ptr<ExtractedMembers> extracted =
+        archives_ != nullptr ? archives_->Extract(pattern, archive) : nullptr;
+    if (log_ != nullptr && extracted) {
+        for (const std::string& error : extracted->Errors()) log_->Write("アーカイブ: " + error + "\n");
     }
     std::string member;
-    if (!extractor.FindExtracted(member)) {
+    if (extracted && !extracted->Extracted().empty()) {
+        member = extracted->Extracted().front().string();
+    } else {
         if (log_ != nullptr) {
             log_->Write("アーカイブ: " + archive.filename().string() + " に " + pattern +
                         " のファイルがありません\n");

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "playlist/open_error.h"
 #include "playlist/playlist_entry.h"
 
+class ArchiveExtractor;
 class CSONGCTRL;
 class Clock;
 class Log;
@@ -23,15 +25,19 @@ class CPLAYLIST {
 public:
     enum class State { Idle, Playing, Looping, Fading };
 
-    // `log`, when given, receives the archive extractor's complaints.
-    CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log = nullptr);
+    // `log`, when given, receives the archive extractor's complaints. Without
+    // `archives` an archive is handed to the player as it is (which refuses it).
+    CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log = nullptr, ArchiveExtractor* archives = nullptr);
     virtual ~CPLAYLIST() = default;
     CPLAYLIST(const CPLAYLIST&) = delete;
     CPLAYLIST& operator=(const CPLAYLIST&) = delete;
 
     // Opens a file, archive or list and starts playing it. A single file or
     // archive: whether it loaded. A list: whether the list file could be read.
+    // On failure nothing changes (what plays, the entries, the index, the
+    // timing) and LastOpenError() says why.
     bool Open(const std::string& path);
+    OpenError LastOpenError() const { return openError_; }
     // Plays entry (list) or song (single file) `number`, kept within range;
     // returns the new current index.
     int GoTo(int number);
@@ -69,6 +75,7 @@ private:
     CSONGCTRL& songCtrl_;
     Clock& clock_;
     Log* log_;
+    ArchiveExtractor* archives_;
     std::vector<PlaylistEntry> entries_;
     PlaylistEntry current_;
     int currentIndex_ = 0;
@@ -77,6 +84,7 @@ private:
     bool loaded_ = false;
     bool isList_ = false;
     std::filesystem::path folder_;
+    OpenError openError_ = OpenError::None;
     // Where the current song stands in a single file's play order; nullopt
     // when it was reached otherwise and is not in the order.
     std::optional<std::size_t> orderPosition_;

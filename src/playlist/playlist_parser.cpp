@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
+#include "base/regular_file.h"
 #include "playlist/file_type.h"
 
 namespace {
 
 constexpr std::size_t kMaxTimeToken = 31;
+// Lines of at most 255 characters: a list this large is no list.
+constexpr std::size_t kMaxListBytes = 16 << 20;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Hands out the pieces of one line in turn: each request returns the text up
@@ -171,21 +174,27 @@ std::vector<PlaylistEntry> ParsePls(std::istream& in) {
     return entries;
 }
 
-std::optional<std::vector<PlaylistEntry>> ReadPlaylist(const std::filesystem::path& path, ListFormat format) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+std::optional<std::vector<PlaylistEntry>> ReadPlaylist(const std::filesystem::path& path, ListFormat format,
+                                                       std::string* error) {
+    const FileBytes file = ReadRegularFile(path, kMaxListBytes);
+    if (!file.ok || file.cut) {
+        if (error != nullptr)
+            *error = file.ok ? "larger than " + std::to_string(kMaxListBytes) + " bytes" : file.error;
+        return std::nullopt;
+    }
+    std::istringstream in(std::string(file.bytes.begin(), file.bytes.end()));
     return format == ListFormat::M3u ? ParseM3u(in) : ParsePls(in);
 }
 
-std::optional<std::vector<PlaylistEntry>> ReadPlaylist(const std::filesystem::path& path) {
+std::optional<std::vector<PlaylistEntry>> ReadPlaylist(const std::filesystem::path& path,
+                                                       std::string* error) {
     switch (TypeOfPath(path.string())) {
         case FileType::M3u:
-            return ReadPlaylist(path, ListFormat::M3u);
+            return ReadPlaylist(path, ListFormat::M3u, error);
         case FileType::Pls:
-            return ReadPlaylist(path, ListFormat::Pls);
+            return ReadPlaylist(path, ListFormat::Pls, error);
         default:
+            if (error != nullptr) *error = "not a .m3u or .pls list";
             return std::nullopt;
     }
 }

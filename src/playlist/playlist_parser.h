@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <istream>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,12 +20,15 @@
 std::vector<PlaylistEntry> ParseM3u(std::istream& in);
 std::vector<PlaylistEntry> ParsePls(std::istream& in);
 
-// Reads a list file as M3U or PLS; nothing when it cannot be opened.
+// Reads a list file as M3U or PLS; nothing when it cannot be read (missing,
+// not a regular file, absurdly large), with the reason in `error` if given.
 enum class ListFormat { M3u, Pls };
-std::optional<std::vector<PlaylistEntry>> ReadPlaylist(const std::filesystem::path& path, ListFormat format);
+std::optional<std::vector<PlaylistEntry>> ReadPlaylist(const std::filesystem::path& path, ListFormat format,
+                                                       std::string* error = nullptr);
 // The same with the format told by the file name's extension; nothing for a
 // path that names no list.
-std::optional<std::vector<PlaylistEntry>> ReadPlaylist(const std::filesystem::path& path);
+std::optional<std::vector<PlaylistEntry>> ReadPlaylist(const std::filesystem::path& path,
+                                                       std::string* error = nullptr);
 
 // One M3U entry line (without its line ending).
 PlaylistEntry ParseEntryLine(std::string_view line);

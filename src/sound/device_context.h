@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "cpu/memory_image.h"
-#include "midi/midi_port.h"
 #include "output/buffer_maker.h"
+#include "output/midi_port.h"
 #include "sound/cycle_source.h"
 #include "sound/sound_state.h"
 

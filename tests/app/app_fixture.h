@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/key_filter.h"
 #include "app/main_window.h"
 #include "app/session.h"
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/nsf.h"
 #include "output/offline_sink.h"
 #include "playlist/playlist.h"
@@ -28,8 +29,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(session.Startup(std::make_unique<OfflineSink>()));
         window = std::make_unique<MainWindow>(session);
-        keys = std::make_unique<KeyFilter>([this](int command) { window->RunCommand(command); },
-                                           [this](bool held) { player().SetFastPlay(held); });
+        keys = std::make_unique<KeyFilter>(
+            window.get(), [this](int command) { window->RunCommand(command); },
+            [this](bool held) {
+                fastPlays.push_back(held);
+                player().SetFastPlay(held);
+            });
         qApp->installEventFilter(keys.get());
         window->show();
     }
@@ -51,4 +56,5 @@ protected:
     Session session{clock, log, home.Path()};
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<KeyFilter> keys;
+    std::vector<bool> fastPlays;  // what the filter told the player
 };

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,7 +21,8 @@
 #include "app/sound_settings_dialog.h"
 #include "app/texts.h"
 #include "app/waveform_window.h"
-#include "output/recording.h"
+#include "playlist/file_type.h"
+#include "session/recording.h"
 
 namespace {
 
@@ -74,6 +76,30 @@ TEST_F(Main, MenuCommandsAndArrowKeysStepTheSongs) {
     window->RunCommand(cmd::kTenAhead);
     window->RunCommand(cmd::kTenBack);
     EXPECT_EQ(window->Text(MainWindow::kSong), "1/5");
+}
+
+TEST_F(Main, AFileWithTrackTitlesShowsTheTrackAndStepsInItsOrder) {
+    const auto titleTip = [this] {
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->text() == window->Text(MainWindow::kTitle)) return label->toolTip();
+        }
+        return QString();
+    };
+    window->OpenFile(QString::fromStdString(FixturePath("song_select.nsfe")));
+    EXPECT_EQ(window->Text(MainWindow::kTitle), Utf8("Song Select — Track 2 ♪"));
+    EXPECT_EQ(titleTip(), Utf8("Song Select — Track 2 ♪"));
+    EXPECT_EQ(window->Text(MainWindow::kArtist), "Sorvel tests");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);  // the order is 5, 3, 1
+    EXPECT_EQ(window->Text(MainWindow::kSong), "5/5");
+    EXPECT_EQ(window->Text(MainWindow::kTitle), Utf8("Song Select — Track 5 ♪"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(window->Text(MainWindow::kSong), "3/5");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down);  // ten back goes by number
+    EXPECT_EQ(window->Text(MainWindow::kSong), "1/5");
+
+    window->OpenFile(QString::fromStdString(FixturePath("song_select.nsf")));
+    EXPECT_EQ(window->Text(MainWindow::kTitle), "Song Select");
+    EXPECT_EQ(titleTip(), "Song Select");
 }
 
 // Whether a frame of output has any change in it.
@@ -199,6 +225,28 @@ TEST_F(Main, EscapeClosesTheProgram) {
     EXPECT_TRUE(window->Closed());
 }
 
+// The patterns of one entry of a dialog filter list, by the entry's name.
+QStringList FilterPatterns(const QString& filters, const QString& name) {
+    for (const QString& filter : filters.split(";;")) {
+        if (!filter.startsWith(name + " (")) continue;
+        return filter.section('(', 1).chopped(1).split(' ');
+    }
+    return {};
+}
+
+TEST(OpenFilters, ArchivesAreOfferedBesideTunesAndLists) {
+    const QString filters = Utf8(text::kOpenFilters);
+    const QStringList archives = FilterPatterns(filters, "Archive Files");
+    ASSERT_GE(archives.size(), 7);
+    for (const QString& pattern : archives) {
+        EXPECT_TRUE(IsArchivePath(("tune" + pattern.mid(1)).toStdString())) << pattern.toStdString();
+    }
+    QStringList everything = {"*.nsf", "*.nsfe", "*.m3u", "*.pls"};
+    everything += archives;
+    EXPECT_EQ(FilterPatterns(filters, "All Supported Files"), everything);
+    EXPECT_EQ(FilterPatterns(filters, "All Files"), QStringList{"*.*"});
+}
+
 TEST(KeyTable, MatchesAcceleratorTable101) {
     EXPECT_EQ(KeyFilter::CommandFor(Qt::Key_Shift, Qt::ShiftModifier), cmd::kMute);
     EXPECT_EQ(KeyFilter::CommandFor(Qt::Key_L, Qt::AltModifier), cmd::kOpen);
@@ -211,7 +259,8 @@ TEST(KeyTable, MatchesAcceleratorTable101) {
 
 TEST(KeyFilterSpace, HeldSpaceIsFastPlay) {
     std::vector<bool> fast;
-    KeyFilter filter([](int) {}, [&](bool held) { fast.push_back(held); });
+    KeyFilter filter(
+        nullptr, [](int) {}, [&](bool held) { fast.push_back(held); });
     QWidget widget;
     widget.show();
     qApp->installEventFilter(&filter);
@@ -223,8 +272,16 @@ TEST(KeyFilterSpace, HeldSpaceIsFastPlay) {
 
 TEST(CommandLine, QuotesAreDroppedAndSpacesKept) {
     EXPECT_EQ(CommandLineFile({"sorvel", "\"/a b/song.nsf\""}), "/a b/song.nsf");
-    EXPECT_EQ(CommandLineFile({"sorvel", "/a", "b.nsf"}), "/a b.nsf");
     EXPECT_EQ(CommandLineFile({"sorvel"}), "");
+}
+
+TEST(CommandLine, TheWholeLineWhenItNamesAFileElseTheFirstArgument) {
+    TempDir dir;
+    WriteText(dir / "a b.nsf", "");
+    const QString folder = QString::fromStdString(dir.Path().string());
+    EXPECT_EQ(CommandLineFile({"sorvel", folder + "/a", "b.nsf"}), folder + "/a b.nsf");
+    EXPECT_EQ(CommandLineFile({"sorvel", "one.nsf", "two.nsf"}), "one.nsf");
+    EXPECT_EQ(CommandLineFile({"sorvel", "/missing one.nsf"}), "/missing one.nsf");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include "app/app_fixture.h"
 #include "app/texts.h"
-#include "core/profile.h"
-#include "playlist/archive_maker.h"
+#include "base/profile.h"
+#include "platform/archive_maker.h"
 
 namespace {
 

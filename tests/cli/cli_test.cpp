@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "playlist/archive_maker.h"
+#include "platform/archive_maker.h"
 #include "support/test_support.h"
 
 namespace {
@@ -156,6 +156,41 @@ TEST(CliInfo, PrintsTheEntriesOfAList) {
               "2\n1\tsong.nsf\tNSF\t3\tTitle\t150000\t0\t10000\n2\tother.nsf\tNSF\t1\t\t300000\t0\t5000\n");
 }
 
+TEST(CliInfo, ListsTheTracksOfNsfeAndNsf2Files) {
+    const std::string tracks =
+        "1\tTrack 1 ♪\t0:02.000\t0:00.250\n2\tTrack 2 ♪\t0:03.000\t0:00.500\n"
+        "3\tTrack 3 ♪\t0:04.000\t0:00.750\n4\tTrack 4 ♪\t0:05.000\t0:01.000\n5\tTrack 5 ♪\t-\t0:01.250\n";
+    const std::string header =
+        "title: Song Select\nartist: Sorvel tests\nmaker: 2026 Sorvel\nsongs: 5\nfirst song: 2\n"
+        "load: 0x8000\ninit: 0x8000\nplay: 0x8007\nbanked: no\npal: no\nchip: 無し\n";
+    const Result nsfe = RunCli("info '" + FixturePath("song_select.nsfe") + "'");
+    EXPECT_EQ(nsfe.exitCode, 0);
+    EXPECT_EQ(nsfe.out, header +
+                            "format: NSFe\nripper: Sorvel fixture writer\n"
+                            "play speed: NTSC 16666 us, PAL 20000 us (played at 60 frames a second)\n"
+                            "order: 5 3 1\n" +
+                            tracks);
+    const Result nsf2 = RunCli("info '" + FixturePath("song_select_nsf2.nsf") + "'");
+    EXPECT_EQ(nsf2.out, header + "format: NSF2\nripper: Sorvel fixture writer\norder: 5 3 1\n" + tracks);
+
+    TempDir dir;
+    std::vector<std::uint8_t> irq = ReadBytes(FixturePath("song_select_nsf2.nsf"));
+    irq[0x7C] = 0x50;
+    WriteBytes(dir / "irq.nsf", irq);
+    EXPECT_NE(RunCli("info '" + (dir / "irq.nsf").string() + "'")
+                  .out.find("not supported: IRQ, no PLAY (played as a plain NSF)\n"),
+              std::string::npos);
+
+    std::vector<std::uint8_t> cut = ReadBytes(FixturePath("song_select.nsfe"));
+    cut.resize(cut.size() - 9);
+    WriteBytes(dir / "cut.nsfe", cut);
+    const Result bad = RunCli("info '" + (dir / "cut.nsfe").string() + "'", "", "2>&1");
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.out.find("cut.nsfe' cannot be played: the DATA chunk runs past the end of the file"),
+              std::string::npos)
+        << bad.out;
+}
+
 TEST(CliArchives, StandForTheirFirstNsfMember) {
     TempDir dir;
     const std::string nsf = ReadText(FixturePath("banked.nsf"));
@@ -170,6 +205,10 @@ TEST(CliArchives, StandForTheirFirstNsfMember) {
             << name;
         EXPECT_EQ(ReadBytes(out).size(), 56u + 88200u) << name;
     }
+    WriteArchive(dir / "nsfe.zip", ArchiveKind::Zip,
+                 {{"readme.txt", "hello"}, {"Select.nsfe", ReadText(FixturePath("song_select.nsfe"))}});
+    EXPECT_NE(RunCli("info '" + (dir / "nsfe.zip").string() + "'").out.find("format: NSFe\n"),
+              std::string::npos);
     WriteArchive(dir / "empty.zip", ArchiveKind::Zip, {{"readme.txt", "hello"}});
     EXPECT_NE(RunCli("info '" + (dir / "empty.zip").string() + "'").exitCode, 0);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/player_fixture.h"
 
@@ -167,6 +168,27 @@ TEST_F(NsfLoad, AnUnopenableFileSilencesThePlayer) {
     EXPECT_FALSE(player->IsLoaded());
     EXPECT_EQ(player->StartSong(1), 0);
     EXPECT_NE(LogText().find("NSFファイルのオープンに失敗しました"), std::string::npos);
+}
+
+TEST_F(NsfLoad, SaysWhyAFileCannotBeLoadedAndNeverWaitsOnAFifo) {
+    ASSERT_EQ(mkfifo((home / "fifo.nsf").c_str(), 0600), 0);
+    std::filesystem::create_directory(home / "folder.nsf");
+    WriteText(home / "text.nsf", "hello");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"missing.nsf", "No such file or directory"},
+        {"fifo.nsf", "not a regular file"},
+        {"folder.nsf", "Is a directory"},
+        {"text.nsf", "not an NSF file"},
+    };
+    for (const auto& [name, reason] : cases) {
+        EXPECT_FALSE(player->Load((home / name).string())) << name;
+        EXPECT_EQ(player->LoadError(), reason) << name;
+    }
+    EXPECT_NE(LogText().find("NSFファイルのオープンに失敗しました: '" + (home / "fifo.nsf").string() +
+                             "': not a regular file\n"),
+              std::string::npos);
+    ASSERT_TRUE(player->Load(FixturePath("idle.nsf")));
+    EXPECT_EQ(player->LoadError(), "");
 }
 
 }  // namespace

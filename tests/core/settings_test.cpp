@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/profile.h"
+#include "base/profile.h"
 #include "support/player_fixture.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "fm/fm_instruments.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -101,6 +102,14 @@ TEST(FmInstruments, NoFileGivesTheBuiltInSet) {
     for (std::size_t row = 0; row < kVrc7Instruments.size(); ++row) {
         EXPECT_EQ(synth->instruments[row], Decode(kVrc7Instruments[row])) << row;
     }
+}
+
+TEST(FmInstruments, AFifoIsNotWaitedOnAndGivesTheBuiltInSet) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir.Path() / "vrc7.ill").c_str(), 0600), 0);
+    FmSynthPtr synth = FmCreate(Tables());
+    FmLoadInstrumentFile(*synth, dir.Path() / "vrc7.ill");
+    EXPECT_EQ(synth->instruments[1], Decode(kVrc7Instruments[1]));
 }
 
 TEST(FmInstruments, FullFileReplacesAllNineteenRows) {

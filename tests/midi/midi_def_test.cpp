@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "core/profile.h"
+#include "base/profile.h"
 #include "midi/midi_out.h"
 #include "support/recording_midi.h"
 #include "support/test_support.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "output/audio_sink.h"
 #include "output/dsound.h"
 #include "output/offline_sink.h"

@@ -50,4 +50,11 @@ TEST(FileType, AMissingArchiveIsLookedForUnderTheEntrysType) {
         EXPECT_EQ(ReplaceArchiveExtension(archive, "NSF"), expected);
 }
 
+TEST(FileType, NsfArchiveMembersIncludeNsfe) {
+    EXPECT_EQ(MemberPattern("NSF"), "*.NSF;*.NSFE");
+    EXPECT_EQ(MemberPattern("nsf"), "*.nsf;*.nsfE");
+    EXPECT_EQ(MemberPattern("NSFE"), "*.NSFE");
+    EXPECT_EQ(MemberPattern("TXT"), "*.TXT");
+}
+
 }  // namespace

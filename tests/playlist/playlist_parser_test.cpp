@@ -1,6 +1,7 @@
 #include "playlist/playlist_parser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <sstream>
@@ -134,12 +135,16 @@ TEST(ReadPlaylist, FailsOnlyWhenTheListCannotBeRead) {
     WriteText(dir / "empty.m3u", "");
     WriteBytes(dir / "binary.m3u", {0x00, 0xFF, 0x0A, 0x01, 0x02, 0x00});
     std::filesystem::create_directory(dir / "folder.m3u");
+    ASSERT_EQ(mkfifo((dir / "fifo.m3u").c_str(), 0600), 0);
 
     EXPECT_EQ(ReadPlaylist(dir / "list.m3u", ListFormat::M3u)->size(), 1u);
     EXPECT_TRUE(ReadPlaylist(dir / "empty.m3u", ListFormat::M3u)->empty());
     EXPECT_TRUE(ReadPlaylist(dir / "binary.m3u", ListFormat::M3u)->empty());
     EXPECT_FALSE(ReadPlaylist(dir / "missing.m3u", ListFormat::M3u).has_value());
     EXPECT_FALSE(ReadPlaylist(dir / "folder.m3u", ListFormat::Pls).has_value());
+    std::string why;
+    EXPECT_FALSE(ReadPlaylist(dir / "fifo.m3u", &why).has_value()) << "never waited on";
+    EXPECT_EQ(why, "not a regular file");
 
     WriteText(dir / "Radio.PLS", "File1=a.nsf\n");
     EXPECT_EQ(ReadPlaylist(dir / "Radio.PLS")->size(), 1u) << "the format comes from the extension";

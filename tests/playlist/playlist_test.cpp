@@ -1,16 +1,17 @@
 #include "playlist/playlist.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/log.h"
-#include "playlist/archive_maker.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "playlist/fake_song_ctrl.h"
+#include "support/fake_archives.h"
 #include "support/test_support.h"
 
 namespace {
@@ -47,7 +48,8 @@ protected:
     TempDir dir;
     FakeClock clock{5000};
     FakeSongCtrl player;
-    CPLAYLIST list{player, clock};
+    FakeArchives archives;
+    CPLAYLIST list{player, clock, nullptr, &archives};
 };
 
 TEST_F(Playlist, AdvancesEntryByEntryAfterTimeLoopAndFadeAndRepeatsTheLast) {
@@ -259,11 +261,10 @@ TEST_F(Playlist, ElapsedCountsThroughThePhasesAndRemainingCountsDown) {
 }
 
 TEST_F(Playlist, AnArchiveEntryPlaysItsFirstMemberOfTheEntrysType) {
-    WriteArchive(dir / "Pack.ZIP", ArchiveKind::Zip,
-                 {{"docs/readme.txt", "hello"},
-                  {"music/First.NSF", FakeNsf("first")},
-                  {"second.nsf", FakeNsf("second")},
-                  {"data.bin", FakeNsf("bin")}});
+    archives.Write(dir / "Pack.ZIP", {{"docs/readme.txt", "hello"},
+                                      {"music/First.NSF", FakeNsf("first")},
+                                      {"second.nsf", FakeNsf("second")},
+                                      {"data.bin", FakeNsf("bin")}});
     WriteText(dir / "list.m3u", "Pack.ZIP::NSF,4\nPack.ZIP::BIN,2\n");
     ASSERT_TRUE(list.Open((dir / "list.m3u").string()));
     EXPECT_EQ(LastLoaded(), FakeNsf("first"));
@@ -280,20 +281,53 @@ TEST_F(Playlist, AnArchiveEntryPlaysItsFirstMemberOfTheEntrysType) {
 TEST_F(Playlist, OpeningAnArchivePlaysItsFirstNsfAsASingleFile) {
     TempDir home;
     Log log(home.Path());
-    CPLAYLIST logged(player, clock, &log);
-    WriteArchive(dir / "tunes.7z", ArchiveKind::SevenZip,
-                 {{"readme.txt", "hi"}, {"Tune.Nsf", FakeNsf("tune")}});
+    CPLAYLIST logged(player, clock, &log, &archives);
+    archives.Write(dir / "tunes.7z", {{"readme.txt", "hi"}, {"Tune.Nsf", FakeNsf("tune")}});
     ASSERT_TRUE(logged.Open((dir / "tunes.7z").string()));
     EXPECT_FALSE(logged.IsList());
     EXPECT_EQ(LastLoaded(), FakeNsf("tune"));
     EXPECT_EQ(logged.GoTo(3), 3);
     EXPECT_EQ(player.loads.size(), 1u);
 
-    WriteArchive(dir / "docs.zip", ArchiveKind::Zip, {{"readme.txt", "hi"}});
+    archives.Write(dir / "docs.zip", {{"readme.txt", "hi"}});
     EXPECT_FALSE(logged.Open((dir / "docs.zip").string()));
     EXPECT_EQ(player.loads.back().path, (dir / "docs.zip").string())
         << "the player rejects the archive itself";
     EXPECT_NE(ReadText(log.FilePath()).find("*.NSF"), std::string::npos);
+}
+
+TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
+    Nsf(dir / "a.nsf", "a");
+    Nsf(dir / "b.nsf", "b");
+    WriteText(dir / "list.m3u", "a.nsf::NSF,2,,0:10,,0\nb.nsf::NSF,3\n");
+    ASSERT_TRUE(list.Open((dir / "list.m3u").string()));
+    Run(4000);
+    WriteText(dir / "notes.txt", "not an NSF file");
+    fs::create_directories(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "pipe.nsf").c_str(), 0600), 0);
+    archives.Write(dir / "docs.zip", {{"readme.txt", "hi"}});
+    const std::vector<int> starts = player.starts;
+    const struct {
+        const char* name;
+        OpenError error;
+    } cases[] = {
+        {"missing.nsf", OpenError::Missing}, {"missing.m3u", OpenError::Missing},
+        {"folder", OpenError::Folder},       {"pipe.nsf", OpenError::NotRegularFile},
+        {"notes.txt", OpenError::NotNsf},    {"docs.zip", OpenError::NoNsfInArchive},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(list.Open((dir / c.name).string())) << c.name;
+        EXPECT_EQ(list.LastOpenError(), c.error) << c.name;
+        EXPECT_TRUE(list.IsList()) << c.name;
+        EXPECT_EQ(list.Entries().size(), 2u) << c.name;
+        EXPECT_EQ(list.CurrentIndex(), 1) << c.name;
+        EXPECT_EQ(list.Elapsed(0), 4000) << c.name;
+        EXPECT_EQ(player.starts, starts) << c.name;
+    }
+    EXPECT_LE(RunUntilLoads(player.loads.size() + 1), 6000u + 3 * kStep) << "the advance still comes on time";
+    EXPECT_EQ(list.CurrentIndex(), 2);
+    EXPECT_TRUE(list.Open((dir / "a.nsf").string()));
+    EXPECT_EQ(list.LastOpenError(), OpenError::None);
 }
 
 }  // namespace

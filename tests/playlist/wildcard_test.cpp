@@ -32,6 +32,10 @@ TEST(Wildcard, MatchesAsFileSearchDoesIgnoringCase) {
         {"exact.nsf", "exact.nsf2", false},
         {"", "", true},
         {"", "a", false},
+        {"*.nsf;*.nsfe", "song.NSFE", true},  // any of several patterns
+        {"*.nsf;*.nsfe", "song.nsf", true},
+        {"*.nsf;*.nsfe", "song.nsf2", false},
+        {"*.nsf;", "", true},  // an empty pattern among them matches an empty name only
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "core/clock.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "core/nsf.h"
 #include "support/test_support.h"
 

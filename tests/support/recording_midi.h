@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/midi_port.h"
+#include "output/midi_port.h"
 
 using MidiMessage = std::vector<std::uint8_t>;
 using MidiMessages = std::vector<MidiMessage>;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/temp_folder.h"
+#include "base/temp_folder.h"
 #include "sound/sound_device.h"
 
 // A fresh temporary folder, removed with everything in it at the end.

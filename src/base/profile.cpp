@@ -1,4 +1,4 @@
-#include "core/profile.h"
+#include "base/profile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/regular_file.h"
-#include "core/replacing_file.h"
+#include "base/regular_file.h"
+#include "base/replacing_file.h"
 
 namespace {
 

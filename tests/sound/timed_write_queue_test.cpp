@@ -1,4 +1,4 @@
-#include "chips/timed_write_queue.h"
+#include "sound/timed_write_queue.h"
 
 #include <gtest/gtest.h>
 

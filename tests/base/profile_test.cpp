@@ -1,4 +1,4 @@
-#include "core/profile.h"
+#include "base/profile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,13 +1,14 @@
-#include "playlist/archive.h"
+#include "platform/archive.h"
 
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "playlist/archive_maker.h"
+#include "platform/archive_maker.h"
 #include "support/test_support.h"
 
 namespace {
@@ -33,7 +34,8 @@ std::vector<std::string> BaseNames(const std::vector<fs::path>& paths) {
 // Extraction happens inside `temp` so a test can see everything it writes.
 class Archive : public ::testing::Test {
 protected:
-    CARC::Options Options() const { return {temp.Path(), CARC::kMaxMemberBytes}; }
+    // Every matching member, to see which ones an archive yields.
+    CARC::Options Options() const { return {temp.Path(), CARC::kMaxMemberBytes, 100}; }
 
     TempDir dir;   // the archives
     TempDir temp;  // the extractor's parent folder
@@ -167,7 +169,35 @@ TEST_F(Archive, RefusesMembersLargerThanTheLimit) {
         ASSERT_FALSE(arc.Errors().empty()) << file;
         EXPECT_NE(arc.Errors()[0].find("larger than 4096"), std::string::npos) << arc.Errors()[0];
     }
-    EXPECT_EQ(CARC::kMaxMemberBytes, 64u * 1024 * 1024);
+    EXPECT_EQ(CARC::kMaxMemberBytes, kMaxNsfFileBytes) << "the largest NSF file the player reads";
+}
+
+TEST_F(Archive, WritesOnlyTheFirstMatchAndNeverMoreThanTheTotalCap) {
+    std::vector<Member> members;
+    for (int i = 0; i < 20; ++i)
+        members.push_back({"song" + std::to_string(i) + ".nsf", std::string(3000, 'x')});
+    WriteArchive(dir / "many.zip", ArchiveKind::Zip, members);
+    {
+        CARC arc("*.nsf", dir / "many.zip", {temp.Path()});
+        EXPECT_EQ(BaseNames(arc.Extracted()), (std::vector<std::string>{"song0.nsf"}));
+        EXPECT_EQ(NamesIn(arc.Folder()), (std::vector<std::string>{"song0.nsf"}));
+        EXPECT_TRUE(arc.Errors().empty());
+    }
+    {
+        CARC arc("*.nsf", dir / "many.zip", {temp.Path(), 4096, 100, 10000});
+        EXPECT_EQ(arc.Extracted().size(), 3u);
+        EXPECT_EQ(NamesIn(arc.Folder()).size(), 3u);
+        ASSERT_EQ(arc.Errors().size(), 1u);
+        EXPECT_NE(arc.Errors()[0].find("more than 10000 bytes"), std::string::npos) << arc.Errors()[0];
+    }
+}
+
+TEST_F(Archive, ReadsFromMemoryAsFromAFile) {
+    WriteArchive(dir / "pack.7z", ArchiveKind::SevenZip, {{"a.txt", "text"}, {"b.nsf", "NESM b"}});
+    const std::vector<std::uint8_t> bytes = ReadBytes(dir / "pack.7z");
+    CARC arc("*.nsf", bytes, "pack.7z", Options());
+    ASSERT_EQ(arc.Extracted().size(), 1u);
+    EXPECT_EQ(ReadText(arc.Extracted()[0]), "NESM b");
 }
 
 TEST_F(Archive, BrokenOrMissingArchivesGiveAnErrorAndNoFiles) {
@@ -181,8 +211,10 @@ TEST_F(Archive, BrokenOrMissingArchivesGiveAnErrorAndNoFiles) {
     WriteText(dir / "text.zip", "this is no archive at all\n");
     WriteBytes(dir / "lha.lzh", {0x16, 0x00, '-', 'l', 'h', '5', '-', 0xFF, 0xFF, 0xFF, 0x7F});
     fs::create_directory(dir / "folder.zip");
+    ASSERT_EQ(mkfifo((dir / "fifo.zip").c_str(), 0600), 0);  // would be waited on for ever
 
-    for (const char* file : {"cut.zip", "flipped.zip", "text.zip", "lha.lzh", "folder.zip", "missing.zip"}) {
+    for (const char* file :
+         {"cut.zip", "flipped.zip", "text.zip", "lha.lzh", "folder.zip", "missing.zip", "fifo.zip"}) {
         CARC arc("*.nsf", dir / file, Options());
         EXPECT_FALSE(arc.Errors().empty()) << file;
         for (const auto& e : arc.Errors()) EXPECT_FALSE(e.empty()) << file;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "chips/chip_clock.h"
-#include "chips/fixed_ring.h"
+#include "sound/chip_clock.h"
+#include "sound/fixed_ring.h"
 #include "sound/run_clock.h"
 
 // One CPU access to a chip, held back until the chip's sample clock reaches it.

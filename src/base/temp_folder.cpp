@@ -1,4 +1,4 @@
-#include "core/temp_folder.h"
+#include "base/temp_folder.h"
 
 #include <cerrno>
 #include <cstdlib>

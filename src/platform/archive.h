@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/temp_folder.h"
+#include "base/temp_folder.h"
+#include "core/nsf_file.h"
+#include "playlist/archive_extractor.h"
 
 struct archive;
 struct archive_entry;
@@ -19,20 +22,30 @@ struct archive_entry;
 // Any archive libarchive reads will do: zip, lzh/lha, rar, cab, 7z, tar.*, ...
 // Only regular files are written, each under its base name alone and only
 // once (the first of equal names wins); links, devices, encrypted members and
-// members larger than the limit are skipped.
-class CARC {
+// members larger than the limit are skipped. Only what is used is written:
+// by default the first matching member, and never more than a total cap, so
+// that no archive can fill the disk.
+class CARC final : public ExtractedMembers {
 public:
-    static constexpr std::uint64_t kMaxMemberBytes = std::uint64_t{64} << 20;
+    // The largest file any loader accepts: a member beyond it is no NSF file.
+    static constexpr std::uint64_t kMaxMemberBytes = kMaxNsfFileBytes;
+    // All that one archive may write, failed members included.
+    static constexpr std::uint64_t kMaxTotalBytes = 4 * kMaxMemberBytes;
 
     struct Options {
         std::filesystem::path tempParent;  // where the private folder goes; empty: the system's
         std::uint64_t maxMemberBytes = kMaxMemberBytes;
+        std::size_t maxMembers = 1;  // members extracted before reading stops
+        std::uint64_t maxTotalBytes = kMaxTotalBytes;
     };
 
     CARC(std::string pattern, const std::filesystem::path& archivePath)
         : CARC(std::move(pattern), archivePath, Options{}) {}
     CARC(std::string pattern, const std::filesystem::path& archivePath, const Options& options);
-    virtual ~CARC();
+    // Extracts from an archive held in memory; `name` stands for it in the errors.
+    CARC(std::string pattern, std::span<const std::uint8_t> bytes, const std::string& name,
+         const Options& options);
+    ~CARC() override;
     CARC(const CARC&) = delete;
     CARC& operator=(const CARC&) = delete;
 
@@ -40,15 +53,16 @@ public:
     bool FindExtracted(std::string& path);
 
     // Every extracted file, in archive order; they live as long as this object.
-    const std::vector<std::filesystem::path>& Extracted() const { return extracted_; }
+    const std::vector<std::filesystem::path>& Extracted() const override { return extracted_; }
     // The private folder (empty when none could be made).
     const std::filesystem::path& Folder() const;
-    // What went wrong, one message per problem (unreadable archive, skipped
-    // members, ...); empty when everything matching was extracted.
-    const std::vector<std::string>& Errors() const { return errors_; }
+    const std::vector<std::string>& Errors() const override { return errors_; }
 
 private:
     void Extract(const std::filesystem::path& archivePath, const Options& options);
+    void ExtractFromMemory(std::span<const std::uint8_t> bytes, const std::string& name,
+                           const Options& options);
+    void ReadMembers(archive* reader, const std::string& name, const Options& options);
     // False when the archive cannot be read any further.
     bool ExtractMember(archive* reader, archive_entry* entry, const Options& options);
     bool MakeFolder(const Options& options);
@@ -57,5 +71,6 @@ private:
     std::unique_ptr<TempFolder> folder_;  // made when the first member is written
     std::vector<std::filesystem::path> extracted_;
     std::size_t next_ = 0;
+    std::uint64_t bytesWritten_ = 0;
     std::vector<std::string> errors_;
 };

@@ -1,8 +1,9 @@
-#include "playlist/archive.h"
+#include "platform/archive.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +84,12 @@ CARC::CARC(std::string pattern, const std::filesystem::path& archivePath, const 
     Extract(archivePath, options);
 }
 
+CARC::CARC(std::string pattern, std::span<const std::uint8_t> bytes, const std::string& name,
+           const Options& options)
+    : pattern_(std::move(pattern)) {
+    ExtractFromMemory(bytes, name, options);
+}
+
 CARC::~CARC() = default;
 
 const std::filesystem::path& CARC::Folder() const {
@@ -96,33 +103,69 @@ bool CARC::FindExtracted(std::string& path) {
     return true;
 }
 
-void CARC::Extract(const std::filesystem::path& archivePath, const Options& options) {
-    const std::string name = archivePath.filename().string();
+Reader NewReader() {
     Reader reader(archive_read_new(), archive_read_free);
-    if (!reader) {
-        errors_.push_back(name + ": out of memory");
-        return;
-    }
+    if (!reader) return reader;
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
     // Archives made on Japanese Windows carry CP932 names. A reader without
     // one of these modules or converters still reads everything else.
     archive_read_set_options(reader.get(), "lha:hdrcharset=CP932,zip:hdrcharset=CP932");
-    if (archive_read_open_filename(reader.get(), archivePath.c_str(), kReadBlock) < ARCHIVE_WARN) {
+    return reader;
+}
+
+void CARC::Extract(const std::filesystem::path& archivePath, const Options& options) {
+    const std::string name = archivePath.filename().string();
+    // Only a regular file: a FIFO or device would be waited on or read for ever.
+    FileDescriptor file(::open(archivePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
+        errors_.push_back(name + ": " + SystemReason(errno));
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errors_.push_back(name + ": not a regular file");
+        return;
+    }
+    ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+    Reader reader = NewReader();
+    if (!reader) {
+        errors_.push_back(name + ": out of memory");
+        return;
+    }
+    if (archive_read_open_fd(reader.get(), file.Get(), kReadBlock) < ARCHIVE_WARN) {
         errors_.push_back(name + ": " + ReasonOf(reader.get()));
         return;
     }
+    ReadMembers(reader.get(), name, options);
+}
+
+void CARC::ExtractFromMemory(std::span<const std::uint8_t> bytes, const std::string& name,
+                             const Options& options) {
+    Reader reader = NewReader();
+    if (!reader) {
+        errors_.push_back(name + ": out of memory");
+        return;
+    }
+    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) < ARCHIVE_WARN) {
+        errors_.push_back(name + ": " + ReasonOf(reader.get()));
+        return;
+    }
+    ReadMembers(reader.get(), name, options);
+}
+
+void CARC::ReadMembers(archive* reader, const std::string& name, const Options& options) {
     int failures = 0;
-    while (true) {
+    while (extracted_.size() < options.maxMembers) {
         archive_entry* entry = nullptr;
-        const int result = archive_read_next_header(reader.get(), &entry);
+        const int result = archive_read_next_header(reader, &entry);
         if (result == ARCHIVE_EOF) break;
         if (result == ARCHIVE_OK || result == ARCHIVE_WARN) {
             failures = 0;
-            if (!ExtractMember(reader.get(), entry, options)) break;
+            if (!ExtractMember(reader, entry, options)) break;
             continue;
         }
-        errors_.push_back(name + ": " + ReasonOf(reader.get()));
+        errors_.push_back(name + ": " + ReasonOf(reader));
         if (result == ARCHIVE_FATAL || ++failures > kMaxHeaderFailures) break;
     }
 }
@@ -170,6 +213,13 @@ bool CARC::ExtractMember(archive* reader, archive_entry* entry, const Options& o
         total += static_cast<std::uint64_t>(got);
         if (total > options.maxMemberBytes) {
             failure = tooLarge;
+            break;
+        }
+        bytesWritten_ += static_cast<std::uint64_t>(got);
+        if (bytesWritten_ > options.maxTotalBytes) {
+            failure = name + ": stopped, the archive's members come to more than " +
+                      std::to_string(options.maxTotalBytes) + " bytes";
+            readable = false;
             break;
         }
         if (!WriteAll(file.Get(), block.data(), static_cast<std::size_t>(got))) {

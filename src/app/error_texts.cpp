@@ -1,0 +1,50 @@
+#include "app/error_texts.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+QString OpenErrorText(OpenError error) {
+    switch (error) {
+        case OpenError::None:
+            return {};
+        case OpenError::Missing:
+            return QString::fromUtf8("ファイルが見つかりません");
+        case OpenError::Folder:
+            return QString::fromUtf8("フォルダは開けません");
+        case OpenError::NotRegularFile:
+            return QString::fromUtf8("通常のファイルではありません");
+        case OpenError::Unreadable:
+            return QString::fromUtf8("ファイルを読み込めません");
+        case OpenError::NotNsf:
+            return QString::fromUtf8("NSFファイルではありません");
+        case OpenError::NoNsfInArchive:
+            return QString::fromUtf8("アーカイブにNSFファイルがありません");
+        case OpenError::UnreadableList:
+            return QString::fromUtf8("プレイリストを読み込めません");
+    }
+    return {};
+}
+
+QString SystemErrorText(int error) {
+    switch (error) {
+        case ENOENT:
+            return QString::fromUtf8("フォルダまたはファイルが見つかりません");
+        case EACCES:
+        case EPERM:
+            return QString::fromUtf8("アクセスが拒否されました");
+        case ENOSPC:
+            return QString::fromUtf8("ディスクの空きがありません");
+        case EROFS:
+            return QString::fromUtf8("書き込みできない場所です");
+        case EISDIR:
+            return QString::fromUtf8("フォルダです");
+        default:
+            return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString OpenFailureMessage(const QString& path, OpenError error) {
+    return QString::fromUtf8("「%1」を開けませんでした。\n%2")
+        .arg(QFileInfo(path).fileName(), OpenErrorText(error));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+// Why a file or list the user named could not be opened. The front ends
+// turn these into texts of their own language.
+enum class OpenError {
+    None,
+    Missing,         // nothing by that name
+    Folder,          // a folder, and no NSF file is opened from one
+    NotRegularFile,  // a device, pipe or socket: never read, it could block
+    Unreadable,      // there, but it cannot be read (permissions)
+    NotNsf,          // read, but not an NSF file
+    NoNsfInArchive,  // an archive without a member of the type asked for
+    UnreadableList,  // a list file that could not be read
+};
+
+// Whether `path` is a regular file that can be read, or why not.
+OpenError CheckReadableFile(const std::filesystem::path& path);
