@@ -1,6 +1,7 @@
 #include "cli/nsf_source.h"
 
-#include "cli/cli_player.h"
+#include <filesystem>
+
 #include "platform/libarchive_extractor.h"
 #include "playlist/file_type.h"
 
@@ -17,3 +18,11 @@ NsfSource::NsfSource(const std::string& argument) : given_(ResolveDemo(argument)
 }
 
 NsfSource::~NsfSource() = default;
+
+std::string ResolveDemo(const std::string& path) {
+    std::error_code ec;
+    if (path != "demo" || std::filesystem::is_regular_file(path, ec)) return path;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return path;
+    return (exe.parent_path() / "demo" / "demo.nsf").string();
+}

@@ -27,3 +27,6 @@ private:
     std::string path_;
     std::string error_;
 };
+
+// "demo" names the bundled demo tune when no such file exists.
+std::string ResolveDemo(const std::string& path);
