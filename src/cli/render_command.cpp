@@ -43,7 +43,7 @@ int RunRender(const std::vector<std::string>& args) {
     CNSF& player = *session.Player();
     // The MIDI recording makes its own devices, with the file as their ports.
     player.SelectEngine(midi ? static_cast<int>(SoundEngine::Disabled) : *engine);
-    if (!player.Load(path)) return Fail("cannot play '" + path + "': not a readable NSF file");
+    if (!player.Load(path)) return Fail("cannot play " + source.Describe() + ": " + player.LoadError());
     if (song != 0) player.StartSong(song);
 
     RecordRequest request{*out, seconds, parsed.Flag("--fade")};
