@@ -24,7 +24,7 @@ int RunRender(const std::vector<std::string>& args) {
     const std::string& path = source.Path();
     CliPlayer cli;
     CNSF& player = *cli.player;
-    if (!player.Load(path)) return Fail("cannot play '" + path + "': not a readable NSF file");
+    if (!player.Load(path)) return Fail("cannot play '" + path + "': " + player.LoadError());
     // Rendering is the software engine's job whatever the desktop program is set to.
     if (player.Engine() != 0 && player.Engine() != 1) player.CreateDevices(1);
     if (song != 0) player.StartSong(song);
