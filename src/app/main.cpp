@@ -2,24 +2,78 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/app_loop.h"
 #include "app/command_line.h"
 #include "app/key_filter.h"
 #include "app/main_window.h"
-#include "app/session.h"
+#include "app/quit_signals.h"
 #include "app/texts.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
-#include "output/sdl_audio_sink.h"
+#include "platform/libarchive_extractor.h"
+#include "platform/sdl_audio_sink.h"
+#include "session/session.h"
+
+namespace {
+
+// While the application connects to the display, Qt's complaints are held
+// back: a failure becomes one line of ours instead of Qt's abort, and a
+// success passes them on as they were.
+QtMessageHandler previousHandler = nullptr;
+QList<std::tuple<QtMsgType, QString>> heldMessages;
+
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        heldMessages.append({type, message});
+        return;
+    }
+    (void)context;
+    const QByteArray display = qgetenv("DISPLAY");
+    std::fprintf(stderr, "sorvel: %s\n",
+                 QString::fromUtf8("画面に接続できません (DISPLAY=%1)")
+                     .arg(display.isEmpty() ? QStringLiteral("未設定") : QString::fromLocal8Bit(display))
+                     .toLocal8Bit()
+                     .constData());
+    std::_Exit(1);
+}
+
+void ReleaseStartupMessages() {
+    qInstallMessageHandler(previousHandler);
+    for (const auto& [type, message] : heldMessages) {
+        const QMessageLogContext context;
+        if (previousHandler != nullptr) previousHandler(type, context, message);
+    }
+    heldMessages.clear();
+}
+
+int Print(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    QuitSignals quitSignals;
     // libarchive needs a UTF-8 character type for non-ASCII member names.
     if (std::setlocale(LC_ALL, "") == nullptr) std::setlocale(LC_ALL, "C.UTF-8");
+    switch (RequestOf(argc, argv)) {
+        case CommandLineRequest::Help:
+            return Print(UsageText());
+        case CommandLineRequest::Version:
+            return Print(VersionText());
+        case CommandLineRequest::Run:
+            break;
+    }
+    previousHandler = qInstallMessageHandler(HoldStartupMessage);
     QApplication app(argc, argv);
+    ReleaseStartupMessages();
     // The player moves to CURRENT_PATH at start: fix the file's place first.
     QString file = CommandLineFile(QApplication::arguments());
     if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
@@ -37,13 +91,14 @@ int main(int argc, char** argv) {
             if (CNSF* player = session.Player()) player->SetFastPlay(held);
         });
     app.installEventFilter(&keys);
+    quitSignals.Watch([&window] { window->Quit(); });
 
-    if (!session.Startup(std::make_unique<SdlAudioSink>())) {
-        QMessageBox::critical(
-            window.get(), QString::fromUtf8(text::kMainCaption),
-            QStringLiteral("cannot open the audio device: %1").arg(QString::fromStdString(session.Error())));
+    if (!session.Startup(std::make_unique<SdlAudioSink>(), std::make_unique<LibArchiveExtractor>())) {
+        QMessageBox::critical(window.get(), QString::fromUtf8(text::kMainCaption),
+                              QString::fromUtf8("オーディオデバイスを開けません。\n%1")
+                                  .arg(QString::fromStdString(session.Error())));
         window.reset();
-        return 0;
+        return 1;
     }
     if (!file.isEmpty()) window->OpenFile(file);
 

@@ -9,7 +9,7 @@
 #include "playlist/open_error.h"
 
 class QAction;
-class QLabel;
+class ElidedLabel;
 class QMenu;
 class Session;
 
@@ -33,6 +33,9 @@ public:
 
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
 
+    // Ends the program from outside (a signal): open menus and modal
+    // dialogs close first, so that the normal shutdown follows.
+    void Quit();
     // Runs a command of the menu or the accelerators.
     void RunCommand(int command);
     // Opens a file, archive or list through the playlist and shows it; on
@@ -42,6 +45,7 @@ public:
     void RefreshDisplay();
 
     QString Text(TextId id) const;
+    const ElidedLabel* TextField(TextId id) const { return texts_.at(id); }
     QAction* Action(int command) const;
     const QTimer& RefreshTimer() const { return refreshTimer_; }
     bool Closed() const { return closed_; }
@@ -62,10 +66,12 @@ private:
     void Mute();
     void ChooseFile();
     void ShowOpenFailure(const QString& path, OpenError error);
+    template <typename Window>
+    void Open(Window* window);
     void Record();
 
     Session& session_;
-    std::map<int, QLabel*> texts_;
+    std::map<int, ElidedLabel*> texts_;
     std::map<int, QAction*> actions_;
     std::array<bool, 8> muteFlags_{true, true, true, true, true, true, true, true};
     ChannelChecks channelChecks_{true, true, true, true, true, true, true,

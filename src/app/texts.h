@@ -44,8 +44,11 @@ inline constexpr const char* kMemoryDump = "メモリダンプ";
 inline constexpr const char* kWaveform = "サウンド出力波形";
 
 // Qt separates a filter's patterns with spaces, so the list shows them so.
+// The archives are those the extractor reads by their own extension.
 inline constexpr const char* kOpenFilters =
-    "All Supported Files (*.nsf *.nsfe *.m3u *.pls);;NSF File (*.nsf *.nsfe);;All Files (*.*)";
+    "All Supported Files (*.nsf *.nsfe *.m3u *.pls *.zip *.lzh *.lha *.rar *.cab *.7z *.tar *.tgz *.tar.gz "
+    "*.tar.bz2 *.tar.xz);;NSF File (*.nsf *.nsfe);;Archive Files (*.zip *.lzh *.lha *.rar *.cab *.7z *.tar "
+    "*.tgz *.tar.gz *.tar.bz2 *.tar.xz);;All Files (*.*)";
 
 inline constexpr const char* kSoundSettings = "サウンド設定";
 inline constexpr const char* kChannelOutput = "チャンネル出力";

@@ -263,8 +263,8 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
     int output = lastOutput_;
     // Every sample raises the meter: to the held output, or to each new one.
     int peak = sounding ? INT_MIN : output;
-    int made = 0;
-    do {
+    const int made = local.Reach(count);
+    for (int i = 0; i < made; ++i) {
         int pitchOffset = 0;
         if (modulating) {
             StepModulation(modulationPhase, counter, position, modulationStep);
@@ -275,8 +275,8 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
             output = OutputLevel(volumeGain, Interpolate(wavePhase), masterVolume);
             peak = std::max(peak, output);
         }
-        out[made++] = static_cast<std::int16_t>(output);
-    } while (made < count && local.Advance());
+        out[i] = static_cast<std::int16_t>(output);
+    }
     modulationPhase_ = modulationPhase;
     modulationCounter_ = counter;
     modulationPosition_ = position;

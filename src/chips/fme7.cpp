@@ -1,8 +1,7 @@
 #include "chips/fme7.h"
 
+#include <algorithm>
 #include <cmath>
-
-#include "sound/sample_loop.h"
 
 namespace {
 
@@ -159,6 +158,35 @@ int CFME7::TakeLevel(int channel) {
     return meters_[channel].Take(2048);
 }
 
+// A run of samples between due writes at a time, each channel through the
+// run on its own, added up in `out`: the same samples as NextSample in turn.
 void CFME7::NextSamples(std::int16_t* out, int count) {
-    FillFromNextSample(*this, out, count);
+    for (int made = 0; made < count;) {
+        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
+        const int run = clock.Reach(count - made);
+        queue_.EndRun(clock);
+        std::int16_t* const samples = out + made;
+        std::fill_n(samples, run, std::int16_t{0});
+        for (int c = 0; c < kChannelCount; ++c) AddChannel(c, samples, run);
+        made += run;
+    }
+}
+
+void CFME7::AddChannel(int channel, std::int16_t* out, int count) {
+    Tone& tone = tones_[channel];
+    if (!enabled_[channel] || !tone.toneEnabled || tone.period == 0) return;  // 0, and nothing moves
+    if (!tone.envelopeMode && tone.volume == 0) {
+        // Level 0 is silence whichever half of the square plays: only the phase moves.
+        tone.phase = static_cast<int>((tone.phase + std::int64_t{tone.step} * count) & kPhaseMask);
+        return;
+    }
+    int peak = 0;
+    for (int i = 0; i < count; ++i) {
+        tone.phase = (tone.phase + tone.step) & kPhaseMask;
+        const int amplitude = amplitude_[EnvelopeLevel(tone)];
+        const int output = (tone.phase & 0x10000) ? -amplitude : amplitude;
+        peak = std::max(peak, output);
+        out[i] = static_cast<std::int16_t>(out[i] + output);
+    }
+    if (Metering()) meters_[channel].Raise(peak);
 }

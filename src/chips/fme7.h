@@ -45,6 +45,8 @@ private:
     void WriteRegister(int reg, std::uint8_t value);
     int EnvelopeLevel(Tone& tone);
     int SampleChannel(int channel);
+    // One channel through a run with no write in it, added to `out`.
+    void AddChannel(int channel, std::int16_t* out, int count);
 
     const CycleSource& cycles_;
     int sampleRate_;

@@ -76,6 +76,28 @@ bool MMC5Pulse::CycleClock::Advance() {
     return true;
 }
 
+int MMC5Pulse::CycleClock::Reach(int count) {
+    int length = count;
+    if (waiting) {
+        const std::int64_t now = static_cast<std::int32_t>(time);
+        if (now + std::int64_t{step} * (count - 1) > INT32_MAX) {
+            // The signed time wraps on the way: one step at a time.
+            length = 1;
+            while (length < count && Advance()) ++length;
+            return length;
+        }
+        // Below the wrap the sample times only grow: the first past the stamp stops.
+        const std::int64_t distance = static_cast<std::int32_t>(nextStamp) - now;
+        if (distance < 0) {
+            length = 1;
+        } else if (step != 0) {
+            length = static_cast<int>(std::min<std::int64_t>(distance / step + 1, count));
+        }
+    }
+    time += step * static_cast<std::uint32_t>(length - 1);
+    return length;
+}
+
 int MMC5Pulse::Sample(std::uint32_t clockStep, int sampleRate, bool audible) {
     clock_ += clockStep;
     ApplyDueEvents();
@@ -116,8 +138,8 @@ int MMC5Pulse::Coast(std::int16_t* out, int count, CycleClock& clock, int sample
     const int duty = duty_;
     const int phaseStep = 8 * frequency_;
     const int gain = (control_ & 0x10) != 0 ? volume_ : 15 - envelopeCounter_;
-    int made = 0;
-    do {
+    const int made = local.Reach(count);
+    for (int i = 0; i < made; ++i) {
         level -= level >> 7;
         phase -= phaseStep;
         if (phase < 0) {
@@ -131,8 +153,8 @@ int MMC5Pulse::Coast(std::int16_t* out, int count, CycleClock& clock, int sample
             } while (phase < 0);
             level = steps == 1 ? sum : sum / steps;
         }
-        out[made++] = static_cast<std::int16_t>(level * gain / 15);
-    } while (made < count && local.Advance());
+        out[i] = static_cast<std::int16_t>(level * gain / 15);
+    }
     waveLevel_ = level;
     phase_ = phase;
     step_ = step;

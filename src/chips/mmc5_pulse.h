@@ -49,6 +49,8 @@ private:
         std::uint32_t nextStamp;
         bool waiting;
         bool Advance();
+        // As many Advance calls as succeed, up to count - 1, at once (see RunClock::Reach).
+        int Reach(int count);
     };
 
     void ApplyDueEvents();

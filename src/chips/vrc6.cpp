@@ -1,6 +1,6 @@
 #include "chips/vrc6.h"
 
-#include "sound/sample_loop.h"
+#include <algorithm>
 
 namespace {
 
@@ -120,6 +120,85 @@ int CVRC6::TakeLevel(int channel) {
     return meters_[channel].Take(channel == 2 ? 12288 : kPulseHigh);
 }
 
+// A run of samples between due writes at a time, each channel through the
+// run on its own, added up in `out`: the same samples as NextSample in turn.
 void CVRC6::NextSamples(std::int16_t* out, int count) {
-    FillFromNextSample(*this, out, count);
+    for (int made = 0; made < count;) {
+        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
+        const int run = clock.Reach(count - made);
+        queue_.EndRun(clock);
+        std::int16_t* const samples = out + made;
+        std::fill_n(samples, run, std::int16_t{0});
+        AddPulse(0, samples, run);
+        AddPulse(1, samples, run);
+        AddSawtooth(samples, run);
+        made += run;
+    }
+}
+
+void CVRC6::AddPulse(int pulse, std::int16_t* out, int count) {
+    if (!enabled_[pulse] || period_[pulse] < 4) return;  // 0 throughout, and nothing moves
+    PulseWave wave = pulse_[pulse];
+    const int stepRate = stepRate_[pulse];
+    const int rate = sampleRate_;
+    const int duty = duty_[pulse];
+    const int volume = registers_[pulse * 3] & 0x0F;
+    if (volume == 0 && wave.phase >= 0) {
+        // Nothing is heard: the wave moves on by its whole steps at once.
+        const std::int64_t after = wave.phase - std::int64_t{stepRate} * count;
+        const std::int64_t wraps = after < 0 ? (rate - 1 - after) / rate : 0;
+        wave.phase = static_cast<int>(after + wraps * rate);
+        if (wraps > 0) {
+            wave.step = static_cast<int>((wave.step + wraps) & 15);
+            wave.level = wave.step <= duty ? kPulseHigh : -kPulseHigh;
+        }
+        pulse_[pulse] = wave;
+        return;
+    }
+    int peak = 0;
+    for (int i = 0; i < count; ++i) {
+        wave.phase -= stepRate;
+        while (wave.phase < 0) {
+            wave.phase += rate;
+            wave.step = (wave.step + 1) & 15;
+            wave.level = wave.step <= duty ? kPulseHigh : -kPulseHigh;
+        }
+        const int output = volume * wave.level / 15;
+        peak = std::max(peak, output);
+        out[i] = static_cast<std::int16_t>(out[i] + output);
+    }
+    pulse_[pulse] = wave;
+    if (Metering()) meters_[pulse].Raise(peak);
+}
+
+void CVRC6::AddSawtooth(std::int16_t* out, int count) {
+    if (!enabled_[2] || period_[2] == 0) return;  // 0 throughout, and nothing moves
+    SawtoothWave wave = sawtooth_;
+    const int stepRate = stepRate_[2];
+    const int rate = sampleRate_;
+    const int add = registers_[6] & 0x3F;
+    if (add == 0 && wave.accumulator == 0 && wave.phase >= 0) {
+        // The accumulator stays 0: only the steps move, all at once.
+        const std::int64_t after = wave.phase - std::int64_t{stepRate} * count;
+        const std::int64_t wraps = after < 0 ? (rate - 1 - after) / rate : 0;
+        wave.phase = static_cast<int>(after + wraps * rate);
+        wave.step = static_cast<int>((wave.step + wraps) % 7);
+        sawtooth_ = wave;
+        return;
+    }
+    int peak = 0;
+    for (int i = 0; i < count; ++i) {
+        wave.phase -= stepRate;
+        while (wave.phase < 0) {
+            wave.phase += rate;
+            wave.step = (wave.step + 1) % 7;
+            if (wave.step == 0) wave.accumulator = 0;
+            wave.accumulator = static_cast<std::uint8_t>(wave.accumulator + add);
+        }
+        const int output = wave.accumulator * kSawtoothFull / 255;
+        peak = std::max(peak, output);
+        out[i] = static_cast<std::int16_t>(out[i] + output);
+    }
+    sawtooth_ = wave;
+    if (Metering()) meters_[2].Raise(peak);
 }

@@ -48,6 +48,9 @@ private:
     void SetPeriod(int channel, int period);
     int SamplePulse(int pulse);
     int SampleSawtooth();
+    // One channel through a run with no write in it, added to `out`.
+    void AddPulse(int pulse, std::int16_t* out, int count);
+    void AddSawtooth(std::int16_t* out, int count);
 
     const CycleSource& cycles_;
     int sampleRate_;

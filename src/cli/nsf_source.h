@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-class CARC;
+class ExtractedMembers;
 
 // The NSF file a command-line argument stands for: the file itself, the
 // bundled demo tune for "demo", or an archive's first NSF member, extracted
@@ -22,8 +22,11 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    std::unique_ptr<CARC> archive_;
+    std::unique_ptr<ExtractedMembers> archive_;
     std::string given_;
     std::string path_;
     std::string error_;
 };
+
+// "demo" names the bundled demo tune when no such file exists.
+std::string ResolveDemo(const std::string& path);

@@ -1,11 +1,19 @@
 #include <cstdio>
+#include <memory>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "cli/arguments.h"
-#include "cli/cli_player.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/nsf_source.h"
 #include "cli/terminal_keys.h"
+#include "core/nsf.h"
+#include "core/settings_folder.h"
+#include "platform/libarchive_extractor.h"
+#include "platform/sdl_audio_sink.h"
 #include "playlist/playlist.h"
+#include "session/session.h"
 
 namespace {
 
@@ -45,20 +53,24 @@ int RunPlay(const std::vector<std::string>& args) {
     if (!parsed.Error().empty()) return Fail(parsed.Error());
 
     const std::string path = ResolveDemo(parsed.Positional()[0]);
-    CliPlayer cli(CliPlayer::Output::Device);
-    if (!cli.Ready()) return Fail(cli.Error());
-    CNSF& player = *cli.player;
-    CPLAYLIST list(player, cli.clock, &cli.log);
+    SteadyClock clock;
+    Log log(SettingsFolder());
+    Session session(clock, log, SettingsFolder(), SettingsUse::ReadOnly);
+    if (!session.Startup(std::make_unique<SdlAudioSink>(), std::make_unique<LibArchiveExtractor>())) {
+        return Fail("cannot open the audio device: " + session.Error());
+    }
+    CNSF& player = *session.Player();
+    CPLAYLIST& list = *session.Playlist();
     if (!list.Open(path) || !player.IsLoaded()) return Fail("cannot play '" + path + "'");
     if (song != 0) list.GoTo(song);
 
     TerminalKeys keys;
     HeldKey space;
-    const std::uint32_t start = cli.clock.NowMs();
+    const std::uint32_t start = clock.NowMs();
     std::uint32_t lastStatus = start - 1000;
     bool quit = false;
     while (!InterruptRequested() && !quit) {
-        const std::uint32_t now = cli.clock.NowMs();
+        const std::uint32_t now = clock.NowMs();
         if (seconds > 0 && now - start >= static_cast<std::uint32_t>(seconds) * 1000) break;
         while (const auto key = keys.Poll()) {
             if (*key == TerminalKeys::Key::Quit) quit = true;

@@ -1,12 +1,16 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "cli/arguments.h"
-#include "cli/cli_player.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
+#include "core/nsf.h"
+#include "core/settings_folder.h"
 #include "session/recording.h"
+#include "session/session.h"
 
 int RunRender(const std::vector<std::string>& args) {
     Arguments parsed(args, {"-o", "--song", "--seconds"}, {"--fade"});
@@ -22,8 +26,12 @@ int RunRender(const std::vector<std::string>& args) {
     const NsfSource source(parsed.Positional()[0]);
     if (source.Path().empty()) return Fail(source.Error());
     const std::string& path = source.Path();
-    CliPlayer cli;
-    CNSF& player = *cli.player;
+    // No sound device: the recording pulls the samples itself.
+    SteadyClock clock;
+    Log log(SettingsFolder());
+    Session session(clock, log, SettingsFolder(), SettingsUse::ReadOnly);
+    session.Startup(nullptr, nullptr);
+    CNSF& player = *session.Player();
     if (!player.Load(path)) return Fail("cannot play '" + path + "': " + player.LoadError());
     // Rendering is the software engine's job whatever the desktop program is set to.
     if (player.Engine() != 0 && player.Engine() != 1) player.CreateDevices(1);

@@ -227,16 +227,25 @@ std::int16_t CNSF::NextMixedSample() {
 }
 
 void CNSF::NextMixedSamples(std::int16_t* out, std::size_t count) {
+    constexpr std::size_t kMostAtOnce = 1 << 20;  // keeps the count an int
     while (count > 0) {
-        const std::size_t n = std::min(count, deviceBChunk_.size());
+        const std::size_t n = std::min(count, kMostAtOnce);
         deviceA_->NextSamples(out, static_cast<int>(n));
-        deviceB_->NextSamples(deviceBChunk_.data(), static_cast<int>(n));
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = static_cast<std::int16_t>(std::clamp(out[i] + deviceBChunk_[i], -32768, 32767));
-        }
+        deviceB_->MixInto(out, static_cast<int>(n));
         out += n;
         count -= n;
     }
+}
+
+void CNSF::SetMetering(bool on) {
+    const bool wasOff = !metering_;
+    metering_ = on;
+    if (on && wasOff) {
+        // Whatever a device still holds from the time without meters is not news.
+        for (int channel = 0; channel < kChannelCount; ++channel) TakeLevel(channel);
+    }
+    if (deviceA_) deviceA_->SetMetering(on);
+    if (deviceB_) deviceB_->SetMetering(on);
 }
 
 void CNSF::EndDeviceBlocks() {
@@ -311,6 +320,8 @@ void CNSF::CreateDevices(int engine) {
     DevicePair pair = makeDevices_(engine, header_.chipFlags, MakeContext());
     deviceA_ = std::move(pair.apu);
     deviceB_ = std::move(pair.expansion);
+    deviceA_->SetMetering(metering_);
+    deviceB_->SetMetering(metering_);
     for (int channel = 0; channel <= 5; ++channel) {
         SetChannelEnabled(channel, channelEnabled_[static_cast<std::size_t>(channel)]);
     }
@@ -336,6 +347,7 @@ void CNSF::SetChannelEnabled(int channel, bool on) {
 }
 
 int CNSF::TakeLevel(int channel) {
+    if (!metering_) return 0;
     if (deviceA_ && channel >= 0 && channel < 5) return deviceA_->TakeLevel(channel);
     if (deviceB_ && channel >= 5 && channel < kChannelCount) return deviceB_->TakeLevel(channel - 5);
     return 0;

@@ -104,6 +104,9 @@ public:
     MidiPortProvider* MidiPorts() const { return midiPorts_; }
     void SetChannelEnabled(int channel, bool on);
     int TakeLevel(int channel);
+    // Level meters on (the default) or off for both devices, now and after
+    // CreateDevices; renders nobody watches turn them off.
+    void SetMetering(bool on);
 
     // One frame of emulation without pacing or streaming: the CPU slices, the
     // PLAY re-entry and both devices' EndFrame.
@@ -182,7 +185,7 @@ private:
     bool ringEnabled_ = false;
     std::array<std::int16_t, kRingSize> ring_{};
     std::size_t ringIndex_ = 0;
-    std::array<std::int16_t, 512> deviceBChunk_{};  // device B's part while mixing a block
+    bool metering_ = true;
     bool playing_ = false;
     int streamVolume_ = 0;
     bool fastPlay_ = false;

@@ -1,6 +1,7 @@
 #include "fm/fm_synth.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <utility>
 
@@ -86,12 +87,39 @@ void FmReset(FmSynth& synth) {
     }
 }
 
-std::int16_t FmNextSample(FmSynth& synth) {
-    const FmTables& tables = *synth.tables;
+namespace {
+
+// Both LFOs one sample on.
+Lfo NextLfo(FmSynth& synth, const FmTables& tables) {
     synth.vibratoPhase = (synth.vibratoPhase + tables.vibratoStep) & 0xFFFF;
     synth.tremoloPhase = (synth.tremoloPhase + tables.tremoloStep) & 0xFFFF;
-    const Lfo lfo{tables.tremolo[synth.tremoloPhase >> 8],
-                  static_cast<std::uint32_t>(tables.vibrato[synth.vibratoPhase >> 8])};
+    return Lfo{tables.tremolo[synth.tremoloPhase >> 8],
+               static_cast<std::uint32_t>(tables.vibrato[synth.vibratoPhase >> 8])};
+}
+
+// The chip's output for the sum of its channels.
+std::int16_t Scale(int sum, int masterVolume) {
+    const int scaled = ((sum >> 2) * masterVolume) >> 2;
+    return static_cast<std::int16_t>(std::clamp(scaled, -32768, 32767));
+}
+
+// One channel through `count` samples, adding its output to `sums`. It stops
+// where its carrier falls silent for good, as FmNextSample then skips it.
+void RunChannel(FmChannel& channel, const FmTables& tables, const Lfo* lfo, int* sums, int count) {
+    // A local copy, so that the compiler can keep the state in registers.
+    FmChannel local = channel;
+    for (int k = 0; k < count && local.carrier.envState != FmEnvelope::Off; ++k) {
+        RunModulator(local.modulator, tables, lfo[k]);
+        sums[k] += RunCarrier(local.carrier, local.modulator, tables, lfo[k]);
+    }
+    channel = local;
+}
+
+}  // namespace
+
+std::int16_t FmNextSample(FmSynth& synth) {
+    const FmTables& tables = *synth.tables;
+    const Lfo lfo = NextLfo(synth, tables);
 
     int sum = 0;
     // Unrolled, the six channels' independent chains of table lookups overlap.
@@ -101,6 +129,37 @@ std::int16_t FmNextSample(FmSynth& synth) {
         RunModulator(channel.modulator, tables, lfo);
         sum += RunCarrier(channel.carrier, channel.modulator, tables, lfo);
     }
-    const int scaled = ((sum >> 2) * synth.masterVolume) >> 2;
-    return static_cast<std::int16_t>(std::clamp(scaled, -32768, 32767));
+    return Scale(sum, synth.masterVolume);
+}
+
+// Channel by channel instead of sample by sample: each channel's chain of
+// lookups only meets the others in the sums, which integer addition makes
+// the same in any order.
+void FmNextSamples(FmSynth& synth, std::int16_t* out, int count) {
+    const FmTables& tables = *synth.tables;
+    constexpr int kChunk = 256;
+    for (int done = 0; done < count;) {
+        const int n = std::min(kChunk, count - done);
+        const bool sounding =
+            std::any_of(synth.channels.begin(), synth.channels.end(),
+                        [](const FmChannel& c) { return c.carrier.envState != FmEnvelope::Off; });
+        if (!sounding) {
+            // Every carrier is silent until a key on: only the LFOs move.
+            const auto steps = static_cast<std::uint32_t>(n);
+            synth.vibratoPhase = (synth.vibratoPhase + tables.vibratoStep * steps) & 0xFFFF;
+            synth.tremoloPhase = (synth.tremoloPhase + tables.tremoloStep * steps) & 0xFFFF;
+            std::fill_n(out + done, n, Scale(0, synth.masterVolume));
+            done += n;
+            continue;
+        }
+        std::array<Lfo, kChunk> lfo;
+        for (int k = 0; k < n; ++k) lfo[k] = NextLfo(synth, tables);
+        std::array<int, kChunk> sums{};
+        for (FmChannel& channel : synth.channels) {
+            if (channel.carrier.envState != FmEnvelope::Off)
+                RunChannel(channel, tables, lfo.data(), sums.data(), n);
+        }
+        for (int k = 0; k < n; ++k) out[done + k] = Scale(sums[k], synth.masterVolume);
+        done += n;
+    }
 }

@@ -29,6 +29,8 @@ void FmReset(FmSynth& synth);
 
 // Advances the chip by one output sample and returns it.
 std::int16_t FmNextSample(FmSynth& synth);
+// `count` samples in a row, the same as that many FmNextSample calls.
+void FmNextSamples(FmSynth& synth, std::int16_t* out, int count);
 
 // A write to register $00-$07, $10-$15, $20-$25 or $30-$35; other register
 // numbers are ignored.

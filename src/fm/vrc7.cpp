@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "fm/fm_instruments.h"
-#include "sound/sample_loop.h"
 
 namespace {
 
@@ -76,6 +75,21 @@ void CVRC7::Apply(const PendingWrite& write) {
     FmWrite(*synth_, latch_, value);
 }
 
+// A run of samples between due writes at a time, as NextSample makes them.
 void CVRC7::NextSamples(std::int16_t* out, int count) {
-    FillFromNextSample(*this, out, count);
+    for (int made = 0; made < count;) {
+        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
+        const int run = clock.Reach(count - made);
+        queue_.EndRun(clock);
+        std::int16_t* const samples = out + made;
+        if (!synth_) {
+            std::fill_n(samples, run, std::int16_t{0});
+        } else {
+            FmNextSamples(*synth_, samples, run);
+            for (int i = 0; i < run; ++i) {
+                samples[i] = static_cast<std::int16_t>(std::clamp(2 * samples[i], -32768, 32767));
+            }
+        }
+        made += run;
+    }
 }

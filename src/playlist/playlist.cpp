@@ -7,7 +7,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "core/song_ctrl.h"
-#include "playlist/archive.h"
+#include "playlist/archive_extractor.h"
 #include "playlist/entry_path.h"
 #include "playlist/file_type.h"
 #include "playlist/playlist_parser.h"
@@ -29,8 +29,8 @@ bool IsFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log)
-    : songCtrl_(songCtrl), clock_(clock), log_(log) {}
+CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log, ArchiveExtractor* archives)
+    : songCtrl_(songCtrl), clock_(clock), log_(log), archives_(archives) {}
 
 bool CPLAYLIST::Open(const std::string& path) {
     openError_ = CheckReadableFile(path);
@@ -207,12 +207,15 @@ void CPLAYLIST::LoadCurrent() {
 // player reports that it is no NSF file.
 bool CPLAYLIST::LoadArchiveMember(const std::filesystem::path& archive, const std::string& type) {
     const std::string pattern = MemberPattern(type);
-    CARC extractor(pattern, archive);
-    if (log_ != nullptr) {
-        for (const std::string& error : extractor.Errors()) log_->Write("アーカイブ: " + error + "\n");
+    const std::unique_ptr<ExtractedMembers> extracted =
+        archives_ != nullptr ? archives_->Extract(pattern, archive) : nullptr;
+    if (log_ != nullptr && extracted) {
+        for (const std::string& error : extracted->Errors()) log_->Write("アーカイブ: " + error + "\n");
     }
     std::string member;
-    if (!extractor.FindExtracted(member)) {
+    if (extracted && !extracted->Extracted().empty()) {
+        member = extracted->Extracted().front().string();
+    } else {
         if (log_ != nullptr) {
             log_->Write("アーカイブ: " + archive.filename().string() + " に " + pattern +
                         " のファイルがありません\n");

@@ -9,6 +9,7 @@
 #include "playlist/open_error.h"
 #include "playlist/playlist_entry.h"
 
+class ArchiveExtractor;
 class CSONGCTRL;
 class Clock;
 class Log;
@@ -24,8 +25,9 @@ class CPLAYLIST {
 public:
     enum class State { Idle, Playing, Looping, Fading };
 
-    // `log`, when given, receives the archive extractor's complaints.
-    CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log = nullptr);
+    // `log`, when given, receives the archive extractor's complaints. Without
+    // `archives` an archive is handed to the player as it is (which refuses it).
+    CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log = nullptr, ArchiveExtractor* archives = nullptr);
     virtual ~CPLAYLIST() = default;
     CPLAYLIST(const CPLAYLIST&) = delete;
     CPLAYLIST& operator=(const CPLAYLIST&) = delete;
@@ -73,6 +75,7 @@ private:
     CSONGCTRL& songCtrl_;
     Clock& clock_;
     Log* log_;
+    ArchiveExtractor* archives_;
     std::vector<PlaylistEntry> entries_;
     PlaylistEntry current_;
     int currentIndex_ = 0;

@@ -28,6 +28,18 @@ const std::filesystem::path* OverwrittenInput(const std::filesystem::path& outpu
     }
     return nullptr;
 }
+
+// Nobody watches the meters of a render; they come back for whatever plays next.
+class MetersOff {
+public:
+    explicit MetersOff(CNSF& player) : player_(player) { player_.SetMetering(false); }
+    ~MetersOff() { player_.SetMetering(true); }
+    MetersOff(const MetersOff&) = delete;
+    MetersOff& operator=(const MetersOff&) = delete;
+
+private:
+    CNSF& player_;
+};
 }  // namespace
 
 RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordProgress& progress) {
@@ -56,6 +68,7 @@ RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordP
     }
     if (!opened) return {false, Reason("cannot create", request.fileName, wav.Error())};
 
+    const MetersOff metersOff(player);
     for (int i = 0; i < frames; ++i) {
         player.RunEmulationFrame();
         player.NextMixedSamples(frame.data(), frame.size());

@@ -264,15 +264,21 @@ void CAPU::NextChunk(std::int16_t* out, int count) {
                [&](std::int16_t* o, int n, RunClock& c) { return noise_.Run(o, n, c, audible_[kNoise]); });
     clock_ += clockStep_ * static_cast<std::uint32_t>(count);
 
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        const auto& samples = channels[channel];
-        peaks_[channel] = std::max(peaks_[channel], PeakOf(samples.data(), count));
+    if (Metering()) {
+        for (int channel = 0; channel < kChannelCount; ++channel) {
+            const auto& samples = channels[channel];
+            peaks_[channel] = std::max(peaks_[channel], PeakOf(samples.data(), count));
+        }
     }
+    // One pass over all five in 16-bit lanes, which the compiler vectorises.
+    // The sum cannot leave 16 bits (two pulses and the noise within +-1920,
+    // the triangle within +-2560, the DPCM 0 to 16383), so nothing is clamped.
+    const std::int16_t* const pulse1 = channels[kPulse1].data();
+    const std::int16_t* const pulse2 = channels[kPulse2].data();
+    const std::int16_t* const triangle = channels[kTriangle].data();
+    const std::int16_t* const noise = channels[kNoise].data();
     for (int i = 0; i < count; ++i) {
-        int sum = 0;
-        for (const auto& samples : channels) sum += samples[i];
-        out[i] = static_cast<std::int16_t>(std::clamp<int>(sum, std::numeric_limits<std::int16_t>::min(),
-                                                           std::numeric_limits<std::int16_t>::max()));
+        out[i] = static_cast<std::int16_t>(pulse1[i] + pulse2[i] + triangle[i] + noise[i] + dpcmOut[i]);
     }
 }
 

@@ -119,21 +119,30 @@ int ApuNoise::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
     const int fraction = stepFraction_;
     const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
     const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
-    int made = 0;
-    do {
-        phase -= fraction;
-        int steps = whole;
-        if (phase < 0) {
-            phase += rate;
-            ++steps;
+    const int made = local.Reach(count);
+    if (gain == 0 && output == 0 && phase >= 0) {
+        // Every step would give 0 again, so the table moves on by all of them at once.
+        std::fill_n(out, made, std::int16_t{0});
+        const std::int64_t after = phase - std::int64_t{fraction} * made;
+        const std::int64_t wraps = after < 0 ? (rate - 1 - after) / rate : 0;
+        phase = static_cast<int>(after + wraps * rate);
+        position = SkipSteps(position, static_cast<int>(std::int64_t{whole} * made + wraps), lastStep);
+    } else {
+        for (int i = 0; i < made; ++i) {
+            phase -= fraction;
+            int steps = whole;
+            if (phase < 0) {
+                phase += rate;
+                ++steps;
+            }
+            if (steps != 0) {
+                position = SkipSteps(position, steps - 1, lastStep);
+                output = table_[position] * gain >> 4;
+                position = position >= lastStep ? 0 : position + 1;
+            }
+            out[i] = static_cast<std::int16_t>(output);
         }
-        if (steps != 0) {
-            position = SkipSteps(position, steps - 1, lastStep);
-            output = table_[position] * gain >> 4;
-            position = position >= lastStep ? 0 : position + 1;
-        }
-        out[made++] = static_cast<std::int16_t>(output);
-    } while (made < count && local.Advance());
+    }
     synth_.phase = phase;
     synth_.position = position;
     synth_.lastOutput = output;

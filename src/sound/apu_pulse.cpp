@@ -108,16 +108,28 @@ int ApuPulse::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
     const int rate = sampleRate_;
     const int duty = duty_;
     const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
-    int made = 0;
-    do {
-        phase -= step;
-        while (phase < 0) {
-            phase += rate;
-            position = (position + 1) & 7;
+    const int made = local.Reach(count);
+    if (gain == 0 && phase >= 0) {
+        // Nothing is heard, so the waveform moves on by whole sequencer steps at once.
+        std::fill_n(out, made, std::int16_t{0});
+        const std::int64_t after = phase - std::int64_t{step} * made;
+        const std::int64_t wraps = after < 0 ? (rate - 1 - after) / rate : 0;
+        phase = static_cast<int>(after + wraps * rate);
+        if (wraps > 0) {
+            position = static_cast<int>((position + wraps) & 7);
             level = position < duty ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
         }
-        out[made++] = static_cast<std::int16_t>(gain * level >> 4);
-    } while (made < count && local.Advance());
+    } else {
+        for (int i = 0; i < made; ++i) {
+            phase -= step;
+            while (phase < 0) {
+                phase += rate;
+                position = (position + 1) & 7;
+                level = position < duty ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
+            }
+            out[i] = static_cast<std::int16_t>(gain * level >> 4);
+        }
+    }
     synth_.phase = phase;
     synth_.position = position;
     synth_.level = level;

@@ -84,16 +84,17 @@ int ApuTriangle::Coast(std::int16_t* out, int count, RunClock& clock, bool audib
         int output = synth_.lastOutput;
         const int step = apu::kTriangleSteps * stepRate_;
         const int rate = sampleRate_;
-        do {
+        made = local.Reach(count);
+        for (int i = 0; i < made; ++i) {
             phase -= step;
             while (phase < 0) {
                 phase += rate;
                 position = (position + 1) % apu::kTriangleSteps;
                 held = apu::kTriangleWave[position];
             }
-            output = held * (dpcmLevels[made] / 4 + 16384) / 16384;
-            out[made++] = static_cast<std::int16_t>(output);
-        } while (made < count && local.Advance());
+            output = held * (dpcmLevels[i] / 4 + 16384) / 16384;
+            out[i] = static_cast<std::int16_t>(output);
+        }
         synth_.phase = phase;
         synth_.position = position;
         synth_.held = held;

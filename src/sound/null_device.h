@@ -14,4 +14,5 @@ public:
     std::uint8_t Read(int /*address*/) override { return 0; }
     void SetChannelEnabled(int /*channel*/, bool /*enabled*/) override {}
     void NextSamples(std::int16_t* out, int count) override { std::fill(out, out + count, std::int16_t{0}); }
+    void MixInto(std::int16_t* /*out*/, int /*count*/) override {}
 };

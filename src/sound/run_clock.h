@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // The sample clock of a channel while it makes a run of samples inside a
@@ -17,5 +18,34 @@ struct RunClock {
         if (waiting && nextStamp < next) return false;
         time = next;
         return true;
+    }
+
+    // How many samples from this one on (at least 1, at most `count`) come
+    // before an event is due, moving the time to the last of them: the same
+    // as calling Advance until it fails or `count` samples are reached, but
+    // worked out at once.
+    int Reach(int count) {
+        int length = count;
+        if (waiting) {
+            const std::uint64_t last =
+                time + static_cast<std::uint64_t>(step) * static_cast<std::uint64_t>(count - 1);
+            if (last > UINT32_MAX) return ReachStepByStep(count);  // the time wraps on the way
+            // Below the wrap the sample times only grow: the event stops the
+            // first sample whose time passes its stamp.
+            if (nextStamp < time) {
+                length = 1;
+            } else if (step != 0) {
+                length = static_cast<int>(std::min<std::uint64_t>((nextStamp - time) / step + 1, count));
+            }
+        }
+        time += step * static_cast<std::uint32_t>(length - 1);
+        return length;
+    }
+
+private:
+    int ReachStepByStep(int count) {
+        int length = 1;
+        while (length < count && Advance()) ++length;
+        return length;
     }
 };

@@ -16,12 +16,10 @@
 template <class Clock, class MakeSample>
 int RunSamples(std::int16_t* out, int count, Clock& clock, MakeSample&& make) {
     Clock local = clock;
-    int made = 0;
-    do {
-        out[made++] = static_cast<std::int16_t>(make());
-    } while (made < count && local.Advance());
+    const int length = local.Reach(count);
+    for (int i = 0; i < length; ++i) out[i] = static_cast<std::int16_t>(make());
     clock = local;
-    return made;
+    return length;
 }
 
 // The same, for channels that spend most samples with nothing to do but
@@ -54,11 +52,7 @@ int RunInStretches(std::int16_t* out, int count, Clock& clock, Quiet&& quiet, Fu
 // event is due; `clock` is left at the time of the last of them.
 template <class Clock>
 int RunLength(Clock& clock, int count) {
-    Clock local = clock;
-    int length = 1;
-    while (length < count && local.Advance()) ++length;
-    clock = local;
-    return length;
+    return clock.Reach(count);
 }
 
 // The largest of `count` samples (count above 0), as a loop the compiler can vectorise.
@@ -71,11 +65,7 @@ inline int PeakOf(const std::int16_t* samples, int count) {
 // `count` copies of `value`, one a step, stopping early like RunSamples.
 template <class Clock>
 int FillSamples(std::int16_t* out, int count, Clock& clock, int value) {
-    Clock local = clock;
-    int made = 0;
-    do {
-        out[made++] = static_cast<std::int16_t>(value);
-    } while (made < count && local.Advance());
-    clock = local;
-    return made;
+    const int length = clock.Reach(count);
+    std::fill_n(out, length, static_cast<std::int16_t>(value));
+    return length;
 }

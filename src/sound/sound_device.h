@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 // The contract every sound chip fulfils, in every engine. The player holds
@@ -29,7 +31,29 @@ public:
     virtual void NextSamples(std::int16_t* out, int count) {
         for (int i = 0; i < count; ++i) out[i] = NextSample();
     }
+    // Adds the next `count` samples to `out`, clamped to 16 bits: the same
+    // samples NextSamples would make. A silent device leaves `out` alone.
+    virtual void MixInto(std::int16_t* out, int count) {
+        std::array<std::int16_t, 512> chunk;
+        for (int done = 0; done < count;) {
+            const int n = std::min(count - done, static_cast<int>(chunk.size()));
+            NextSamples(chunk.data(), n);
+            for (int i = 0; i < n; ++i) {
+                out[done + i] =
+                    static_cast<std::int16_t>(std::clamp(out[done + i] + chunk[i], -32768, 32767));
+            }
+            done += n;
+        }
+    }
     virtual int Render(std::int16_t* /*out*/, int /*count*/) { return 0; }
     // Output started or stopped (hardware and MIDI devices drive their own sound).
     virtual void SetPlaying(bool /*playing*/) {}
+
+    // Whether anyone reads the levels: an offline render turns the meters
+    // off, and TakeLevel reads 0 for what was made meanwhile.
+    void SetMetering(bool on) { metering_ = on; }
+    bool Metering() const { return metering_; }
+
+private:
+    bool metering_ = true;
 };

@@ -21,6 +21,7 @@
 #include "app/sound_settings_dialog.h"
 #include "app/texts.h"
 #include "app/waveform_window.h"
+#include "playlist/file_type.h"
 #include "session/recording.h"
 
 namespace {
@@ -170,7 +171,7 @@ TEST_F(Main, TheRingIsOnWhileAnyWaveformWindowIsOpen) {
     const auto windows = window->findChildren<WaveformWindow*>();
     ASSERT_EQ(windows.size(), 2);
     EXPECT_TRUE(player().RingEnabled());
-    EXPECT_EQ(windows[0]->pos(), QPoint(0, 0));
+    EXPECT_FALSE(windows[0]->frameGeometry().intersects(window->frameGeometry())) << "beside the main window";
     EXPECT_EQ(windows[0]->size(), QSize(256, 128));
     delete windows[0];
     EXPECT_TRUE(player().RingEnabled());
@@ -224,6 +225,28 @@ TEST_F(Main, EscapeClosesTheProgram) {
     EXPECT_TRUE(window->Closed());
 }
 
+// The patterns of one entry of a dialog filter list, by the entry's name.
+QStringList FilterPatterns(const QString& filters, const QString& name) {
+    for (const QString& filter : filters.split(";;")) {
+        if (!filter.startsWith(name + " (")) continue;
+        return filter.section('(', 1).chopped(1).split(' ');
+    }
+    return {};
+}
+
+TEST(OpenFilters, ArchivesAreOfferedBesideTunesAndLists) {
+    const QString filters = Utf8(text::kOpenFilters);
+    const QStringList archives = FilterPatterns(filters, "Archive Files");
+    ASSERT_GE(archives.size(), 7);
+    for (const QString& pattern : archives) {
+        EXPECT_TRUE(IsArchivePath(("tune" + pattern.mid(1)).toStdString())) << pattern.toStdString();
+    }
+    QStringList everything = {"*.nsf", "*.nsfe", "*.m3u", "*.pls"};
+    everything += archives;
+    EXPECT_EQ(FilterPatterns(filters, "All Supported Files"), everything);
+    EXPECT_EQ(FilterPatterns(filters, "All Files"), QStringList{"*.*"});
+}
+
 TEST(KeyTable, MatchesAcceleratorTable101) {
     EXPECT_EQ(KeyFilter::CommandFor(Qt::Key_Shift, Qt::ShiftModifier), cmd::kMute);
     EXPECT_EQ(KeyFilter::CommandFor(Qt::Key_L, Qt::AltModifier), cmd::kOpen);
@@ -249,8 +272,16 @@ TEST(KeyFilterSpace, HeldSpaceIsFastPlay) {
 
 TEST(CommandLine, QuotesAreDroppedAndSpacesKept) {
     EXPECT_EQ(CommandLineFile({"sorvel", "\"/a b/song.nsf\""}), "/a b/song.nsf");
-    EXPECT_EQ(CommandLineFile({"sorvel", "/a", "b.nsf"}), "/a b.nsf");
     EXPECT_EQ(CommandLineFile({"sorvel"}), "");
+}
+
+TEST(CommandLine, TheWholeLineWhenItNamesAFileElseTheFirstArgument) {
+    TempDir dir;
+    WriteText(dir / "a b.nsf", "");
+    const QString folder = QString::fromStdString(dir.Path().string());
+    EXPECT_EQ(CommandLineFile({"sorvel", folder + "/a", "b.nsf"}), folder + "/a b.nsf");
+    EXPECT_EQ(CommandLineFile({"sorvel", "one.nsf", "two.nsf"}), "one.nsf");
+    EXPECT_EQ(CommandLineFile({"sorvel", "/missing one.nsf"}), "/missing one.nsf");
 }
 
 }  // namespace

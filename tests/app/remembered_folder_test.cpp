@@ -8,7 +8,7 @@
 #include "app/app_fixture.h"
 #include "app/texts.h"
 #include "base/profile.h"
-#include "playlist/archive_maker.h"
+#include "platform/archive_maker.h"
 
 namespace {
 

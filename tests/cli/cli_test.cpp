@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "playlist/archive_maker.h"
+#include "platform/archive_maker.h"
 #include "support/test_support.h"
 
 namespace {
@@ -210,6 +210,10 @@ TEST(CliArchives, StandForTheirFirstNsfMember) {
             << name;
         EXPECT_EQ(ReadBytes(out).size(), 56u + 88200u) << name;
     }
+    const Result play =
+        RunCli("play '" + (dir / "set.zip").string() + "' --seconds 1 </dev/null", "SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(play.exitCode, 0);
+    EXPECT_NE(play.out.find("Banked  song"), std::string::npos) << play.out;
     WriteArchive(dir / "nsfe.zip", ArchiveKind::Zip,
                  {{"readme.txt", "hello"}, {"Select.nsfe", ReadText(FixturePath("song_select.nsfe"))}});
     EXPECT_NE(RunCli("info '" + (dir / "nsfe.zip").string() + "'").out.find("format: NSFe\n"),

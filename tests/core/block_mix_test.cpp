@@ -72,5 +72,53 @@ TEST_P(BlockMix, MatchesOneSampleAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(Demos, BlockMix,
                          ::testing::Values("demo", "vrc6", "vrc7", "fds", "mmc5", "n106", "fme7"));
+// The same tunes stopping at frame 240: the channels fall silent inside the run.
+INSTANTIATE_TEST_SUITE_P(StoppingDemos, BlockMix,
+                         ::testing::Values("stopping/demo-stops", "stopping/vrc6-stops",
+                                           "stopping/vrc7-stops", "stopping/fds-stops", "stopping/mmc5-stops",
+                                           "stopping/n106-stops", "stopping/fme7-stops"));
+
+// Meters that nobody reads are not kept: the samples stay the same, the
+// levels read 0, and they come back when metering is on again.
+class Metering : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Metering, OffLeavesTheSamplesAndReadsZero) {
+    const std::string path = std::string(SORVEL_DEMO_DIR) + "/" + GetParam() + ".nsf";
+    Player metered;
+    Player unmetered;
+    ASSERT_TRUE(metered.nsf->Load(path));
+    ASSERT_TRUE(unmetered.nsf->Load(path));
+    unmetered.nsf->SetMetering(false);
+    std::vector<std::int16_t> expected(735);
+    std::vector<std::int16_t> actual(735);
+    int meteredSum = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        for (Player* p : {&metered, &unmetered}) p->nsf->RunEmulationFrame();
+        metered.nsf->NextMixedSamples(expected.data(), expected.size());
+        unmetered.nsf->NextMixedSamples(actual.data(), actual.size());
+        ASSERT_EQ(expected, actual) << GetParam() << " frame " << frame;
+        for (Player* p : {&metered, &unmetered}) p->nsf->EndDeviceBlocks();
+        for (int channel = 0; channel < 13; ++channel) {
+            meteredSum += metered.nsf->TakeLevel(channel);
+            ASSERT_EQ(unmetered.nsf->TakeLevel(channel), 0) << GetParam() << " channel " << channel;
+        }
+    }
+    EXPECT_GT(meteredSum, 0);
+
+    // Turned on again (and kept by a new device pair), the meters read what is made.
+    unmetered.nsf->SetMetering(true);
+    unmetered.nsf->CreateDevices(unmetered.nsf->Engine());
+    int sum = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        unmetered.nsf->RunEmulationFrame();
+        unmetered.nsf->NextMixedSamples(actual.data(), actual.size());
+        unmetered.nsf->EndDeviceBlocks();
+        for (int channel = 0; channel < 13; ++channel) sum += unmetered.nsf->TakeLevel(channel);
+    }
+    EXPECT_GT(sum, 0) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, Metering,
+                         ::testing::Values("demo", "vrc6", "vrc7", "fds", "mmc5", "n106", "fme7"));
 
 }  // namespace

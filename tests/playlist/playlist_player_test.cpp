@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "playlist/archive_maker.h"
 #include "playlist/playlist.h"
+#include "support/fake_archives.h"
 #include "support/player_fixture.h"
 
 namespace {
@@ -17,7 +17,7 @@ class PlaylistPlayer : public PlayerTest {
 protected:
     void SetUp() override {
         PlayerTest::SetUp();
-        list = std::make_unique<CPLAYLIST>(*player, clock, &log);
+        list = std::make_unique<CPLAYLIST>(*player, clock, &log, &archives);
     }
     void Idle(std::uint32_t ms) {
         clock.Advance(ms);
@@ -25,13 +25,14 @@ protected:
     }
 
     TempDir dir;
+    FakeArchives archives;
     std::unique_ptr<CPLAYLIST> list;
 };
 
 TEST_F(PlaylistPlayer, PlaysListEntriesFromFilesAndArchivesAndFadesBetweenThem) {
     fs::copy_file(FixturePath("song_select.nsf"), dir / "Tunes.nsf");
-    WriteArchive(dir / "pack.zip", ArchiveKind::Zip,
-                 {{"readme.txt", "hi"}, {"sub/select.NSF", ReadText(FixturePath("song_select.nsf"))}});
+    archives.Write(dir / "pack.zip",
+                   {{"readme.txt", "hi"}, {"sub/select.NSF", ReadText(FixturePath("song_select.nsf"))}});
     WriteText(dir / "list.m3u", "Tunes.nsf::NSF,3,,1,0,1\r\npack.zip::NSF,$04\r\n");
 
     ASSERT_TRUE(list->Open((dir / "list.m3u").string()));
@@ -50,8 +51,7 @@ TEST_F(PlaylistPlayer, PlaysListEntriesFromFilesAndArchivesAndFadesBetweenThem) 
 }
 
 TEST_F(PlaylistPlayer, OpensAnArchiveAndStepsThroughItsSongs) {
-    WriteArchive(dir / "pack.7z", ArchiveKind::SevenZip,
-                 {{"song_select.nsf", ReadText(FixturePath("song_select.nsf"))}});
+    archives.Write(dir / "pack.7z", {{"song_select.nsf", ReadText(FixturePath("song_select.nsf"))}});
     ASSERT_TRUE(list->Open((dir / "pack.7z").string()));
     EXPECT_EQ(list->CurrentIndex(), 2) << "the file's first song";
     EXPECT_EQ(list->GoTo(list->CurrentIndex() + 10), 5);
@@ -77,8 +77,8 @@ TEST_F(PlaylistPlayer, AnNsfeFilePlaysItsOwnTimesInItsOrderAndArchivesHoldIt) {
     fs::copy_file(FixturePath("song_select.nsfe"), dir / "tune.nsf");
     ASSERT_TRUE(list->Open((dir / "tune.nsf").string()));
     EXPECT_EQ(player->Metadata().TrackTitle(2), "Track 2 \u266A");
-    WriteArchive(dir / "pack.zip", ArchiveKind::Zip,
-                 {{"readme.txt", "hi"}, {"select.NSFE", ReadText(FixturePath("song_select.nsfe"))}});
+    archives.Write(dir / "pack.zip",
+                   {{"readme.txt", "hi"}, {"select.NSFE", ReadText(FixturePath("song_select.nsfe"))}});
     ASSERT_TRUE(list->Open((dir / "pack.zip").string()));
     EXPECT_EQ(list->Current().time, 3000);
     WriteText(dir / "list.m3u", "pack.zip::NSFE,4\n");

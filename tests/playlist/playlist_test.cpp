@@ -10,8 +10,8 @@
 
 #include "base/clock.h"
 #include "base/log.h"
-#include "playlist/archive_maker.h"
 #include "playlist/fake_song_ctrl.h"
+#include "support/fake_archives.h"
 #include "support/test_support.h"
 
 namespace {
@@ -48,7 +48,8 @@ protected:
     TempDir dir;
     FakeClock clock{5000};
     FakeSongCtrl player;
-    CPLAYLIST list{player, clock};
+    FakeArchives archives;
+    CPLAYLIST list{player, clock, nullptr, &archives};
 };
 
 TEST_F(Playlist, AdvancesEntryByEntryAfterTimeLoopAndFadeAndRepeatsTheLast) {
@@ -260,11 +261,10 @@ TEST_F(Playlist, ElapsedCountsThroughThePhasesAndRemainingCountsDown) {
 }
 
 TEST_F(Playlist, AnArchiveEntryPlaysItsFirstMemberOfTheEntrysType) {
-    WriteArchive(dir / "Pack.ZIP", ArchiveKind::Zip,
-                 {{"docs/readme.txt", "hello"},
-                  {"music/First.NSF", FakeNsf("first")},
-                  {"second.nsf", FakeNsf("second")},
-                  {"data.bin", FakeNsf("bin")}});
+    archives.Write(dir / "Pack.ZIP", {{"docs/readme.txt", "hello"},
+                                      {"music/First.NSF", FakeNsf("first")},
+                                      {"second.nsf", FakeNsf("second")},
+                                      {"data.bin", FakeNsf("bin")}});
     WriteText(dir / "list.m3u", "Pack.ZIP::NSF,4\nPack.ZIP::BIN,2\n");
     ASSERT_TRUE(list.Open((dir / "list.m3u").string()));
     EXPECT_EQ(LastLoaded(), FakeNsf("first"));
@@ -281,16 +281,15 @@ TEST_F(Playlist, AnArchiveEntryPlaysItsFirstMemberOfTheEntrysType) {
 TEST_F(Playlist, OpeningAnArchivePlaysItsFirstNsfAsASingleFile) {
     TempDir home;
     Log log(home.Path());
-    CPLAYLIST logged(player, clock, &log);
-    WriteArchive(dir / "tunes.7z", ArchiveKind::SevenZip,
-                 {{"readme.txt", "hi"}, {"Tune.Nsf", FakeNsf("tune")}});
+    CPLAYLIST logged(player, clock, &log, &archives);
+    archives.Write(dir / "tunes.7z", {{"readme.txt", "hi"}, {"Tune.Nsf", FakeNsf("tune")}});
     ASSERT_TRUE(logged.Open((dir / "tunes.7z").string()));
     EXPECT_FALSE(logged.IsList());
     EXPECT_EQ(LastLoaded(), FakeNsf("tune"));
     EXPECT_EQ(logged.GoTo(3), 3);
     EXPECT_EQ(player.loads.size(), 1u);
 
-    WriteArchive(dir / "docs.zip", ArchiveKind::Zip, {{"readme.txt", "hi"}});
+    archives.Write(dir / "docs.zip", {{"readme.txt", "hi"}});
     EXPECT_FALSE(logged.Open((dir / "docs.zip").string()));
     EXPECT_EQ(player.loads.back().path, (dir / "docs.zip").string())
         << "the player rejects the archive itself";
@@ -306,7 +305,7 @@ TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
     WriteText(dir / "notes.txt", "not an NSF file");
     fs::create_directories(dir / "folder");
     ASSERT_EQ(mkfifo((dir / "pipe.nsf").c_str(), 0600), 0);
-    WriteArchive(dir / "docs.zip", ArchiveKind::Zip, {{"readme.txt", "hi"}});
+    archives.Write(dir / "docs.zip", {{"readme.txt", "hi"}});
     const std::vector<int> starts = player.starts;
     const struct {
         const char* name;

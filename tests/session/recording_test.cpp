@@ -33,6 +33,19 @@ protected:
     }
 };
 
+TEST_F(Recording, LeavesTheMetersOnForWhatPlaysNext) {
+    Record(1, false);
+    std::vector<std::int16_t> frame(735);
+    int sum = 0;
+    for (int i = 0; i < 60; ++i) {
+        player->RunEmulationFrame();
+        player->NextMixedSamples(frame.data(), frame.size());
+        player->EndDeviceBlocks();
+        for (int channel = 0; channel < CNSF::kChannelCount; ++channel) sum += player->TakeLevel(channel);
+    }
+    EXPECT_GT(sum, 0);
+}
+
 TEST_F(Recording, WritesTheExactRiffLayout) {
     const auto b = Record(10, false);
     ASSERT_EQ(b.size(), 882056u);

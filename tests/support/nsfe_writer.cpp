@@ -56,7 +56,8 @@ unsigned Word(std::span<const std::uint8_t> nsf, std::size_t at) {
 std::vector<std::uint8_t> NsfeChunkBytes(std::string_view id, std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> out;
     Le32(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), id.begin(), id.end());
+    for (const char c : id)
+        out.push_back(static_cast<std::uint8_t>(c));  // insert() trips a false GCC overread warning
     Append(out, data);
     return out;
 }

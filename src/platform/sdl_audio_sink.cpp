@@ -1,4 +1,6 @@
-#include "output/sdl_audio_sink.h"
+#include "platform/sdl_audio_sink.h"
+
+#include <SDL.h>
 
 #include "output/dsound.h"
 
@@ -49,7 +51,7 @@ void SdlAudioSink::Close() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudioSink::Callback(void* self, Uint8* stream, int bytes) {
+void SdlAudioSink::Callback(void* self, std::uint8_t* stream, int bytes) {
     auto* sink = static_cast<SdlAudioSink*>(self);
     const auto frames = static_cast<std::size_t>(bytes) / (sizeof(std::int16_t) * kOutputChannels);
     sink->mixer_->Mix(reinterpret_cast<std::int16_t*>(stream), frames);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <SDL.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,9 +23,9 @@ public:
     std::size_t PeriodFrames() const override { return periodFrames_; }
 
 private:
-    static void Callback(void* self, Uint8* stream, int bytes);
+    static void Callback(void* self, std::uint8_t* stream, int bytes);
 
     std::size_t periodFrames_;
     CDSOUND* mixer_ = nullptr;
-    SDL_AudioDeviceID device_ = 0;
+    std::uint32_t device_ = 0;  // an SDL_AudioDeviceID; 0 while closed
 };

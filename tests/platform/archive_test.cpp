@@ -1,4 +1,4 @@
-#include "playlist/archive.h"
+#include "platform/archive.h"
 
 #include <gtest/gtest.h>
 #include <locale.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "playlist/archive_maker.h"
+#include "platform/archive_maker.h"
 #include "support/test_support.h"
 
 namespace {

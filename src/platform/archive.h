@@ -11,6 +11,7 @@
 
 #include "base/temp_folder.h"
 #include "core/nsf_file.h"
+#include "playlist/archive_extractor.h"
 
 struct archive;
 struct archive_entry;
@@ -24,7 +25,7 @@ struct archive_entry;
 // members larger than the limit are skipped. Only what is used is written:
 // by default the first matching member, and never more than a total cap, so
 // that no archive can fill the disk.
-class CARC {
+class CARC final : public ExtractedMembers {
 public:
     // The largest file any loader accepts: a member beyond it is no NSF file.
     static constexpr std::uint64_t kMaxMemberBytes = kMaxNsfFileBytes;
@@ -44,7 +45,7 @@ public:
     // Extracts from an archive held in memory; `name` stands for it in the errors.
     CARC(std::string pattern, std::span<const std::uint8_t> bytes, const std::string& name,
          const Options& options);
-    virtual ~CARC();
+    ~CARC() override;
     CARC(const CARC&) = delete;
     CARC& operator=(const CARC&) = delete;
 
@@ -52,12 +53,10 @@ public:
     bool FindExtracted(std::string& path);
 
     // Every extracted file, in archive order; they live as long as this object.
-    const std::vector<std::filesystem::path>& Extracted() const { return extracted_; }
+    const std::vector<std::filesystem::path>& Extracted() const override { return extracted_; }
     // The private folder (empty when none could be made).
     const std::filesystem::path& Folder() const;
-    // What went wrong, one message per problem (unreadable archive, skipped
-    // members, ...); empty when everything matching was extracted.
-    const std::vector<std::string>& Errors() const { return errors_; }
+    const std::vector<std::string>& Errors() const override { return errors_; }
 
 private:
     void Extract(const std::filesystem::path& archivePath, const Options& options);

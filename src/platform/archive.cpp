@@ -1,4 +1,4 @@
-#include "playlist/archive.h"
+#include "platform/archive.h"
 
 #include <archive.h>
 #include <archive_entry.h>
