@@ -259,7 +259,20 @@ void MainWindow::Record() {
     dialog.exec();
 }
 
+void MainWindow::ShowDeviceNotice() {
+    CNSF* player = session_.Player();
+    const std::string notice = player ? player->TakeDeviceNotice() : std::string();
+    if (notice.empty()) return;
+    // Not modal: the song goes on without the channel while the message shows.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text::kMainCaption),
+                                QString::fromStdString(notice), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 void MainWindow::RefreshDisplay() {
+    ShowDeviceNotice();
     const CNSF* player = session_.Player();
     const CPLAYLIST* playlist = session_.Playlist();
     if (!player || !player->IsLoaded() || !playlist) return;

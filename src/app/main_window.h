@@ -42,6 +42,7 @@ public:
     // success its folder becomes the remembered folder, on failure a message
     // says why and everything goes on as it was.
     bool OpenFile(const QString& path);
+    // Also shows, once, what a device reported (a buffer the mixer refused).
     void RefreshDisplay();
 
     QString Text(TextId id) const;
@@ -52,6 +53,7 @@ public:
     int OpenWaveformWindows() const { return waveformWindows_; }
 
 protected:
+    void ShowDeviceNotice();
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
