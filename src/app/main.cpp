@@ -11,13 +11,14 @@
 #include "app/key_filter.h"
 #include "app/main_window.h"
 #include "app/quit_signals.h"
-#include "app/session.h"
 #include "app/texts.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
+#include "platform/libarchive_extractor.h"
 #include "platform/sdl_audio_sink.h"
+#include "session/session.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     app.installEventFilter(&keys);
     quitSignals.Watch([&window] { window->Quit(); });
 
-    if (!session.Startup(std::make_unique<SdlAudioSink>())) {
+    if (!session.Startup(std::make_unique<SdlAudioSink>(), std::make_unique<LibArchiveExtractor>())) {
         QMessageBox::critical(window.get(), QString::fromUtf8(text::kMainCaption),
                               QString::fromUtf8("オーディオデバイスを開けません。\n%1")
                                   .arg(QString::fromStdString(session.Error())));

@@ -17,8 +17,8 @@ QImage DrawWaveform(const std::array<std::int16_t, 1024>& ring);
 int WaveformRow(int s);
 
 // Window 112: the output waveform, 20 times a second, stretched over the
-// window. While any is open the player fills its ring; `openWindows` counts
-// them for the whole program.
+// window, which can be resized. While any is open the player fills its ring;
+// `openWindows` counts them for the whole program.
 class WaveformWindow final : public QWidget {
     Q_OBJECT
 

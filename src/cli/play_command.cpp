@@ -1,17 +1,28 @@
 #include <cstdio>
+#include <memory>
 
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/text_encoding.h"
 #include "cli/arguments.h"
-#include "cli/cli_player.h"
 #include "cli/command.h"
+#include "cli/engine_option.h"
+#include "cli/error_text.h"
 #include "cli/interrupt.h"
+#include "cli/nsf_source.h"
 #include "cli/terminal_keys.h"
+#include "core/nsf.h"
+#include "core/settings_folder.h"
+#include "platform/libarchive_extractor.h"
+#include "platform/sdl_audio_sink.h"
 #include "playlist/playlist.h"
+#include "session/session.h"
 
 namespace {
 
 void ShowStatus(const CNSF& player, const CPLAYLIST& list, bool fast) {
     const int seconds = list.Elapsed(0) / 1000;
-    const std::string& entryTitle = list.IsList() ? list.Current().title : std::string();
+    const std::string entryTitle = list.IsList() ? TextToUtf8(list.Current().title) : std::string();
     const std::string title = entryTitle.empty() ? player.Metadata().title : entryTitle;
     std::printf("\r\x1b[K%s  song %d/%d", title.c_str(), player.GetSong(), player.Header().songCount);
     if (list.IsList()) std::printf("  entry %d/%zu", list.CurrentIndex(), list.Entries().size());
@@ -34,31 +45,64 @@ int StepFor(TerminalKeys::Key key) {
     }
 }
 
+// Why the file, or the list's current entry, did not load.
+std::string Reason(OpenError error, const CNSF& player, const CPLAYLIST& list) {
+    if (error == OpenError::NotNsf && !player.LoadError().empty()) return player.LoadError();
+    return ReasonText(error, list.LastArchiveErrors());
+}
+
+// Names a list entry that did not load; the list plays on without it.
+void ReportEntry(const std::string& listPath, const CNSF& player, const CPLAYLIST& list) {
+    std::fprintf(stderr, "\r\x1b[Ksorvel-cli: %s, entry %d: cannot play '%s': %s\n", listPath.c_str(),
+                 list.CurrentIndex(), TextToUtf8(list.Current().path).c_str(),
+                 Reason(list.CurrentEntryError(), player, list).c_str());
+}
+
 }  // namespace
 
 int RunPlay(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"--song", "--seconds"}, {});
+    Arguments parsed(args, {"--song", "--seconds", "--engine"}, {});
     if (!parsed.Error().empty()) return Fail(parsed.Error());
     if (parsed.Positional().size() != 1) return Fail("play needs one FILE (see 'sorvel-cli play --help')");
     const int song = parsed.Number("--song", 0, 1, 256);
     const int seconds = parsed.Number("--seconds", 0, 0, 24 * 60 * 60);
     if (!parsed.Error().empty()) return Fail(parsed.Error());
+    // Without --engine, play follows SOUND_ENGINE as the desktop program does.
+    const auto engineName = parsed.Value("--engine");
+    const auto engine = engineName ? EngineNamed(*engineName) : std::nullopt;
+    if (engineName && !engine)
+        return Fail("unknown engine '" + *engineName + "' (use " + EngineNames() + ")");
 
     const std::string path = ResolveDemo(parsed.Positional()[0]);
-    CliPlayer cli(CliPlayer::Output::Device);
-    if (!cli.Ready()) return Fail(cli.Error());
-    CNSF& player = *cli.player;
-    CPLAYLIST list(player, cli.clock, &cli.log);
-    if (!list.Open(path) || !player.IsLoaded()) return Fail("cannot play '" + path + "'");
+    SteadyClock clock;
+    Log log(SettingsFolder());
+    Session session(clock, log, SettingsFolder(), SettingsUse::ReadOnly);
+    if (!session.Startup(std::make_unique<SdlAudioSink>(), std::make_unique<LibArchiveExtractor>())) {
+        return Fail("cannot open the audio device: " + session.Error());
+    }
+    CNSF& player = *session.Player();
+    if (engine) player.SelectEngine(*engine);
+    CPLAYLIST& list = *session.Playlist();
+    if (!list.Open(path))
+        return Fail("cannot play '" + path + "': " + Reason(list.LastOpenError(), player, list));
     if (song != 0) list.GoTo(song);
+    // A list starts at its first entry that plays, naming those that do not.
+    while (list.IsList() && list.CurrentEntryError() != OpenError::None) {
+        ReportEntry(path, player, list);
+        if (list.CurrentIndex() >= static_cast<int>(list.Entries().size())) break;
+        list.GoTo(list.CurrentIndex() + 1);
+    }
+    if (InterruptRequested()) return Fail("interrupted");
+    if (!player.IsLoaded()) return Fail("cannot play '" + path + "': no entry of the list can be played");
+    int reportedIndex = list.CurrentIndex();
 
     TerminalKeys keys;
     HeldKey space;
-    const std::uint32_t start = cli.clock.NowMs();
+    const std::uint32_t start = clock.NowMs();
     std::uint32_t lastStatus = start - 1000;
     bool quit = false;
     while (!InterruptRequested() && !quit) {
-        const std::uint32_t now = cli.clock.NowMs();
+        const std::uint32_t now = clock.NowMs();
         if (seconds > 0 && now - start >= static_cast<std::uint32_t>(seconds) * 1000) break;
         while (const auto key = keys.Poll()) {
             if (*key == TerminalKeys::Key::Quit) quit = true;
@@ -69,6 +113,10 @@ int RunPlay(const std::vector<std::string>& args) {
         player.SetFastPlay(fast);
         player.RunFrame();
         list.Idle();
+        if (list.CurrentIndex() != reportedIndex) {
+            reportedIndex = list.CurrentIndex();
+            if (list.IsList() && list.CurrentEntryError() != OpenError::None) ReportEntry(path, player, list);
+        }
         if (now - lastStatus >= 250) {
             ShowStatus(player, list, fast);
             lastStatus = now;

@@ -11,6 +11,7 @@
 
 #include "base/profile.h"
 #include "core/device_factory.h"
+#include "core/device_notice.h"
 #include "core/machine.h"
 #include "core/nsf_header.h"
 #include "core/nsf_metadata.h"
@@ -96,6 +97,12 @@ public:
 
     // Builds a new device pair for `engine` and the loaded file's chip.
     void CreateDevices(int engine);
+    // Rebuilds the device pair with the hardware engine's buffers made by
+    // `buffers` and noise from a fixed seed, as an offline recording needs;
+    // null goes back to the player's own mixer and a fresh seed.
+    void MoveDevicesTo(BufferMaker* buffers);
+    // What a device reported for the user since the last call (empty: nothing).
+    std::string TakeDeviceNotice() { return notice_.Take(); }
     // The engine the next load builds: with a file loaded, a new pair at once.
     void SelectEngine(int engine);
     // Where the MIDI engine's devices send from their next creation on (a
@@ -159,6 +166,8 @@ private:
     bool ownsSettings_;
     CDSOUND* sound_;
     MidiPortProvider* midiPorts_;
+    BufferMaker* offlineBuffers_ = nullptr;  // a recording's mixer, while it renders
+    DeviceNotice notice_;
     ProfileFile ini_;
     PlayerSettings settings_;
 

@@ -10,12 +10,13 @@
 
 #include "app/key_filter.h"
 #include "app/main_window.h"
-#include "app/session.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "core/nsf.h"
 #include "output/offline_sink.h"
+#include "platform/libarchive_extractor.h"
 #include "playlist/playlist.h"
+#include "session/session.h"
 #include "support/test_support.h"
 
 inline std::string DemoPath() {
@@ -27,7 +28,8 @@ inline std::string DemoPath() {
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(session.Startup(std::make_unique<OfflineSink>()));
+        ASSERT_TRUE(
+            session.Startup(std::make_unique<OfflineSink>(), std::make_unique<LibArchiveExtractor>()));
         window = std::make_unique<MainWindow>(session);
         keys = std::make_unique<KeyFilter>(
             window.get(), [this](int command) { window->RunCommand(command); },
