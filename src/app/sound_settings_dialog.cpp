@@ -9,7 +9,7 @@
 #include "app/fonts.h"
 #include "app/level_meter.h"
 #include "app/texts.h"
-#include "core/nsf.h"
+#include "core/sound_controls.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ SoundSettingsDialog::Engine ButtonFor(int engine) {
 
 }  // namespace
 
-SoundSettingsDialog::SoundSettingsDialog(CNSF& player, ChannelChecks& checks, QWidget* parent)
+SoundSettingsDialog::SoundSettingsDialog(SoundControls& player, ChannelChecks& checks, QWidget* parent)
     : QDialog(parent), player_(player), checks_(checks) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8(text::kSoundSettings));
