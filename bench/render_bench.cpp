@@ -29,12 +29,14 @@ struct BenchPlayer {
     std::unique_ptr<CNSF> player;
 };
 
-void RenderFile(benchmark::State& state, const std::string& path) {
+// `engine` -1 keeps the settings' default engine (the software one).
+void RenderFile(benchmark::State& state, const std::string& path, int engine) {
     BenchPlayer bench;
     if (!bench.player->Load(path)) {
         state.SkipWithError(("cannot load " + path).c_str());
         return;
     }
+    if (engine >= 0) bench.player->CreateDevices(engine);
     const std::string out = (bench.folder.Path() / "bench.wav").string();
     for (auto _ : state) {
         const RecordResult r = RecordWav(*bench.player, {out, kSeconds, false});
@@ -68,9 +70,13 @@ const char* const kFiles[] = {
 const bool registered = [] {
     for (const char* path : kFiles) {
         const std::string name = "Render60s/" + std::filesystem::path(path).stem().string();
-        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path))
+        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path), -1)
             ->Unit(benchmark::kMillisecond);
     }
+    // The hardware engine: its channel buffers mixed offline, 735 frames after each emulated frame.
+    benchmark::RegisterBenchmark("RenderHardware60s/demo", RenderFile,
+                                 std::string(SORVEL_DEMO_DIR "/demo.nsf"), 2)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("EndlessPlay10min", EndlessPlayTenMinutes)->Unit(benchmark::kMillisecond);
     return true;
 }();

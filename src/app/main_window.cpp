@@ -16,12 +16,14 @@
 #include <QUrl>
 
 #include "app/dialog_units.h"
+#include "app/elided_label.h"
 #include "app/error_texts.h"
 #include "app/fonts.h"
 #include "app/memory_dump_window.h"
 #include "app/record_dialog.h"
 #include "app/texts.h"
 #include "app/waveform_window.h"
+#include "app/window_placement.h"
 #include "core/nsf.h"
 #include "core/nsf_header.h"
 #include "playlist/playlist.h"
@@ -36,8 +38,20 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     setAcceptDrops(true);
     BuildDisplay();
     BuildMenu();
+    // Its content does not grow, so neither does the window.
+    setFixedSize(sizeHint());
     refreshTimer_.setTimerType(Qt::PreciseTimer);
     connect(&refreshTimer_, &QTimer::timeout, this, &MainWindow::RefreshDisplay);
+}
+
+template <typename Window>
+void MainWindow::Open(Window* window) {
+    // Beside this window, a step further for each of its kind already open.
+    int open = 0;
+    for (const Window* other : findChildren<Window*>(Qt::FindDirectChildrenOnly)) {
+        if (other != window && other->isVisible()) ++open;
+    }
+    ShowBeside(*window, *this, open);
 }
 
 void MainWindow::BuildDisplay() {
@@ -62,7 +76,7 @@ void MainWindow::BuildDisplay() {
          {Field{kTime, 45, 5, 25, 10}, Field{kSong, 45, 20, 28, 10}, Field{kTitle, 110, 5, 125, 10},
           Field{kArtist, 110, 20, 125, 10}, Field{kMaker, 110, 35, 125, 10},
           Field{kSongCount, 110, 50, 85, 10}, Field{kChip, 110, 65, 85, 10}}) {
-        auto* label = new QLabel(page);
+        auto* label = new ElidedLabel(page);
         label->setGeometry(du.Rect(f.x, f.y, f.w, f.h));
         texts_[f.id] = label;
     }
@@ -168,16 +182,16 @@ void MainWindow::Execute(int command) {
             Mute();
             break;
         case cmd::kSettings:
-            if (player) (new SoundSettingsDialog(*player, channelChecks_, this))->show();
+            if (player) Open<SoundSettingsDialog>(new SoundSettingsDialog(*player, channelChecks_, this));
             break;
         case cmd::kMemoryDump:
-            if (player) (new MemoryDumpWindow(*player, this))->show();
+            if (player) Open<MemoryDumpWindow>(new MemoryDumpWindow(*player, this));
             break;
         case cmd::kRecord:
             Record();
             break;
         case cmd::kWaveform:
-            if (player) new WaveformWindow(player->Stream(), waveformWindows_, this);  // it shows itself
+            if (player) Open<WaveformWindow>(new WaveformWindow(player->Stream(), waveformWindows_, this));
             break;
         default:
             break;
@@ -244,7 +258,20 @@ void MainWindow::Record() {
     dialog.exec();
 }
 
+void MainWindow::ShowDeviceNotice() {
+    CNSF* player = session_.Player();
+    const std::string notice = player ? player->TakeDeviceNotice() : std::string();
+    if (notice.empty()) return;
+    // Not modal: the song goes on without the channel while the message shows.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text::kMainCaption),
+                                QString::fromStdString(notice), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 void MainWindow::RefreshDisplay() {
+    ShowDeviceNotice();
     const CNSF* player = session_.Player();
     const CPLAYLIST* playlist = session_.Playlist();
     if (!player || !player->IsLoaded() || !playlist) return;
@@ -252,15 +279,15 @@ void MainWindow::RefreshDisplay() {
     const NsfMetadata& metadata = player->Metadata();
     const std::string trackTitle = metadata.TrackTitle(player->GetSong());
     const std::string title = trackTitle.empty() ? metadata.title : metadata.title + " — " + trackTitle;
-    texts_[kTitle]->setText(QString::fromStdString(title));
-    texts_[kTitle]->setToolTip(QString::fromStdString(title));  // the field is too narrow for most
-    texts_[kArtist]->setText(QString::fromStdString(metadata.artist));
-    texts_[kMaker]->setText(QString::fromStdString(metadata.copyright));
-    texts_[kSongCount]->setText(QString::number(header.songCount));
-    texts_[kSong]->setText(QStringLiteral("%1/%2").arg(playlist->CurrentIndex()).arg(header.songCount));
-    texts_[kChip]->setText(QString::fromStdString(ChipName(header.chipFlags)));
+    // Texts too long for their field end in "…", the whole text in the tooltip.
+    texts_[kTitle]->SetFullText(QString::fromStdString(title));
+    texts_[kArtist]->SetFullText(QString::fromStdString(metadata.artist));
+    texts_[kMaker]->SetFullText(QString::fromStdString(metadata.copyright));
+    texts_[kSongCount]->SetFullText(QString::number(header.songCount));
+    texts_[kSong]->SetFullText(QStringLiteral("%1/%2").arg(playlist->CurrentIndex()).arg(header.songCount));
+    texts_[kChip]->SetFullText(QString::fromStdString(ChipName(header.chipFlags)));
     const int seconds = playlist->Elapsed(0) / 1000;
-    texts_[kTime]->setText(QString::asprintf("%02d:%02d", seconds / 60, seconds % 60));
+    texts_[kTime]->SetFullText(QString::asprintf("%02d:%02d", seconds / 60, seconds % 60));
     refreshTimer_.start(500);
 }
 

@@ -9,7 +9,7 @@
 #include "playlist/open_error.h"
 
 class QAction;
-class QLabel;
+class ElidedLabel;
 class QMenu;
 class Session;
 
@@ -42,15 +42,18 @@ public:
     // success its folder becomes the remembered folder, on failure a message
     // says why and everything goes on as it was.
     bool OpenFile(const QString& path);
+    // Also shows, once, what a device reported (a buffer the mixer refused).
     void RefreshDisplay();
 
     QString Text(TextId id) const;
+    const ElidedLabel* TextField(TextId id) const { return texts_.at(id); }
     QAction* Action(int command) const;
     const QTimer& RefreshTimer() const { return refreshTimer_; }
     bool Closed() const { return closed_; }
     int OpenWaveformWindows() const { return waveformWindows_; }
 
 protected:
+    void ShowDeviceNotice();
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -65,10 +68,12 @@ private:
     void Mute();
     void ChooseFile();
     void ShowOpenFailure(const QString& path, OpenError error);
+    template <typename Window>
+    void Open(Window* window);
     void Record();
 
     Session& session_;
-    std::map<int, QLabel*> texts_;
+    std::map<int, ElidedLabel*> texts_;
     std::map<int, QAction*> actions_;
     std::array<bool, 8> muteFlags_{true, true, true, true, true, true, true, true};
     ChannelChecks channelChecks_{true, true, true, true, true, true, true,

@@ -17,6 +17,7 @@
 #include "app/dialog_units.h"
 #include "app/fonts.h"
 #include "app/texts.h"
+#include "app/window_flags.h"
 #include "core/nsf.h"
 
 QStringList DumpListing(const MemoryImage& memory, int position) {
@@ -56,6 +57,7 @@ bool SaveMemoryImage(const MemoryImage& memory, const std::string& path, std::st
 
 MemoryDumpWindow::MemoryDumpWindow(const CNSF& player, QWidget* parent) : QDialog(parent), player_(player) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(kFixedDialogFlags);
     setWindowTitle(QString::fromUtf8(text::kMemoryDumpCaption));
     setFont(GothicFont());
     const DialogUnits du(font());

@@ -15,6 +15,7 @@
 #include "app/dialog_units.h"
 #include "app/fonts.h"
 #include "app/texts.h"
+#include "app/window_flags.h"
 #include "core/nsf.h"
 #include "playlist/playlist.h"
 #include "session/recording.h"
@@ -31,6 +32,7 @@ int RecordSeconds(const QString& text) {
 
 RecordDialog::RecordDialog(CNSF& player, const CPLAYLIST& playlist, QWidget* parent)
     : QDialog(parent), player_(player), playlist_(playlist) {
+    setWindowFlags(kFixedDialogFlags);
     setWindowTitle(QString::fromUtf8(text::kRecordCaption));
     setFont(PGothicFont());
     const DialogUnits du(font());

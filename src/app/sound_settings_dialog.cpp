@@ -9,6 +9,7 @@
 #include "app/fonts.h"
 #include "app/level_meter.h"
 #include "app/texts.h"
+#include "app/window_flags.h"
 #include "core/sound_controls.h"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr std::array<Row, SoundSettingsDialog::kRows> kRowLayout{{
     {"拡張サウンド1", 95, 55, 10},
     {"拡張サウンド2", 110, 54, 10},
     {"拡張サウンド3", 125, 52, 10},
-    {"拡張サウンド4", 141, 52, 8},
+    {"拡張サウンド4", 141, 52, 10},  // as high as the others, so its bottom is not cut
     {"拡張サウンド5", 155, 52, 10},
     {"拡張サウンド6", 170, 53, 10},
     {"拡張サウンド7", 185, 52, 10},
@@ -74,6 +75,7 @@ SoundSettingsDialog::Engine ButtonFor(int engine) {
 SoundSettingsDialog::SoundSettingsDialog(SoundControls& player, ChannelChecks& checks, QWidget* parent)
     : QDialog(parent), player_(player), checks_(checks) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(kFixedDialogFlags);
     setWindowTitle(QString::fromUtf8(text::kSoundSettings));
     setFont(PGothicFont());
     const DialogUnits du(font());

@@ -33,9 +33,7 @@ WaveformWindow::WaveformWindow(StreamOutput& stream, int& openWindows, QWidget* 
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &WaveformWindow::Draw);
     timer_.start(50);
-    resize(256, 128);  // the client area
-    move(0, 0);
-    show();
+    resize(256, 128);  // the client area; its opener places and shows it
 }
 
 WaveformWindow::~WaveformWindow() {

@@ -14,8 +14,8 @@ QImage DrawWaveform(const StreamOutput::RingSamples& ring);
 int WaveformRow(int s);
 
 // Window 112: the output waveform, 20 times a second, stretched over the
-// window. While any is open the stream fills its ring; `openWindows` counts
-// them for the whole program.
+// window, which can be resized. While any is open the stream fills its ring;
+// `openWindows` counts them for the whole program.
 class WaveformWindow final : public QWidget {
     Q_OBJECT
 

@@ -18,20 +18,23 @@ constexpr std::array kCommands = {
             "'entries: N', then one tab-separated line per entry: number, path, type,\n"
             "song, title, and time, loop and fade in milliseconds.",
             RunInfo},
-    Command{"render", "FILE -o OUT.wav [--song N] [--seconds S] [--fade]",
+    Command{"render", "FILE -o OUT.wav [--song N] [--seconds S] [--fade] [--engine E]",
             "Renders a song of FILE into a 16-bit mono WAV file, as fast as the machine allows.\n"
             "An archive stands for its first NSF file; 'demo' is the bundled demo tune.\n"
             "  -o OUT.wav     the file to write\n"
             "  --song N       the song to render (default: the file's first song)\n"
             "  --seconds S    how long (default: 60)\n"
-            "  --fade         fade out over the last five seconds",
+            "  --fade         fade out over the last five seconds\n"
+            "  --engine E     software (default: 16-bit mono at SAMPLING_RATE) or hardware\n"
+            "                 (the channel buffers mixed offline, 16-bit mono at 44100 Hz)",
             RunRender},
-    Command{"play", "FILE|LIST [--song N] [--seconds S]",
+    Command{"play", "FILE|LIST [--song N] [--seconds S] [--engine E]",
             "Plays FILE, an archive's first NSF file, or a .m3u/.pls LIST through the audio\n"
             "device (SDL; SDL_AUDIODRIVER picks the driver), each song or entry for its time,\n"
             "then fading out into the next. 'demo' is the bundled demo tune.\n"
             "  --song N       the song (or list entry) to start with\n"
             "  --seconds S    stop after S seconds (default: play until q or Ctrl-C)\n"
+            "  --engine E     software or hardware (default: SOUND_ENGINE of sorvel.ini)\n"
             "Keys: Right/Left next/previous song, Up/Down ten songs on or back,\n"
             "      Space held plays four times as fast, q quits.",
             RunPlay},

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/engine_option.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
 #include "cli/terminal_keys.h"
@@ -45,12 +46,17 @@ int StepFor(TerminalKeys::Key key) {
 }  // namespace
 
 int RunPlay(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"--song", "--seconds"}, {});
+    Arguments parsed(args, {"--song", "--seconds", "--engine"}, {});
     if (!parsed.Error().empty()) return Fail(parsed.Error());
     if (parsed.Positional().size() != 1) return Fail("play needs one FILE (see 'sorvel-cli play --help')");
     const int song = parsed.Number("--song", 0, 1, 256);
     const int seconds = parsed.Number("--seconds", 0, 0, 24 * 60 * 60);
     if (!parsed.Error().empty()) return Fail(parsed.Error());
+    // Without --engine, play follows SOUND_ENGINE as the desktop program does.
+    const auto engineName = parsed.Value("--engine");
+    const auto engine = engineName ? EngineNamed(*engineName) : std::nullopt;
+    if (engineName && !engine)
+        return Fail("unknown engine '" + *engineName + "' (use " + EngineNames() + ")");
 
     const std::string path = ResolveDemo(parsed.Positional()[0]);
     SteadyClock clock;
@@ -60,6 +66,7 @@ int RunPlay(const std::vector<std::string>& args) {
         return Fail("cannot open the audio device: " + session.Error());
     }
     CNSF& player = *session.Player();
+    if (engine) player.SelectEngine(*engine);
     CPLAYLIST& list = *session.Playlist();
     if (!list.Open(path) || !player.IsLoaded()) return Fail("cannot play '" + path + "'");
     if (song != 0) list.GoTo(song);

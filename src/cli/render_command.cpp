@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/engine_option.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
 #include "core/nsf.h"
@@ -13,7 +14,7 @@
 #include "session/session.h"
 
 int RunRender(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"-o", "--song", "--seconds"}, {"--fade"});
+    Arguments parsed(args, {"-o", "--song", "--seconds", "--engine"}, {"--fade"});
     if (!parsed.Error().empty()) return Fail(parsed.Error());
     if (parsed.Positional().size() != 1)
         return Fail("render needs one FILE (see 'sorvel-cli render --help')");
@@ -22,6 +23,10 @@ int RunRender(const std::vector<std::string>& args) {
     const int song = parsed.Number("--song", 0, 1, 256);
     const int seconds = parsed.Number("--seconds", 60, 0, kMaxRecordSeconds);
     if (!parsed.Error().empty()) return Fail(parsed.Error());
+    // Without --engine a render uses the software engine, whatever the desktop program is set to.
+    const auto engine = EngineNamed(parsed.Value("--engine").value_or("software"));
+    if (!engine)
+        return Fail("unknown engine '" + *parsed.Value("--engine") + "' (use " + EngineNames() + ")");
 
     const NsfSource source(parsed.Positional()[0]);
     if (source.Path().empty()) return Fail(source.Error());
@@ -33,8 +38,8 @@ int RunRender(const std::vector<std::string>& args) {
     session.Startup(nullptr, nullptr);
     CNSF& player = *session.Player();
     if (!player.Load(path)) return Fail("cannot play '" + path + "': not a readable NSF file");
-    // Rendering is the software engine's job whatever the desktop program is set to.
-    if (player.Engine() != 0 && player.Engine() != 1) player.CreateDevices(1);
+    const bool bothSoftware = *engine <= 1 && (player.Engine() == 0 || player.Engine() == 1);
+    if (player.Engine() != *engine && !bothSoftware) player.CreateDevices(*engine);
     if (song != 0) player.StartSong(song);
 
     RecordRequest request{*out, seconds, parsed.Flag("--fade")};
@@ -48,7 +53,7 @@ int RunRender(const std::vector<std::string>& args) {
     if (std::filesystem::is_regular_file(*out, ec))
         size = ", " + std::to_string(std::filesystem::file_size(*out, ec)) + " bytes";
     std::printf("wrote %s: song %d of %d, %d s at %d Hz%s%s\n", out->c_str(), player.GetSong(),
-                player.Header().songCount, seconds, player.SamplingRate(),
-                parsed.Flag("--fade") ? ", faded" : "", size.c_str());
+                player.Header().songCount, seconds, result.rate, parsed.Flag("--fade") ? ", faded" : "",
+                size.c_str());
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "midi/apu_midi.h"
 #include "midi/vrc6_midi.h"
 #include "sound/apu.h"
+#include "sound/apu_hw.h"
 #include "sound/null_device.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct EngineDevices {
 constexpr EngineDevices kSilent{Null, {Null, Null, Null, Null, Null, Null}};
 constexpr EngineDevices kSoftware{
     Make<CAPU>, {Make<CVRC6>, Make<CVRC7>, Make<CFDS>, Make<CMMC5>, Make<CN106>, Make<CFME7>}};
-constexpr EngineDevices kHardware{Null, {Null, Null, Null, Null, Null, Null}};
+constexpr EngineDevices kHardware{Make<CAPUHW>, {Null, Null, Null, Null, Null, Null}};
 // The MIDI engine has an expansion device for the VRC6 only.
 constexpr EngineDevices kMidi{Make<CAPUMIDI>, {Make<CVRC6MIDI>, Null, Null, Null, Null, Null}};
 

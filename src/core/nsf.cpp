@@ -1,6 +1,7 @@
 #include "core/nsf.h"
 
 #include <algorithm>
+#include <ctime>
 #include <system_error>
 
 #include "base/clock.h"
@@ -40,6 +41,7 @@ CNSF::CNSF(PlayerServices services)
       ownsSettings_(services.ownsSettings),
       sound_(services.sound),
       midiPorts_(services.midiPorts),
+      notice_(services.log),
       ini_(services.settingsFolder / "sorvel.ini"),
       memory_(std::make_unique<MemoryImage>()) {
     cpu_ = std::make_unique<C6502>(*this, *memory_);
@@ -295,14 +297,26 @@ std::uint8_t CNSF::BusRead(std::uint16_t address) {
 // ---- Devices -------------------------------------------------------------------
 
 DeviceContext CNSF::MakeContext() {
-    return DeviceContext{*this,
-                         *memory_,
-                         apuRegisters_,
-                         soundState_,
-                         settings_.samplingRate,
-                         sound_,
-                         midiPorts_,
-                         ini_.Path().parent_path()};
+    DeviceContext context{*this,
+                          *memory_,
+                          apuRegisters_,
+                          soundState_,
+                          settings_.samplingRate,
+                          sound_,
+                          midiPorts_,
+                          ini_.Path().parent_path()};
+    if (offlineBuffers_ != nullptr) {
+        context.buffers = offlineBuffers_;  // a render sounds the same on every run
+    } else {
+        context.noiseSeed = static_cast<std::uint32_t>(std::time(nullptr));
+    }
+    context.report = &notice_;
+    return context;
+}
+
+void CNSF::MoveDevicesTo(BufferMaker* buffers) {
+    offlineBuffers_ = buffers;
+    CreateDevices(settings_.engine);
 }
 
 void CNSF::CreateDevices(int engine) {
@@ -318,6 +332,11 @@ void CNSF::CreateDevices(int engine) {
         SetChannelEnabled(channel, channelEnabled_[static_cast<std::size_t>(channel)]);
     }
     deviceA_->Write(0x4015, 0x0F);
+    // Devices that drive their own output start playing; a paused player keeps them quiet.
+    if (!playing_) {
+        deviceA_->SetPlaying(false);
+        deviceB_->SetPlaying(false);
+    }
 }
 
 void CNSF::SelectEngine(int engine) {

@@ -11,6 +11,7 @@
 
 #include "base/profile.h"
 #include "core/device_factory.h"
+#include "core/device_notice.h"
 #include "core/machine.h"
 #include "core/nsf_header.h"
 #include "core/nsf_metadata.h"
@@ -102,6 +103,12 @@ public:
     int TakeLevel(int channel) override;
     void SetDeviceChannelEnabled(int channel, bool on) override;
 
+    // Rebuilds the device pair with the hardware engine's buffers made by
+    // `buffers` and noise from a fixed seed, as an offline recording needs;
+    // null goes back to the player's own mixer and a fresh seed.
+    void MoveDevicesTo(BufferMaker* buffers);
+    // What a device reported for the user since the last call (empty: nothing).
+    std::string TakeDeviceNotice() { return notice_.Take(); }
     // The engine the next load builds: with a file loaded, a new pair at once.
     void SelectEngine(int engine);
     // Where the MIDI engine's devices send from their next creation on (a
@@ -138,6 +145,10 @@ public:
     const PlayerSettings& Settings() const { return settings_; }
     CCPU& Cpu() { return *cpu_; }
     bool Playing() const { return playing_; }
+    // The devices themselves, for tests that check which kind an engine
+    // built; the front ends go through SoundControls.
+    CSOUNDDEV* DeviceA() const { return deviceA_.get(); }
+    CSOUNDDEV* DeviceB() const { return deviceB_.get(); }
 
 private:
     void PaceFrame();
@@ -154,6 +165,8 @@ private:
     bool ownsSettings_;
     CDSOUND* sound_;
     MidiPortProvider* midiPorts_;
+    BufferMaker* offlineBuffers_ = nullptr;  // a recording's mixer, while it renders
+    DeviceNotice notice_;
     ProfileFile ini_;
     PlayerSettings settings_;
 

@@ -5,11 +5,63 @@
 #include <system_error>
 #include <vector>
 
+#include "core/device_factory.h"
 #include "core/nsf.h"
+#include "output/audio_sink.h"
+#include "output/dsound.h"
+#include "output/offline_sink.h"
 
 namespace {
 constexpr int kFramesPerSecond = 60;
 constexpr int kFadeFrames = 300;
+
+// The software engine's samples come from the devices, at the player's rate.
+class DeviceFrames {
+public:
+    explicit DeviceFrames(CNSF& player) : player_(player) {}
+    int Rate() const { return player_.SamplingRate(); }
+    void Make(std::vector<std::int16_t>& frame) {
+        player_.NextMixedSamples(frame.data(), frame.size());
+        player_.EndDeviceBlocks();
+    }
+
+private:
+    CNSF& player_;
+};
+
+// The hardware engine's devices make no samples: they play buffers of a
+// mixer. For the recording they are rebuilt on a mixer of their own whose
+// left channel is taken after every frame, and put back on the live mixer
+// afterwards, so nothing is heard meanwhile.
+class MixerFrames {
+public:
+    explicit MixerFrames(CNSF& player)
+        : player_(player), mixer_(MakeMixer(sink_)), stereo_(2 * kOutputRate / kFramesPerSecond) {
+        mixer_->Init();
+        player_.MoveDevicesTo(mixer_.get());
+    }
+    ~MixerFrames() { player_.MoveDevicesTo(nullptr); }
+    MixerFrames(const MixerFrames&) = delete;
+    MixerFrames& operator=(const MixerFrames&) = delete;
+
+    int Rate() const { return static_cast<int>(kOutputRate); }
+    void Make(std::vector<std::int16_t>& frame) {
+        sink_->Pull(stereo_.data(), frame.size());
+        for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = stereo_[2 * i];
+    }
+
+private:
+    static std::unique_ptr<CDSOUND> MakeMixer(OfflineSink*& sink) {
+        auto owned = std::make_unique<OfflineSink>(kOutputRate / kFramesPerSecond);
+        sink = owned.get();
+        return std::make_unique<CDSOUND>(std::move(owned), nullptr);
+    }
+
+    CNSF& player_;
+    OfflineSink* sink_ = nullptr;
+    std::unique_ptr<CDSOUND> mixer_;
+    std::vector<std::int16_t> stereo_;
+};
 
 std::string Reason(const std::string& what, const std::string& path, int error) {
     return what + " '" + path + "': " + (error != 0 ? std::strerror(error) : "I/O error");
@@ -40,15 +92,11 @@ public:
 private:
     CNSF& player_;
 };
-}  // namespace
 
-RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordProgress& progress) {
-    if (!player.IsLoaded()) return {false, "nothing is loaded"};
-    if (request.seconds > kMaxRecordSeconds) {
-        return {false, "cannot record " + std::to_string(request.seconds) + " seconds: at most " +
-                           std::to_string(kMaxRecordSeconds) + " (a day)"};
-    }
-    const int rate = player.SamplingRate();
+template <class Frames>
+RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
+                    const RecordProgress& progress) {
+    const int rate = source.Rate();
     const int samplesPerFrame = rate / kFramesPerSecond;
     std::vector<std::int16_t> frame(static_cast<std::size_t>(samplesPerFrame));
     const int frames = request.seconds > 0 ? request.seconds * kFramesPerSecond : 0;
@@ -71,8 +119,7 @@ RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordP
     const MetersOff metersOff(player);
     for (int i = 0; i < frames; ++i) {
         player.RunEmulationFrame();
-        player.NextMixedSamples(frame.data(), frame.size());
-        player.EndDeviceBlocks();
+        source.Make(frame);
         if (const int remaining = frames - i; request.fadeOut && remaining < kFadeFrames) {
             for (auto& sample : frame) sample = static_cast<std::int16_t>(sample * remaining / kFadeFrames);
         }
@@ -88,7 +135,23 @@ RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordP
         }
     }
     if (!wav.Close(0)) return {false, Reason("cannot finish", request.fileName, wav.Error())};
-    return {true, {}, expectedBytes};
+    return {true, {}, expectedBytes, rate};
+}
+
+}  // namespace
+
+RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordProgress& progress) {
+    if (!player.IsLoaded()) return {false, "nothing is loaded"};
+    if (request.seconds > kMaxRecordSeconds) {
+        return {false, "cannot record " + std::to_string(request.seconds) + " seconds: at most " +
+                           std::to_string(kMaxRecordSeconds) + " (a day)"};
+    }
+    if (player.Engine() == static_cast<int>(SoundEngine::Hardware)) {
+        MixerFrames source(player);
+        return Render(player, source, request, progress);
+    }
+    DeviceFrames source(player);
+    return Render(player, source, request, progress);
 }
 
 std::string DefaultRecordingName(const std::string& path) {

@@ -31,17 +31,21 @@ struct RecordResult {
     bool ok = false;
     std::string error;            // why it failed, for the user
     std::uint64_t dataBytes = 0;  // sample bytes written
+    int rate = 0;                 // samples per second of the file
 };
 
 // Called after each rendered frame with (frames done, frames in all).
 using RecordProgress = std::function<void(int done, int total)>;
 
 // Restarts the current song and renders `seconds` of it into a 16-bit mono
-// WAV file at the player's sampling rate, as fast as the machine allows. The
-// last 299 frames fade out linearly when asked. The song is restarted even
-// when the file cannot be written. The file replaces an existing one only
-// when the recording is complete; a failed or stopped recording leaves no
-// file behind. An output that is one of the inputs is refused.
+// WAV file, as fast as the machine allows: at the player's sampling rate from
+// the software engine's samples, or, in the hardware engine, at 44100 Hz from
+// the left channel of its buffers mixed offline (735 frames after each
+// emulated frame, noise from a fixed seed). The last 299 frames fade out
+// linearly when asked. The song is restarted even when the file cannot be
+// written. The file replaces an existing one only when the recording is
+// complete; a failed or stopped recording leaves no file behind. An output
+// that is one of the inputs is refused.
 RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordProgress& progress = {});
 
 // The suggested file name: the path with its file name's own extension

@@ -8,6 +8,7 @@
 #include "output/buffer_maker.h"
 #include "output/midi_port.h"
 #include "sound/cycle_source.h"
+#include "sound/device_report.h"
 #include "sound/sound_state.h"
 
 // The last value written to each APU register $4000-$4015; kept by the
@@ -19,7 +20,9 @@ using ApuRegisterFile = std::array<std::uint8_t, 22>;
 // state, the output sample rate, where a mixer exists the maker of the
 // hardware engine's buffers (null otherwise), where MIDI is offered the
 // MIDI engine's ports (null otherwise), and the settings folder that holds
-// "sorvel.ini" and the MIDI definition.
+// "sorvel.ini" and the MIDI definition. The hardware engine fills its noise
+// buffers from `noiseSeed` (the player picks a fresh one for live play and a
+// fixed one for renders) and tells `report` of buffers it cannot make.
 struct DeviceContext {
     const CycleSource& cycles;
     MemoryImage& memory;
@@ -29,4 +32,8 @@ struct DeviceContext {
     BufferMaker* buffers = nullptr;
     MidiPortProvider* midiPorts = nullptr;
     std::filesystem::path settingsFolder{};
+    std::uint32_t noiseSeed = kFixedNoiseSeed;
+    DeviceReport* report = nullptr;
+
+    static constexpr std::uint32_t kFixedNoiseSeed = 1;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "sound/apu_hw_state.h"
 #include "sound/apu_state.h"
 
 // The MIDI APU's sweep dividers (pulse 1, pulse 2) and envelope dividers
@@ -15,5 +16,6 @@ struct MidiDividers {
 // it to every device it creates, so it survives engine switches and reloads.
 struct SoundState {
     ApuSynthState apuSynth;  // the software APU's per-channel state
+    ApuHwState apuHw;        // the hardware APU's frame dividers and last values sent
     MidiDividers midiDividers;
 };

@@ -171,7 +171,7 @@ TEST_F(Main, TheRingIsOnWhileAnyWaveformWindowIsOpen) {
     const auto windows = window->findChildren<WaveformWindow*>();
     ASSERT_EQ(windows.size(), 2);
     EXPECT_TRUE(player().Stream().RingEnabled());
-    EXPECT_EQ(windows[0]->pos(), QPoint(0, 0));
+    EXPECT_FALSE(windows[0]->frameGeometry().intersects(window->frameGeometry())) << "beside the main window";
     EXPECT_EQ(windows[0]->size(), QSize(256, 128));
     delete windows[0];
     EXPECT_TRUE(player().Stream().RingEnabled());

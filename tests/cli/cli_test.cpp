@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -91,8 +92,27 @@ TEST(CliRender, FailsClearlyOnBadArguments) {
         "render " + nsf + " -o x.wav --seconds soon",
         "render " + nsf + " -o x.wav --bogus",
         "render '" + (dir / "missing.nsf").string() + "' -o x.wav",
+        "render " + nsf + " -o x.wav --engine fm",
+        "play " + nsf + " --engine fm --seconds 1 </dev/null",
     };
     for (const auto& args : bad) EXPECT_NE(RunCli(args).exitCode, 0) << args;
+}
+
+TEST(CliRender, HardwareEngineMixesItsBuffersAt44100HzTheSameEveryTime) {
+    TempDir dir;
+    WriteText(dir / "sorvel.ini", "[Sound]\nSAMPLING_RATE=22050\n");
+    const std::string home = "SORVEL_HOME='" + dir.Path().string() + "'";
+    const auto out = (dir / "hw.wav").string();
+    const Result r = RunCli("render demo -o '" + out + "' --seconds 2 --engine hardware", home);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("2 s at 44100 Hz"), std::string::npos) << r.out;
+    const auto first = ReadBytes(out);
+    EXPECT_EQ(first.size(), 56u + 2u * 2u * 44100u);
+    EXPECT_EQ(RunCli("render demo -o '" + out + "' --seconds 2 --engine hardware", home).exitCode, 0);
+    EXPECT_EQ(ReadBytes(out), first);
+    // Without --engine, a render stays in the software engine at SAMPLING_RATE.
+    const Result software = RunCli("render demo -o '" + out + "' --seconds 2", home);
+    EXPECT_NE(software.out.find("2 s at 22050 Hz"), std::string::npos) << software.out;
 }
 
 // The same with what it says on stderr, which every failure must explain.
@@ -144,6 +164,15 @@ TEST(CliPlay, PlaysThroughTheAudioDevice) {
     EXPECT_GT(ReadBytes(raw).size(), 44100u * 4u / 2u);  // most of a second of stereo 16-bit frames
 
     EXPECT_NE(RunCli("play demo --seconds 1 </dev/null", "SDL_AUDIODRIVER=nonexistent").exitCode, 0);
+
+    // The hardware engine sounds through the same device.
+    const auto hwRaw = (dir / "hw.raw").string();
+    const Result hw = RunCli("play demo --seconds 1 --engine hardware </dev/null",
+                             "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + hwRaw + "'");
+    EXPECT_EQ(hw.exitCode, 0);
+    const auto bytes = ReadBytes(hwRaw);
+    EXPECT_GT(bytes.size(), 44100u * 4u / 2u);
+    EXPECT_NE(std::count(bytes.begin(), bytes.end(), 0), static_cast<std::ptrdiff_t>(bytes.size()));
 }
 
 TEST(CliInfo, PrintsTheEntriesOfAList) {

@@ -7,6 +7,7 @@
 #include "chips/vrc6.h"
 #include "fm/vrc7.h"
 #include "sound/apu.h"
+#include "sound/apu_hw.h"
 #include "sound/null_device.h"
 #include "support/fake_machine.h"
 #include "support/player_fixture.h"
@@ -158,6 +159,12 @@ TEST(DeviceFactory, EachEngineGetsItsDevices) {
     EXPECT_NE(dynamic_cast<CN106*>(softwareChip(0x10).get()), nullptr);
     EXPECT_NE(dynamic_cast<CFME7*>(softwareChip(0x20).get()), nullptr);
     EXPECT_NE(dynamic_cast<CNULLDEV*>(softwareChip(0x40).get()), nullptr);
+    // The hardware engine: its own APU; its chip devices are not built yet.
+    for (int chips : {0x00, 0x01, 0x20}) {
+        DevicePair pair = MakeDevices(2, static_cast<std::uint8_t>(chips), context);
+        EXPECT_NE(dynamic_cast<CAPUHW*>(pair.apu.get()), nullptr) << chips;
+        EXPECT_NE(dynamic_cast<CNULLDEV*>(pair.expansion.get()), nullptr) << chips;
+    }
     for (int engine : {-1, 4, 5, 7}) {  // no sound at all
         for (int chips : {0x00, 0x01, 0x06, 0x40}) {
             DevicePair pair = MakeDevices(engine, static_cast<std::uint8_t>(chips), context);

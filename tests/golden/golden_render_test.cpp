@@ -33,12 +33,13 @@ enum class Folder { Demo, Fixture };
 struct Golden {
     Folder folder;
     const char* file;
-    const char* sha256;  // of the little-endian 16-bit samples
+    const char* sha256;            // of the little-endian 16-bit samples
+    const char* engine = nullptr;  // render's --engine; none: its default, the software engine
 };
 
 // Each file's starting song (what `render` plays without --song), 5 s at
-// 44100 Hz, the software engine, no fade. The fixtures are silent there: they
-// pin that silence stays exact zeros.
+// 44100 Hz, the software engine unless named, no fade. Most fixtures are
+// silent there: they pin that silence stays exact zeros.
 const Golden kGolden[] = {
     {Folder::Demo, "demo.nsf", "fc5c5e046804a8fad1f63e9d9624b9460a422a496a31bad01d9c7b9789d8bcea"},
     {Folder::Demo, "fds.nsf", "fd21959f79938a43f696dfe52688155bfd6b05364d5d7c1ac6a65ef83bf5dad2"},
@@ -47,6 +48,10 @@ const Golden kGolden[] = {
     {Folder::Demo, "n106.nsf", "5f8b58c0252a109ed6761d3e63967ec561a323276a23e9b272278ead5712c282"},
     {Folder::Demo, "vrc6.nsf", "f24d23d37781a1fb2e22220be5be2dfa11e212cb99d51e67135928aea5145763"},
     {Folder::Demo, "vrc7.nsf", "734b07e69aad294c566d5359fedd6e810ae6e97602a47388a9dbcd7685c97616"},
+    // The hardware engine's channel buffers mixed offline (noise from the fixed seed).
+    {Folder::Demo, "demo.nsf", "5d6c2e62e4b2945d625847f4d6eb9bcd682757903da82171a17b2e553b466e30",
+     "hardware"},
+    {Folder::Fixture, "apu_pitch.nsf", "787c98fa8427cbd2d0cc1202eb58e1cbfcdda65a9e9954ced52185fca6ef1543"},
     {Folder::Fixture, "banked.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
     {Folder::Fixture, "endless_play.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
     {Folder::Fixture, "idle.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
@@ -65,6 +70,11 @@ void PrintTo(const Golden& g, std::ostream* out) {
 
 std::string Stem(const Golden& g) {
     return std::filesystem::path(g.file).stem().string();
+}
+
+// The file's stem, with the engine when one is named: the test's and the .frames file's name.
+std::string Name(const Golden& g) {
+    return g.engine == nullptr ? Stem(g) : Stem(g) + "_" + g.engine;
 }
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -87,13 +97,14 @@ std::vector<std::uint8_t> DataChunk(const std::vector<std::uint8_t>& wav) {
 }
 
 // What sorvel-cli render writes for the file, as sample bytes.
-std::vector<std::uint8_t> Render(const std::string& nsf) {
+std::vector<std::uint8_t> Render(const std::string& nsf, const char* engine) {
     TempDir dir;
     const auto wav = dir / "golden.wav";
     // Its own settings folder: the defaults, whatever the user has set.
     const std::string command = "SORVEL_HOME='" + dir.Path().string() + "' '" + SORVEL_CLI_PATH +
                                 "' render '" + nsf + "' -o '" + wav.string() + "' --seconds " +
-                                std::to_string(kSeconds) + " >/dev/null";
+                                std::to_string(kSeconds) +
+                                (engine != nullptr ? std::string(" --engine ") + engine : "") + " >/dev/null";
     const int status = std::system(command.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     return DataChunk(ReadBytes(wav));
@@ -111,7 +122,7 @@ std::vector<std::string> FrameHashes(const std::vector<std::uint8_t>& samples) {
 }
 
 std::filesystem::path FramesFile(const Golden& g) {
-    return std::filesystem::path(SORVEL_GOLDEN_DIR) / (Stem(g) + ".frames");
+    return std::filesystem::path(SORVEL_GOLDEN_DIR) / (Name(g) + ".frames");
 }
 
 std::vector<std::string> ReadFrames(const Golden& g) {
@@ -143,7 +154,7 @@ class GoldenRender : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(GoldenRender, SamplesHashToTheGoldenValue) {
     const Golden& g = GetParam();
-    const auto samples = Render(Path(g).string());
+    const auto samples = Render(Path(g).string(), g.engine);
     ASSERT_EQ(samples.size(), kSeconds * 60 * kSamplesPerFrame * 2) << "render of " << g.file << " failed";
     const std::string sha = Sha256Hex(samples.data(), samples.size());
     const auto frames = FrameHashes(samples);
@@ -153,7 +164,8 @@ TEST_P(GoldenRender, SamplesHashToTheGoldenValue) {
         if (sha != g.sha256) {
             ADD_FAILURE() << "new golden value; put this line in kGolden:\n    {"
                           << (g.folder == Folder::Demo ? "Folder::Demo" : "Folder::Fixture") << ", \""
-                          << g.file << "\", \"" << sha << "\"},";
+                          << g.file << "\", \"" << sha << "\""
+                          << (g.engine != nullptr ? std::string(", \"") + g.engine + "\"" : "") << "},";
         }
         return;
     }
@@ -174,7 +186,7 @@ std::vector<std::filesystem::path> Wrappings(const Golden& g) {
 TEST_P(GoldenRender, NsfeAndNsf2WrappingsRenderAsTheTune) {
     const Golden& g = GetParam();
     for (const auto& wrapping : Wrappings(g)) {
-        const auto samples = Render(wrapping.string());
+        const auto samples = Render(wrapping.string(), g.engine);
         ASSERT_EQ(samples.size(), kSeconds * 60 * kSamplesPerFrame * 2)
             << "render of " << wrapping << " failed";
         EXPECT_EQ(Sha256Hex(samples.data(), samples.size()), g.sha256)
@@ -183,14 +195,14 @@ TEST_P(GoldenRender, NsfeAndNsf2WrappingsRenderAsTheTune) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tunes, GoldenRender, ::testing::ValuesIn(kGolden),
-                         [](const auto& tune) { return Stem(tune.param); });
+                         [](const auto& tune) { return Name(tune.param); });
 
 // A new demo tune or fixture gets a golden render too.
 TEST(GoldenRenderTable, CoversEveryDemoAndFixture) {
     std::set<std::string> listed;
     std::set<std::filesystem::path> covered;
     for (const auto& g : kGolden) {
-        EXPECT_TRUE(listed.insert(Stem(g)).second) << "two golden files named " << Stem(g);
+        EXPECT_TRUE(listed.insert(Name(g)).second) << "two golden files named " << Name(g);
         EXPECT_TRUE(std::filesystem::is_regular_file(FramesFile(g))) << FramesFile(g);
         covered.insert(Path(g));
         for (const auto& wrapping : Wrappings(g)) covered.insert(wrapping);

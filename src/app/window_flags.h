@@ -1,0 +1,8 @@
+#pragma once
+
+#include <Qt>
+
+// A dialog of fixed size: caption, system menu and close box, but no
+// maximise box (its content would only sit in a corner) and no help button.
+inline constexpr Qt::WindowFlags kFixedDialogFlags =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
