@@ -18,6 +18,7 @@
 #include "app/dialog_units.h"
 #include "app/elided_label.h"
 #include "app/error_texts.h"
+#include "app/file_dialogs.h"
 #include "app/fonts.h"
 #include "app/memory_dump_window.h"
 #include "app/record_dialog.h"
@@ -245,6 +246,7 @@ void MainWindow::ChooseFile() {
     QFileDialog dialog(this, QString(), QDir::currentPath(), QString::fromUtf8(text::kOpenFilters));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("nsf"));
+    PrepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     OpenFile(dialog.selectedFiles().front());
 }

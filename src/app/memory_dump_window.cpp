@@ -1,6 +1,7 @@
 #include "app/memory_dump_window.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,8 @@
 #include <memory>
 
 #include "app/dialog_units.h"
+#include "app/error_texts.h"
+#include "app/file_dialogs.h"
 #include "app/fonts.h"
 #include "app/texts.h"
 #include "app/window_flags.h"
@@ -42,13 +45,16 @@ int AddressBoxPosition(const QString& text) {
     return std::min(static_cast<int>((value >> 4) & 0xFFF), MemoryDumpWindow::kLastPosition);
 }
 
-bool SaveMemoryImage(const MemoryImage& memory, const std::string& path, std::string& error) {
+bool SaveMemoryImage(const MemoryImage& memory, const std::string& path, std::string& error,
+                     int* errorNumber) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file) {
+        if (errorNumber != nullptr) *errorNumber = errno;
         error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
     if (std::fwrite(memory.data(), 1, MemoryImage::kSize, file.get()) != MemoryImage::kSize) {
+        if (errorNumber != nullptr) *errorNumber = errno;
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
@@ -108,8 +114,11 @@ void MemoryDumpWindow::Refresh() {
 
 bool MemoryDumpWindow::SaveTo(const QString& path) {
     std::string error;
-    if (SaveMemoryImage(player_.Memory(), path.toStdString(), error)) return true;
-    QMessageBox::warning(this, QString::fromUtf8(text::kMemoryDumpCaption), QString::fromStdString(error));
+    int errorNumber = 0;
+    if (SaveMemoryImage(player_.Memory(), path.toStdString(), error, &errorNumber)) return true;
+    QMessageBox::warning(this, QString::fromUtf8(text::kMemoryDumpCaption),
+                         QString::fromUtf8("「%1」を保存できませんでした。\n%2")
+                             .arg(QFileInfo(path).fileName(), SystemErrorText(errorNumber)));
     return false;
 }
 
@@ -119,6 +128,7 @@ void MemoryDumpWindow::Save() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("bin"));
     dialog.selectFile(QString::fromUtf8(text::kDumpFileName));
+    PrepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     SaveTo(dialog.selectedFiles().front());
 }

@@ -2,17 +2,19 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
 
 #include "app/dialog_units.h"
+#include "app/file_dialogs.h"
 #include "app/fonts.h"
 #include "app/texts.h"
 #include "app/window_flags.h"
@@ -49,8 +51,11 @@ RecordDialog::RecordDialog(CNSF& player, const CPLAYLIST& playlist, QWidget* par
     (new QLabel(QString::fromUtf8(text::kSeconds), this))->setGeometry(du.Rect(5, 35, 26, 8));
     // By default the song is recorded for as long as it has played so far.
     seconds_ = new QLineEdit(QString::number(playlist.Elapsed(0) / 1000), this);
-    seconds_->setGeometry(du.Rect(5, 45, 20, 12));
-    const QRect upDown = du.Rect(25, 45, 9, 12);
+    // Wide enough for the five digits of a day's seconds (86400); the
+    // up-down control and the check box move along.
+    seconds_->setGeometry(du.Rect(5, 45, 30, 12));
+    seconds_->setMaxLength(5);
+    const QRect upDown = du.Rect(35, 45, 9, 12);
     up_ = new QToolButton(this);
     up_->setArrowType(Qt::UpArrow);
     up_->setGeometry(upDown.x(), upDown.y(), upDown.width(), upDown.height() / 2);
@@ -67,17 +72,13 @@ RecordDialog::RecordDialog(CNSF& player, const CPLAYLIST& playlist, QWidget* par
     connect(down_, &QToolButton::clicked, this, [this] { Step(1); });
 
     fadeOut_ = new QCheckBox(QString::fromUtf8(text::kFadeOut), this);
-    fadeOut_->setGeometry(du.Rect(40, 45, 93, 10));
+    fadeOut_->setGeometry(du.Rect(47, 45, 93, 10));
     fadeOut_->setChecked(false);
     ok_ = new QPushButton(QString::fromUtf8(text::kOk), this);
     ok_->setGeometry(du.Rect(150, 45, 50, 14));
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &RecordDialog::Record);
-
-    progress_ = new QProgressBar(this);
-    progress_->setGeometry(du.Rect(40, 32, 105, 9));
-    progress_->setTextVisible(false);
-    progress_->hide();
+    connect(fileName_, &QLineEdit::textEdited, this, [this] { confirmedName_.clear(); });
 }
 
 void RecordDialog::Step(int change) {
@@ -100,9 +101,20 @@ void RecordDialog::Browse() {
                        QString::fromUtf8(text::kWavFilters));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("wav"));
+    PrepareFileDialog(dialog);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         fileName_->setText(dialog.selectedFiles().front());
+        confirmedName_ = fileName_->text();  // the file dialog has asked about overwriting
     }
+}
+
+bool RecordDialog::MayWrite(const QString& name) {
+    if (name == confirmedName_ || !QFileInfo(name).isFile()) return true;
+    const auto answer = QMessageBox::question(
+        this, QString::fromUtf8(text::kRecordCaption),
+        QString::fromUtf8("「%1」は既にあります。\n上書きしますか？").arg(QFileInfo(name).fileName()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
 void RecordDialog::Record() {
@@ -111,22 +123,31 @@ void RecordDialog::Record() {
     request.seconds = RecordSeconds(seconds_->text());
     request.fadeOut = fadeOut_->isChecked();
     request.inputs = {playlist_.CurrentFile()};
+    if (!MayWrite(fileName_->text())) return;
 
-    progress_->setRange(0, std::max(1, request.seconds * 60));
-    progress_->setValue(0);
-    progress_->show();
-    ok_->setEnabled(false);
-    // Rendering holds the only thread: paint the bar directly, handling no events.
-    const auto progress = [this](int done, int total) {
-        if (done == total || done % 60 == 0) {
-            progress_->setValue(done);
-            progress_->repaint();
-        }
+    // A modal progress window handles the events as it moves, so that its
+    // cancel button (or Esc) can stop the recording; a stopped recording
+    // leaves no file.
+    QProgressDialog progress(QString::fromUtf8(text::kRecording), QString::fromUtf8(text::kStopRecording), 0,
+                             std::max(1, request.seconds * 60), this);
+    progress.setWindowTitle(QString::fromUtf8(text::kRecordCaption));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    request.stop = [&progress] { return progress.wasCanceled(); };
+    const auto onProgress = [&progress](int done, int total) {
+        if (done == total || done % 30 == 0) progress.setValue(done);
     };
-    const RecordResult result = RecordWav(player_, request, progress);
-    if (!result.ok) {
+    ok_->setEnabled(false);
+    const RecordResult result = RecordWav(player_, request, onProgress);
+    const bool cancelled = progress.wasCanceled();
+    progress.close();
+    ok_->setEnabled(true);
+    if (!result.ok && !cancelled) {
         QMessageBox::warning(this, QString::fromUtf8(text::kRecordCaption),
-                             QString::fromStdString(result.error));
+                             QString::fromUtf8("WAVファイルを保存できませんでした。\n%1")
+                                 .arg(QString::fromStdString(result.error)));
     }
     accept();
 }

@@ -6,7 +6,6 @@ class CNSF;
 class CPLAYLIST;
 class QCheckBox;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -16,8 +15,8 @@ int LeadingNumber(const QString& text);
 int RecordSeconds(const QString& text);
 
 // Dialog 132: file name, length and fade-out of a WAV recording of the
-// current song. OK renders it at once, showing the progress, and reports a
-// failure in a message box.
+// current song. OK asks before overwriting a file, renders at once in a
+// progress window that can stop it, and reports a failure in a message box.
 class RecordDialog final : public QDialog {
     Q_OBJECT
 
@@ -39,6 +38,8 @@ protected:
 private:
     void Browse();
     void Record();
+    // Whether `name` may be written: it is new, or the user says so.
+    bool MayWrite(const QString& name);
 
     CNSF& player_;
     const CPLAYLIST& playlist_;
@@ -48,5 +49,5 @@ private:
     QPushButton* ok_;
     QToolButton* up_;
     QToolButton* down_;
-    QProgressBar* progress_;
+    QString confirmedName_;  // chosen in the file dialog, which asked already
 };

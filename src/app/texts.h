@@ -70,5 +70,7 @@ inline constexpr const char* kBrowse = "....";
 inline constexpr const char* kSeconds = "時間(秒)";
 inline constexpr const char* kFadeOut = "曲末をフェードアウトさせる";
 inline constexpr const char* kOk = "OK";
+inline constexpr const char* kRecording = "WAVファイルに録音しています…";
+inline constexpr const char* kStopRecording = "中止";
 inline constexpr const char* kWavFilters = "WAV File (*.wav);;All Files (*.*)";
 }  // namespace text

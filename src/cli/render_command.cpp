@@ -37,7 +37,7 @@ int RunRender(const std::vector<std::string>& args) {
     Session session(clock, log, SettingsFolder(), SettingsUse::ReadOnly);
     session.Startup(nullptr, nullptr);
     CNSF& player = *session.Player();
-    if (!player.Load(path)) return Fail("cannot play '" + path + "': not a readable NSF file");
+    if (!player.Load(path)) return Fail("cannot play " + source.Describe() + ": " + player.LoadError());
     const bool bothSoftware = *engine <= 1 && (player.Engine() == 0 || player.Engine() == 1);
     if (player.Engine() != *engine && !bothSoftware) player.CreateDevices(*engine);
     if (song != 0) player.StartSong(song);

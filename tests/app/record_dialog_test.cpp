@@ -2,7 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+
+#include "app/app_fixture.h"
+#include "app/texts.h"
 
 namespace {
 
@@ -18,6 +31,89 @@ TEST(RecordDialogSeconds, StayWithinADay) {
         {"99999999999999999999", 86400},
     };
     for (const auto& [text, seconds] : cases) EXPECT_EQ(RecordSeconds(QString(text)), seconds) << text;
+}
+
+}  // namespace
+
+namespace {
+
+class Recording : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(window->OpenFile(QString::fromStdString(FixturePath("song_select.nsf"))));
+    }
+    // Runs the record command; `work` runs on the dialog once it is open.
+    void WithDialog(const std::function<void(RecordDialog&)>& work) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<RecordDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            work(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        window->RunCommand(cmd::kRecord);
+        EXPECT_TRUE(seen);
+    }
+    // Answers the next modal question box with `button`.
+    static void Answer(QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            box->button(button)->click();
+        });
+    }
+};
+
+TEST_F(Recording, AnExistingFileIsOverwrittenOnlyWhenTheUserSaysSo) {
+    const auto wav = home / "old.wav";
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        WriteText(wav, "keep me");
+        WithDialog([&](RecordDialog& dialog) {
+            dialog.FileNameBox()->setText(QString::fromStdString(wav.string()));
+            dialog.SecondsBox()->setText("1");
+            Answer(answer);
+            dialog.OkButton()->click();
+            EXPECT_EQ(dialog.isVisible(), answer == QMessageBox::No) << "a No goes back to the dialog";
+        });
+        if (answer == QMessageBox::No) {
+            EXPECT_EQ(ReadText(wav), "keep me");
+        } else {
+            EXPECT_EQ(std::filesystem::file_size(wav), 56u + 60u * 735u * 2u);
+        }
+    }
+}
+
+TEST_F(Recording, TheProgressWindowStopsARecordingAndLeavesNoFile) {
+    const auto wav = home / "long.wav";
+    WithDialog([&](RecordDialog& dialog) {
+        dialog.FileNameBox()->setText(QString::fromStdString(wav.string()));
+        dialog.SecondsBox()->setText("600");
+        QTimer::singleShot(0, [] {
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(progress, nullptr);
+            progress->cancel();
+        });
+        dialog.OkButton()->click();
+    });
+    EXPECT_FALSE(std::filesystem::exists(wav));
+    for (const auto& entry : std::filesystem::directory_iterator(home.Path())) {
+        EXPECT_EQ(entry.path().extension(), std::filesystem::path()) << entry.path() << " left behind";
+    }
+}
+
+TEST_F(Recording, TheSecondsBoxShowsADaysFiveDigits) {
+    WithDialog([](RecordDialog& dialog) {
+        QLineEdit* box = dialog.SecondsBox();
+        box->setText("86400");
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+        const QRect inside = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+        const int margins = 2 * 2;  // QLineEdit's own space beside the text
+        EXPECT_LE(box->fontMetrics().horizontalAdvance("86400") + margins, inside.width());
+    });
 }
 
 }  // namespace
