@@ -339,6 +339,11 @@ TEST(CliInfo, ListsTheTracksOfNsfeAndNsf2Files) {
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_NE(bad.out.find("cut.nsfe': the DATA chunk runs past the end of the file"), std::string::npos)
         << bad.out;
+    const Result render = RunCli(
+        "render '" + (dir / "cut.nsfe").string() + "' -o '" + (dir / "out.wav").string() + "'", "", "2>&1");
+    EXPECT_NE(render.exitCode, 0);
+    EXPECT_NE(render.out.find("cut.nsfe': the DATA chunk runs past the end of the file"), std::string::npos)
+        << render.out;
 }
 
 TEST(CliArchives, StandForTheirFirstNsfMember) {
