@@ -2,6 +2,7 @@
 
 #include "chips/fds.h"
 #include "chips/fme7.h"
+#include "chips/fme7_hw.h"
 #include "chips/mmc5.h"
 #include "chips/n106.h"
 #include "chips/vrc6.h"
@@ -171,6 +172,7 @@ TEST(DeviceFactory, EachEngineGetsItsDevices) {
     EXPECT_NE(dynamic_cast<CNULLDEV*>(hardwareChip(0x00).get()), nullptr);
     EXPECT_NE(dynamic_cast<CVRC6HW*>(hardwareChip(0x01).get()), nullptr);
     EXPECT_NE(dynamic_cast<CVRC6HW*>(hardwareChip(0x3F).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CFME7HW*>(hardwareChip(0x20).get()), nullptr);
     EXPECT_NE(dynamic_cast<CNULLDEV*>(hardwareChip(0x40).get()), nullptr);
     for (int engine : {-1, 4, 5, 7}) {  // no sound at all
         for (int chips : {0x00, 0x01, 0x06, 0x40}) {
