@@ -140,8 +140,15 @@ TEST(RealProgram, EscQuitsAndTheFolderOfTheCommandLineFileIsRemembered) {
     sorvel.start(SORVEL_APP_PATH, {QString::fromStdString((home / "A" / "tune.nsf").string())});
     ASSERT_TRUE(sorvel.waitForStarted());
     const std::string pid = std::to_string(sorvel.processId());
-    ASSERT_TRUE(
-        XdoTool("search --sync --pid " + pid + " --name '^Sorvel Ver 0.1$' windowfocus --sync key Escape"));
+    // Its window may still be on its way (mapped, remapped): focus it once it stays.
+    bool focused = false;
+    for (int attempt = 0; attempt < 50 && !focused; ++attempt) {
+        focused = XdoTool("search --sync --onlyvisible --pid " + pid +
+                          " --name '^Sorvel Ver 0.1$' windowfocus --sync");
+        if (!focused) QTest::qWait(100);
+    }
+    ASSERT_TRUE(focused);
+    ASSERT_TRUE(XdoTool("key Escape"));
     ASSERT_TRUE(sorvel.waitForFinished(20000)) << "Esc did not end the program";
     EXPECT_EQ(sorvel.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sorvel.exitCode(), 0);
