@@ -47,16 +47,18 @@ int StepFor(TerminalKeys::Key key) {
 
 int RunPlay(const std::vector<std::string>& args) {
     Arguments parsed(args, {"--song", "--seconds", "--engine"}, {});
-    if (!parsed.Error().empty()) return Fail(parsed.Error());
-    if (parsed.Positional().size() != 1) return Fail("play needs one FILE (see 'sorvel-cli play --help')");
-    const int song = parsed.Number("--song", 0, 1, 256);
-    const int seconds = parsed.Number("--seconds", 0, 0, 24 * 60 * 60);
-    if (!parsed.Error().empty()) return Fail(parsed.Error());
+    if (!parsed.Error().empty()) return UsageError(parsed.Error());
+    if (parsed.Positional().size() != 1)
+        return UsageError("play needs one FILE (see 'sorvel-cli play --help')");
+    const int song = parsed.Number("--song", 0, 1, kMaxSongOption);
+    // Playing for no time at all is a mistake, not a request.
+    const int seconds = parsed.Number("--seconds", 0, 1, 24 * 60 * 60);
+    if (!parsed.Error().empty()) return UsageError(parsed.Error());
     // Without --engine, play follows SOUND_ENGINE as the desktop program does.
     const auto engineName = parsed.Value("--engine");
     const auto engine = engineName ? EngineNamed(*engineName) : std::nullopt;
     if (engineName && !engine)
-        return Fail("unknown engine '" + *engineName + "' (use " + EngineNames() + ")");
+        return UsageError("unknown engine '" + *engineName + "' (use " + EngineNames() + ")");
 
     const std::string path = ResolveDemo(parsed.Positional()[0]);
     SteadyClock clock;
@@ -69,6 +71,12 @@ int RunPlay(const std::vector<std::string>& args) {
     if (engine) player.SelectEngine(*engine);
     CPLAYLIST& list = *session.Playlist();
     if (!list.Open(path) || !player.IsLoaded()) return Fail("cannot play '" + path + "'");
+    if (list.IsList() && song > static_cast<int>(list.Entries().size())) {
+        return UsageError(SongOutOfRange(song, path, static_cast<int>(list.Entries().size()), "entries"));
+    }
+    if (!list.IsList() && song > player.Header().songCount) {
+        return UsageError(SongOutOfRange(song, path, player.Header().songCount));
+    }
     if (song != 0) list.GoTo(song);
 
     TerminalKeys keys;
@@ -94,5 +102,5 @@ int RunPlay(const std::vector<std::string>& args) {
         }
     }
     std::printf("\n");
-    return 0;
+    return InterruptRequested() ? InterruptExitCode() : kExitSuccess;
 }

@@ -15,18 +15,18 @@
 
 int RunRender(const std::vector<std::string>& args) {
     Arguments parsed(args, {"-o", "--song", "--seconds", "--engine"}, {"--fade"});
-    if (!parsed.Error().empty()) return Fail(parsed.Error());
+    if (!parsed.Error().empty()) return UsageError(parsed.Error());
     if (parsed.Positional().size() != 1)
-        return Fail("render needs one FILE (see 'sorvel-cli render --help')");
+        return UsageError("render needs one FILE (see 'sorvel-cli render --help')");
     const auto out = parsed.Value("-o");
-    if (!out) return Fail("render needs -o OUT.wav");
-    const int song = parsed.Number("--song", 0, 1, 256);
+    if (!out) return UsageError("render needs -o OUT.wav");
+    const int song = parsed.Number("--song", 0, 1, kMaxSongOption);
     const int seconds = parsed.Number("--seconds", 60, 0, kMaxRecordSeconds);
-    if (!parsed.Error().empty()) return Fail(parsed.Error());
+    if (!parsed.Error().empty()) return UsageError(parsed.Error());
     // Without --engine a render uses the software engine, whatever the desktop program is set to.
     const auto engine = EngineNamed(parsed.Value("--engine").value_or("software"));
     if (!engine)
-        return Fail("unknown engine '" + *parsed.Value("--engine") + "' (use " + EngineNames() + ")");
+        return UsageError("unknown engine '" + *parsed.Value("--engine") + "' (use " + EngineNames() + ")");
 
     const NsfSource source(parsed.Positional()[0]);
     if (source.Path().empty()) return Fail(source.Error());
@@ -40,13 +40,15 @@ int RunRender(const std::vector<std::string>& args) {
     if (!player.Load(path)) return Fail("cannot play '" + path + "': not a readable NSF file");
     const bool bothSoftware = *engine <= 1 && (player.Engine() == 0 || player.Engine() == 1);
     if (player.Engine() != *engine && !bothSoftware) player.CreateDevices(*engine);
+    if (song > player.Header().songCount)
+        return UsageError(SongOutOfRange(song, path, player.Header().songCount));
     if (song != 0) player.StartSong(song);
 
     RecordRequest request{*out, seconds, parsed.Flag("--fade")};
     request.inputs = {source.Given()};
     request.stop = InterruptRequested;
     const RecordResult result = RecordWav(player, request);
-    if (!result.ok) return Fail(result.error);
+    if (!result.ok) return InterruptRequested() ? Interrupted(result.error) : Fail(result.error);
     // A device or FIFO as the output has no size to tell.
     std::error_code ec;
     std::string size;
