@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/text_encoding.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/nsf_source.h"
@@ -13,13 +14,14 @@ namespace {
 // One line per entry: number, path, type, song, title, then time, loop and
 // fade in milliseconds, separated by tabs.
 int PrintList(const std::string& path) {
-    const auto entries = ReadPlaylist(path);
-    if (!entries) return Fail("cannot read the list '" + path + "'");
+    std::string why;
+    const auto entries = ReadPlaylist(path, &why);
+    if (!entries) return Fail("cannot read the list '" + path + "': " + why);
     std::printf("entries: %zu\n", entries->size());
     int number = 0;
     for (const PlaylistEntry& e : *entries) {
-        std::printf("%d\t%s\t%s\t%d\t%s\t%d\t%d\t%d\n", ++number, e.path.c_str(), e.type.c_str(), e.song,
-                    e.title.c_str(), e.time, e.loop, e.fade);
+        std::printf("%d\t%s\t%s\t%d\t%s\t%d\t%d\t%d\n", ++number, TextToUtf8(e.path).c_str(), e.type.c_str(),
+                    e.song, TextToUtf8(e.title).c_str(), e.time, e.loop, e.fade);
     }
     return 0;
 }
@@ -86,12 +88,12 @@ int RunInfo(const std::vector<std::string>& args) {
     const std::string& path = source.Path();
     std::string why;
     const auto bytes = ReadNsfFileBytes(path, &why);
-    if (!bytes) return Fail("cannot open '" + path + "': " + why);
+    if (!bytes) return Fail("cannot open " + source.Describe() + ": " + why);
     const NsfReadResult read = ReadNsfFile(*bytes);
     if (read.error == NsfReadResult::Error::Malformed) {
-        return Fail("'" + path + "' cannot be played: " + read.reason);
+        return Fail("cannot read " + source.Describe() + ": " + read.reason);
     }
-    if (!read.file) return Fail("'" + path + "' is not an NSF file");
+    if (!read.file) return Fail("cannot read " + source.Describe() + ": not an NSF file");
     const NsfFile& file = *read.file;
     const NsfHeader& header = file.header;
 

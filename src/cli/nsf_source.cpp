@@ -2,22 +2,32 @@
 
 #include <filesystem>
 
+#include "cli/error_text.h"
 #include "platform/libarchive_extractor.h"
 #include "playlist/file_type.h"
+#include "playlist/open_error.h"
 
 NsfSource::NsfSource(const std::string& argument) : given_(ResolveDemo(argument)), path_(given_) {
     if (TypeOfPath(path_) != FileType::Archive) return;
-    const std::string archive = path_;
-    archive_ = LibArchiveExtractor().Extract(MemberPattern("NSF"), archive);
     path_.clear();
+    if (const OpenError error = CheckReadableFile(given_); error != OpenError::None) {
+        error_ = "cannot open '" + given_ + "': " + ReasonText(error);
+        return;
+    }
+    archive_ = LibArchiveExtractor().Extract(MemberPattern("NSF"), given_);
     if (archive_->Extracted().empty()) {
-        error_ = "'" + archive + "' holds no NSF or NSFe file";
+        error_ = "cannot open '" + given_ + "': " + ReasonText(OpenError::NoNsfInArchive, archive_->Errors());
     } else {
         path_ = archive_->Extracted().front().string();
     }
 }
 
 NsfSource::~NsfSource() = default;
+
+std::string NsfSource::Describe() const {
+    if (!archive_ || path_.empty()) return "'" + given_ + "'";
+    return "'" + given_ + "' (its member " + std::filesystem::path(path_).filename().string() + ")";
+}
 
 std::string ResolveDemo(const std::string& path) {
     std::error_code ec;

@@ -20,6 +20,8 @@ public:
     // The file the argument names (the archive itself for a member).
     const std::string& Given() const { return given_; }
     const std::string& Error() const { return error_; }
+    // The file in the user's words, for messages: never the temporary copy.
+    std::string Describe() const;
 
 private:
     std::unique_ptr<ExtractedMembers> archive_;

@@ -3,15 +3,18 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/text_encoding.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/engine_option.h"
+#include "cli/error_text.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
 #include "cli/terminal_keys.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
 #include "platform/libarchive_extractor.h"
+#include "platform/live_midi.h"
 #include "platform/sdl_audio_sink.h"
 #include "playlist/playlist.h"
 #include "session/session.h"
@@ -20,7 +23,7 @@ namespace {
 
 void ShowStatus(const CNSF& player, const CPLAYLIST& list, bool fast) {
     const int seconds = list.Elapsed(0) / 1000;
-    const std::string& entryTitle = list.IsList() ? list.Current().title : std::string();
+    const std::string entryTitle = list.IsList() ? TextToUtf8(list.Current().title) : std::string();
     const std::string title = entryTitle.empty() ? player.Metadata().title : entryTitle;
     std::printf("\r\x1b[K%s  song %d/%d", title.c_str(), player.GetSong(), player.Header().songCount);
     if (list.IsList()) std::printf("  entry %d/%zu", list.CurrentIndex(), list.Entries().size());
@@ -41,6 +44,19 @@ int StepFor(TerminalKeys::Key key) {
         default:
             return 0;
     }
+}
+
+// Why the file, or the list's current entry, did not load.
+std::string Reason(OpenError error, const CNSF& player, const CPLAYLIST& list) {
+    if (error == OpenError::NotNsf && !player.LoadError().empty()) return player.LoadError();
+    return ReasonText(error, list.LastArchiveErrors());
+}
+
+// Names a list entry that did not load; the list plays on without it.
+void ReportEntry(const std::string& listPath, const CNSF& player, const CPLAYLIST& list) {
+    std::fprintf(stderr, "\r\x1b[Ksorvel-cli: %s, entry %d: cannot play '%s': %s\n", listPath.c_str(),
+                 list.CurrentIndex(), TextToUtf8(list.Current().path).c_str(),
+                 Reason(list.CurrentEntryError(), player, list).c_str());
 }
 
 }  // namespace
@@ -64,13 +80,15 @@ int RunPlay(const std::vector<std::string>& args) {
     SteadyClock clock;
     Log log(SettingsFolder());
     Session session(clock, log, SettingsFolder(), SettingsUse::ReadOnly);
-    if (!session.Startup(std::make_unique<SdlAudioSink>(), std::make_unique<LibArchiveExtractor>())) {
+    if (!session.Startup(std::make_unique<SdlAudioSink>(), std::make_unique<LibArchiveExtractor>(),
+                         std::make_unique<LiveMidi>(SettingsFolder(), log))) {
         return Fail("cannot open the audio device: " + session.Error());
     }
     CNSF& player = *session.Player();
-    if (engine) player.SelectEngine(*engine);
+    if (engine) player.SelectEngine(*engine);  // for this run only: the settings are not written
     CPLAYLIST& list = *session.Playlist();
-    if (!list.Open(path) || !player.IsLoaded()) return Fail("cannot play '" + path + "'");
+    if (!list.Open(path))
+        return Fail("cannot play '" + path + "': " + Reason(list.LastOpenError(), player, list));
     if (list.IsList() && song > static_cast<int>(list.Entries().size())) {
         return UsageError(SongOutOfRange(song, path, static_cast<int>(list.Entries().size()), "entries"));
     }
@@ -78,6 +96,15 @@ int RunPlay(const std::vector<std::string>& args) {
         return UsageError(SongOutOfRange(song, path, player.Header().songCount));
     }
     if (song != 0) list.GoTo(song);
+    // A list starts at its first entry that plays, naming those that do not.
+    while (list.IsList() && list.CurrentEntryError() != OpenError::None) {
+        ReportEntry(path, player, list);
+        if (list.CurrentIndex() >= static_cast<int>(list.Entries().size())) break;
+        list.GoTo(list.CurrentIndex() + 1);
+    }
+    if (InterruptRequested()) return Interrupted("interrupted");
+    if (!player.IsLoaded()) return Fail("cannot play '" + path + "': no entry of the list can be played");
+    int reportedIndex = list.CurrentIndex();
 
     TerminalKeys keys;
     HeldKey space;
@@ -96,6 +123,10 @@ int RunPlay(const std::vector<std::string>& args) {
         player.SetFastPlay(fast);
         player.RunFrame();
         list.Idle();
+        if (list.CurrentIndex() != reportedIndex) {
+            reportedIndex = list.CurrentIndex();
+            if (list.IsList() && list.CurrentEntryError() != OpenError::None) ReportEntry(path, player, list);
+        }
         if (now - lastStatus >= 250) {
             ShowStatus(player, list, fast);
             lastStatus = now;

@@ -33,6 +33,7 @@ CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log, ArchiveExtract
     : songCtrl_(songCtrl), clock_(clock), log_(log), archives_(archives) {}
 
 bool CPLAYLIST::Open(const std::string& path) {
+    archiveErrors_.clear();
     openError_ = CheckReadableFile(path);
     if (openError_ != OpenError::None) return false;
     const FileType type = TypeOfPath(path);
@@ -190,12 +191,18 @@ void CPLAYLIST::LoadCurrent() {
     const std::filesystem::path path = ResolveEntryPath(folder_, current_.path);
     const bool archive = IsArchivePath(current_.path);
     bool loaded = false;
+    entryError_ = OpenError::None;
+    archiveErrors_.clear();
     if (IsFile(path)) {
         loaded = archive ? LoadArchiveMember(path, current_.type) : songCtrl_.Load(path.string());
+        if (!loaded) entryError_ = archive ? OpenError::NoNsfInArchive : OpenError::NotNsf;
     } else if (archive) {
         // A list may name an archive that has since been unpacked beside it.
         loaded = songCtrl_.Load(ReplaceArchiveExtension(path.string(), current_.type));
+        if (!loaded) entryError_ = OpenError::Missing;
     } else {
+        entryError_ = CheckReadableFile(path);
+        if (entryError_ == OpenError::None) entryError_ = OpenError::Missing;
         return;
     }
     // A failed load leaves the previous file in the player: do not restart it.
@@ -209,6 +216,7 @@ bool CPLAYLIST::LoadArchiveMember(const std::filesystem::path& archive, const st
     const std::string pattern = MemberPattern(type);
     const std::unique_ptr<ExtractedMembers> extracted =
         archives_ != nullptr ? archives_->Extract(pattern, archive) : nullptr;
+    if (extracted) archiveErrors_ = extracted->Errors();
     if (log_ != nullptr && extracted) {
         for (const std::string& error : extracted->Errors()) log_->Write("アーカイブ: " + error + "\n");
     }

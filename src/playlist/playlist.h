@@ -38,6 +38,12 @@ public:
     // timing) and LastOpenError() says why.
     bool Open(const std::string& path);
     OpenError LastOpenError() const { return openError_; }
+    // What the archive extractor said at the last archive it opened (a bad
+    // CRC, an oversized member, ...), for the user; empty when it said nothing.
+    const std::vector<std::string>& LastArchiveErrors() const { return archiveErrors_; }
+    // Why the current list entry did not load; None when it did (and for a
+    // single file).
+    OpenError CurrentEntryError() const { return entryError_; }
     // Plays entry (list) or song (single file) `number`, kept within range;
     // returns the new current index.
     int GoTo(int number);
@@ -85,6 +91,8 @@ private:
     bool isList_ = false;
     std::filesystem::path folder_;
     OpenError openError_ = OpenError::None;
+    OpenError entryError_ = OpenError::None;
+    std::vector<std::string> archiveErrors_;
     // Where the current song stands in a single file's play order; nullopt
     // when it was reached otherwise and is not in the order.
     std::optional<std::size_t> orderPosition_;

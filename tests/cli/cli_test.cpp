@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/archive_maker.h"
+#include "support/smf_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -98,6 +101,26 @@ TEST(CliRender, FailsClearlyOnBadArguments) {
     for (const auto& args : bad) EXPECT_NE(RunCli(args).exitCode, 0) << args;
 }
 
+TEST(CliRender, TheMidiEngineWritesAStandardMidiFileWhateverItsName) {
+    TempDir dir;
+    const auto out = (dir / "notes.wav").string();
+    const Result r =
+        RunCli("render '" + FixturePath("midi_notes.nsf") + "' --engine midi -o '" + out + "' --seconds 2");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Standard MIDI File"), std::string::npos) << r.out;
+    const Smf smf = ReadSmf(ReadBytes(out));
+    EXPECT_EQ(smf.error, "");
+    ASSERT_EQ(smf.tracks.size(), 3u);
+    EXPECT_EQ(smf.tracks[1].back().tick, 2u * 60u * 16u);
+
+    const std::string nsf = "'" + FixturePath("idle.nsf") + "'";
+    for (const std::string& args :
+         {"render " + nsf + " --engine midi --fade -o x.mid", "render " + nsf + " --engine organ -o x.wav",
+          "play " + nsf + " --engine organ"}) {
+        EXPECT_NE(RunCli(args).exitCode, 0) << args;
+    }
+}
+
 TEST(CliRender, HardwareEngineMixesItsBuffersAt44100HzTheSameEveryTime) {
     TempDir dir;
     WriteText(dir / "sorvel.ini", "[Sound]\nSAMPLING_RATE=22050\n");
@@ -154,6 +177,118 @@ TEST(CliRender, WritesDevicesDirectlyAndNamesAFullDisk) {
     EXPECT_EQ(full.out, "sorvel-cli: cannot write '/dev/full': No space left on device\n");
 }
 
+// Only what it says on stderr.
+Result RunCliErrors(const std::string& args) {
+    return RunCli(args, "SDL_AUDIODRIVER=dummy", "</dev/null 2>&1 >/dev/null");
+}
+
+TEST(CliErrors, NameTheFileAndTheReasonInOneLine) {
+    TempDir dir;
+    const std::string d = dir.Path().string() + "/";
+    ASSERT_EQ(mkfifo((dir / "fifo.nsf").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo.m3u").c_str(), 0600), 0);
+    WriteText(dir / "text.nsf", "hello");
+    WriteText(dir / "garbage.zip", "PK\x03\x04 and then nothing an archive has");
+    WriteArchive(dir / "big.zip", ArchiveKind::Zip, {{"big.nsf", std::string(5 << 20, 'N')}});
+    WriteArchive(dir / "links.tar", ArchiveKind::Tar, {{"a.nsf", "", Member::Symlink, "/etc/passwd"}});
+    WriteArchive(dir / "bad.zip", ArchiveKind::Zip, {{"song.nsf", "not really"}});
+    struct Case {
+        std::string args;
+        std::string said;  // the start of the one line on stderr
+    };
+    const std::vector<Case> cases = {
+        {"info '" + d + "missing.nsf'", "cannot open '" + d + "missing.nsf': No such file or directory\n"},
+        {"render '" + d + "missing.nsf' -o x.wav",
+         "cannot play '" + d + "missing.nsf': No such file or directory\n"},
+        {"play '" + d + "missing.nsf'", "cannot play '" + d + "missing.nsf': No such file or directory\n"},
+        {"info '" + d + "fifo.nsf'", "cannot open '" + d + "fifo.nsf': not a regular file\n"},
+        {"render '" + d + "fifo.nsf' -o x.wav", "cannot play '" + d + "fifo.nsf': not a regular file\n"},
+        {"play '" + d + "fifo.nsf'", "cannot play '" + d + "fifo.nsf': not a regular file\n"},
+        {"play '" + d + "fifo.m3u'", "cannot play '" + d + "fifo.m3u': not a regular file\n"},
+        {"info '" + d + "fifo.m3u'", "cannot read the list '" + d + "fifo.m3u': not a regular file\n"},
+        {"info '" + d + "text.nsf'", "cannot read '" + d + "text.nsf': not an NSF file\n"},
+        {"render '" + d + "text.nsf' -o x.wav", "cannot play '" + d + "text.nsf': not an NSF file\n"},
+        {"play '" + d + "text.nsf'", "cannot play '" + d + "text.nsf': not an NSF file\n"},
+        {"info '" + d + "missing.zip'", "cannot open '" + d + "missing.zip': No such file or directory\n"},
+        {"info '" + d + "garbage.zip'",
+         "cannot open '" + d + "garbage.zip': it holds no NSF file (garbage.zip: "},
+        {"play '" + d + "garbage.zip'",
+         "cannot play '" + d + "garbage.zip': it holds no NSF file (garbage.zip: "},
+        {"info '" + d + "big.zip'",
+         "cannot open '" + d +
+             "big.zip': it holds no NSF file (big.nsf: skipped, larger than 4194304 bytes)\n"},
+        {"render '" + d + "links.tar' -o x.wav",
+         "cannot open '" + d + "links.tar': it holds no NSF file (a.nsf: skipped, not a regular file)\n"},
+        {"render '" + d + "bad.zip' -o x.wav",
+         "cannot play '" + d + "bad.zip' (its member song.nsf): not an NSF file\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunCliErrors(c.args);
+        EXPECT_NE(r.exitCode, 0) << c.args;
+        EXPECT_TRUE(r.out.starts_with("sorvel-cli: " + c.said)) << c.args << "\n" << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists("x.wav"));
+}
+
+TEST(CliPlay, PlaysAListPastTheEntriesThatFailAndNamesThem) {
+    TempDir dir;
+    WriteText(dir / "list.m3u", "missing.nsf\n" + FixturePath("song_select.nsf") + "::NSF,4,Fourth\n");
+    const std::string list = (dir / "list.m3u").string();
+    const Result r = RunCli("play '" + list + "' --seconds 1 </dev/null", "SDL_AUDIODRIVER=dummy", "2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("sorvel-cli: " + list +
+                         ", entry 1: cannot play 'missing.nsf': No such file or directory\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Fourth  song 4/5  entry 2/2"), std::string::npos) << r.out;
+
+    WriteText(dir / "none.m3u", "missing.nsf\nother.nsf\n");
+    const Result none = RunCliErrors("play '" + (dir / "none.m3u").string() + "' --seconds 1");
+    EXPECT_NE(none.exitCode, 0);
+    EXPECT_NE(none.out.find("entry 2: cannot play 'other.nsf'"), std::string::npos) << none.out;
+    EXPECT_NE(none.out.find("no entry of the list can be played"), std::string::npos) << none.out;
+}
+
+TEST(CliSignals, AnInterruptedCommandRemovesWhatItExtractedAndWrote) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "tmp");
+    WriteArchive(dir / "pack.zip", ArchiveKind::Zip,
+                 {{"song.nsf", ReadText(FixturePath("endless_play.nsf"))}});
+    WriteText(dir / "out.wav", "precious");
+    const std::string cli = std::string("'") + SORVEL_CLI_PATH + "'";
+    const std::string zip = "'" + (dir / "pack.zip").string() + "'";
+    for (const std::string signal : {"TERM", "INT", "HUP"}) {
+        for (const std::string& command :
+             {"render " + zip + " -o '" + (dir / "out.wav").string() + "' --seconds 86400", "play " + zip}) {
+            // Sends the signal once the archive is extracted: once its folder is there
+            // (render keeps it) or the player shows its status (play removes it at once).
+            const std::string tmp = "'" + (dir / "tmp").string() + "'";
+            const std::string status = "'" + (dir / "tmp" / "..").string() + "/status.txt'";
+            const std::string script = "TMPDIR=" + tmp + " SDL_AUDIODRIVER=dummy " + cli + " " + command +
+                                       " </dev/null >" + status +
+                                       " 2>&1 & pid=$!; "
+                                       "for i in $(seq 1 2000); do { [ -n \"$(ls " +
+                                       tmp + ")\" ] || [ -s " + status +
+                                       " ]; } && break; sleep 0.01; done; "
+                                       "kill -" +
+                                       signal + " $pid; wait $pid; echo $?; rm " + status;
+            FILE* pipe = popen(script.c_str(), "r");
+            char buffer[64] = {};
+            ASSERT_NE(std::fgets(buffer, sizeof buffer, pipe), nullptr);
+            pclose(pipe);
+            // Ctrl-C is how one ends play; an unfinished render is a failure.
+            if (command.starts_with("render")) {
+                EXPECT_NE(std::string(buffer), "0\n") << signal;
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << signal << " " << command;
+            EXPECT_EQ(ReadText(dir / "out.wav"), "precious") << signal << " " << command;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3)
+                << "nothing left beside";
+        }
+    }
+}
+
 TEST(CliPlay, PlaysThroughTheAudioDevice) {
     TempDir dir;
     const auto raw = (dir / "out.raw").string();
@@ -175,6 +310,17 @@ TEST(CliPlay, PlaysThroughTheAudioDevice) {
     EXPECT_NE(std::count(bytes.begin(), bytes.end(), 0), static_cast<std::ptrdiff_t>(bytes.size()));
 }
 
+TEST(CliPlay, TheMidiEngineWithoutAnyMidiSystemPlaysSilentlyAndSaysSo) {
+    TempDir home;
+    const Result r = RunCli("play demo --engine midi --seconds 1 </dev/null",
+                            "SDL_AUDIODRIVER=dummy SORVEL_HOME='" + home.Path().string() +
+                                "' JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=sorvel-none",
+                            "2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(ReadText(home / "log.txt").find("MIDI出力ポートが見つかりません"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(home / "default.mdf"));
+}
+
 TEST(CliInfo, PrintsTheEntriesOfAList) {
     TempDir dir;
     WriteText(dir / "List.M3u", "\xEF\xBB\xBFsong.nsf::NSF,3,Title,2:30,,10\r\n# comment\r\nother.nsf\r\n");
@@ -183,6 +329,14 @@ TEST(CliInfo, PrintsTheEntriesOfAList) {
     EXPECT_EQ(r.out,
               "entries: "
               "2\n1\tsong.nsf\tNSF\t3\tTitle\t150000\t0\t10000\n2\tother.nsf\tNSF\t1\t\t300000\t0\t5000\n");
+}
+
+TEST(CliInfo, DecodesCp932InLists) {
+    TempDir dir;
+    WriteText(dir / "jp.m3u", "\x8B\xC8.nsf::NSF,1,\x83\x65\x83\x58\x83\x67\n");
+    const Result r = RunCli("info '" + (dir / "jp.m3u").string() + "'");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "entries: 1\n1\t曲.nsf\tNSF\t1\tテスト\t300000\t0\t5000\n");
 }
 
 TEST(CliInfo, ListsTheTracksOfNsfeAndNsf2Files) {
@@ -215,9 +369,13 @@ TEST(CliInfo, ListsTheTracksOfNsfeAndNsf2Files) {
     WriteBytes(dir / "cut.nsfe", cut);
     const Result bad = RunCli("info '" + (dir / "cut.nsfe").string() + "'", "", "2>&1");
     EXPECT_NE(bad.exitCode, 0);
-    EXPECT_NE(bad.out.find("cut.nsfe' cannot be played: the DATA chunk runs past the end of the file"),
-              std::string::npos)
+    EXPECT_NE(bad.out.find("cut.nsfe': the DATA chunk runs past the end of the file"), std::string::npos)
         << bad.out;
+    const Result render = RunCli(
+        "render '" + (dir / "cut.nsfe").string() + "' -o '" + (dir / "out.wav").string() + "'", "", "2>&1");
+    EXPECT_NE(render.exitCode, 0);
+    EXPECT_NE(render.out.find("cut.nsfe': the DATA chunk runs past the end of the file"), std::string::npos)
+        << render.out;
 }
 
 TEST(CliArchives, StandForTheirFirstNsfMember) {

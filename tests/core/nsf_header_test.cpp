@@ -36,6 +36,21 @@ TEST(Cp932, DecodesJapaneseAndMarksBadBytes) {
     EXPECT_EQ(Cp932ToUtf8(""), "");
 }
 
+TEST(TextToUtf8, KeepsUtf8AndDecodesEverythingElseAsCp932) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain.nsf", "plain.nsf"},
+        {"曲.nsf", "曲.nsf"},                      // already UTF-8
+        {"\x8B\xC8.nsf", "曲.nsf"},                // CP932
+        {"\x83\x65\x83\x58\x83\x67", "テスト"},    // CP932 that is not UTF-8
+        {"\xC0\xAF", "\xEF\xBE\x80\xEF\xBD\xAF"},  // an overlong UTF-8 "/" is no UTF-8: two kana
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(TextToUtf8(bytes), text) << bytes;
+    EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));      // a surrogate
+    EXPECT_FALSE(IsUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
+    EXPECT_FALSE(IsUtf8("\xE6\x9B"));          // cut off
+    EXPECT_TRUE(IsUtf8("\xF0\x9F\x8E\xB5"));
+}
+
 TEST(NsfHeader, ParsesFieldsAndRejectsShortOrForeignData) {
     NsfBuilder b;
     b.songs = 12;
