@@ -81,6 +81,7 @@ int RunPlay(const std::vector<std::string>& args) {
         return Fail("cannot open the audio device: " + session.Error());
     }
     CNSF& player = *session.Player();
+    if (!player.StreamError().empty()) return Fail(player.StreamError());
     if (engine) player.SelectEngine(*engine);
     CPLAYLIST& list = *session.Playlist();
     if (!list.Open(path))

@@ -17,6 +17,7 @@ constexpr std::size_t kBankSize = 0x1000;
 
 constexpr const char* kOpenFailed = "NSFファイルのオープンに失敗しました";
 constexpr const char* kNotNsf = "NSFファイルではありません";
+constexpr const char* kStreamFailed = "出力ストリームを作れません: ";
 constexpr const char* kMalformed = "NSFファイルを読めません: ";
 constexpr const char* kMetadataIgnored = "NSF2のメタデータを読めないので無視します: ";
 constexpr const char* kUnsupportedFeatures =
@@ -54,7 +55,13 @@ CNSF::CNSF(PlayerServices services)
         const auto bytes = static_cast<std::size_t>(settings_.blockSize) * 2 * kBlockCount;
         const auto rate = static_cast<std::uint32_t>(settings_.samplingRate);
         streamBuffer_ = sound_->CreateBuffer(bytes, 16, rate, 1, BufferKind::Streaming);
-        if (streamBuffer_) streamBuffer_->SetFrequency(rate);
+        if (streamBuffer_) {
+            streamBuffer_->SetFrequency(rate);
+        } else {
+            streamError_ = "cannot make the output stream buffer (" + std::to_string(bytes) + " bytes at " +
+                           std::to_string(rate) + " Hz)";
+            log_.Write(kStreamFailed + streamError_ + "\n");
+        }
     }
     SetPlaying(false);
     SetPlaying(true);

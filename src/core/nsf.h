@@ -136,6 +136,8 @@ public:
     const std::array<std::int16_t, kRingSize>& Ring() const { return ring_; }
     std::size_t RingIndex() const { return ringIndex_; }
     SoundBuffer* StreamBuffer() const { return streamBuffer_.get(); }
+    // Why there is no stream buffer although a mixer was given; empty when there is one.
+    const std::string& StreamError() const { return streamError_; }
 
     // Read-only views for the windows and tests.
     const NsfHeader& Header() const { return header_; }
@@ -190,6 +192,7 @@ private:
     bool loaded_ = false;
 
     std::unique_ptr<SoundBuffer> streamBuffer_;
+    std::string streamError_;
     std::size_t lastBlock_ = 1;
     bool ringEnabled_ = false;
     std::array<std::int16_t, kRingSize> ring_{};
