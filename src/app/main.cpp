@@ -17,6 +17,7 @@
 #include "core/nsf.h"
 #include "core/settings_folder.h"
 #include "platform/libarchive_extractor.h"
+#include "platform/live_midi.h"
 #include "platform/sdl_audio_sink.h"
 #include "session/session.h"
 
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
     app.installEventFilter(&keys);
     quitSignals.Watch([&window] { window->Quit(); });
 
-    if (!session.Startup(std::make_unique<SdlAudioSink>(), std::make_unique<LibArchiveExtractor>())) {
+    if (!session.Startup(std::make_unique<SdlAudioSink>(), std::make_unique<LibArchiveExtractor>(),
+                         std::make_unique<LiveMidi>(SettingsFolder(), log))) {
         QMessageBox::critical(window.get(), QString::fromUtf8(text::kMainCaption),
                               QString::fromUtf8("オーディオデバイスを開けません。\n%1")
                                   .arg(QString::fromStdString(session.Error())));

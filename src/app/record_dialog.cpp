@@ -18,8 +18,10 @@
 #include "app/fonts.h"
 #include "app/texts.h"
 #include "app/window_flags.h"
+#include "core/device_factory.h"
 #include "core/nsf.h"
 #include "playlist/playlist.h"
+#include "session/midi_recording.h"
 #include "session/recording.h"
 
 int LeadingNumber(const QString& text) {
@@ -41,7 +43,10 @@ RecordDialog::RecordDialog(CNSF& player, const CPLAYLIST& playlist, QWidget* par
     setFixedSize(du.Size(203, 65));
 
     (new QLabel(QString::fromUtf8(text::kFileName), this))->setGeometry(du.Rect(5, 5, 65, 8));
-    fileName_ = new QLineEdit(QString::fromStdString(DefaultRecordingName(player.Path())), this);
+    // The MIDI engine makes no samples: it records the messages it sends, as a MIDI file.
+    const std::string suggested =
+        MidiEngine() ? DefaultMidiRecordingName(player.Path()) : DefaultRecordingName(player.Path());
+    fileName_ = new QLineEdit(QString::fromStdString(suggested), this);
     fileName_->setMaxLength(256);
     fileName_->setGeometry(du.Rect(5, 15, 180, 12));
     auto* browse = new QPushButton(QString::fromUtf8(text::kBrowse), this);
@@ -81,6 +86,10 @@ RecordDialog::RecordDialog(CNSF& player, const CPLAYLIST& playlist, QWidget* par
     connect(fileName_, &QLineEdit::textEdited, this, [this] { confirmedName_.clear(); });
 }
 
+bool RecordDialog::MidiEngine() const {
+    return player_.Engine() == static_cast<int>(SoundEngine::Midi);
+}
+
 void RecordDialog::Step(int change) {
     seconds_->setText(
         QString::number(std::clamp(RecordSeconds(seconds_->text()) - change, 0, kMaxRecordSeconds)));
@@ -98,9 +107,9 @@ void RecordDialog::keyPressEvent(QKeyEvent* event) {
 
 void RecordDialog::Browse() {
     QFileDialog dialog(parentWidget(), QString(), QString::fromStdString(player_.Settings().currentPath),
-                       QString::fromUtf8(text::kWavFilters));
+                       QString::fromUtf8(MidiEngine() ? text::kMidiFilters : text::kWavFilters));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("wav"));
+    dialog.setDefaultSuffix(MidiEngine() ? QStringLiteral("mid") : QStringLiteral("wav"));
     PrepareFileDialog(dialog);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         fileName_->setText(dialog.selectedFiles().front());
@@ -140,13 +149,15 @@ void RecordDialog::Record() {
         if (done == total || done % 30 == 0) progress.setValue(done);
     };
     ok_->setEnabled(false);
-    const RecordResult result = RecordWav(player_, request, onProgress);
+    const RecordResult result =
+        MidiEngine() ? RecordMidi(player_, request, onProgress) : RecordWav(player_, request, onProgress);
     const bool cancelled = progress.wasCanceled();
     progress.close();
     ok_->setEnabled(true);
     if (!result.ok && !cancelled) {
         QMessageBox::warning(this, QString::fromUtf8(text::kRecordCaption),
-                             QString::fromUtf8("WAVファイルを保存できませんでした。\n%1")
+                             QString::fromUtf8(MidiEngine() ? "MIDIファイルを保存できませんでした。\n%1"
+                                                            : "WAVファイルを保存できませんでした。\n%1")
                                  .arg(QString::fromStdString(result.error)));
     }
     accept();

@@ -36,6 +36,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // In the MIDI engine the recording is a Standard MIDI File.
+    bool MidiEngine() const;
     void Browse();
     void Record();
     // Whether `name` may be written: it is new, or the user says so.

@@ -73,4 +73,5 @@ inline constexpr const char* kOk = "OK";
 inline constexpr const char* kRecording = "WAVファイルに録音しています…";
 inline constexpr const char* kStopRecording = "中止";
 inline constexpr const char* kWavFilters = "WAV File (*.wav);;All Files (*.*)";
+inline constexpr const char* kMidiFilters = "MIDI File (*.mid);;All Files (*.*)";
 }  // namespace text

@@ -6,9 +6,10 @@
 #include "core/device_factory.h"
 
 namespace {
-constexpr std::array<std::pair<const char*, SoundEngine>, 2> kEngines{{
+constexpr std::array<std::pair<const char*, SoundEngine>, 3> kEngines{{
     {"software", SoundEngine::Software0},
     {"hardware", SoundEngine::Hardware},
+    {"midi", SoundEngine::Midi},
 }};
 }  // namespace
 

@@ -25,8 +25,10 @@ constexpr std::array kCommands = {
             "  --song N       the song to render (default: the file's first song)\n"
             "  --seconds S    how long (default: 60)\n"
             "  --fade         fade out over the last five seconds\n"
-            "  --engine E     software (default: 16-bit mono at SAMPLING_RATE) or hardware\n"
-            "                 (the channel buffers mixed offline, 16-bit mono at 44100 Hz)",
+            "  --engine E     software (default: 16-bit mono at SAMPLING_RATE), hardware\n"
+            "                 (the channel buffers mixed offline, 16-bit mono at 44100 Hz)\n"
+            "                 or midi (every MIDI message, as a type-1 Standard MIDI File\n"
+            "                 whatever OUT's name; no --fade)",
             RunRender},
     Command{"play", "FILE|LIST [--song N] [--seconds S] [--engine E]",
             "Plays FILE, an archive's first NSF file, or a .m3u/.pls LIST through the audio\n"
@@ -34,7 +36,9 @@ constexpr std::array kCommands = {
             "then fading out into the next. 'demo' is the bundled demo tune.\n"
             "  --song N       the song (or list entry) to start with\n"
             "  --seconds S    stop after S seconds (default: play until q or Ctrl-C)\n"
-            "  --engine E     software or hardware (default: SOUND_ENGINE of sorvel.ini)\n"
+            "  --engine E     software, hardware or midi (the MIDI ports; sorvel.ini's\n"
+            "                 [MIDI] APU_PORT and VRC6_PORT choose them by name)\n"
+            "                 (default: SOUND_ENGINE of sorvel.ini)\n"
             "Keys: Right/Left next/previous song, Up/Down ten songs on or back,\n"
             "      Space held plays four times as fast, q quits.",
             RunPlay},

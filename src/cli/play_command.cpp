@@ -14,6 +14,7 @@
 #include "core/nsf.h"
 #include "core/settings_folder.h"
 #include "platform/libarchive_extractor.h"
+#include "platform/live_midi.h"
 #include "platform/sdl_audio_sink.h"
 #include "playlist/playlist.h"
 #include "session/session.h"
@@ -77,12 +78,13 @@ int RunPlay(const std::vector<std::string>& args) {
     SteadyClock clock;
     Log log(SettingsFolder());
     Session session(clock, log, SettingsFolder(), SettingsUse::ReadOnly);
-    if (!session.Startup(std::make_unique<SdlAudioSink>(), std::make_unique<LibArchiveExtractor>())) {
+    if (!session.Startup(std::make_unique<SdlAudioSink>(), std::make_unique<LibArchiveExtractor>(),
+                         std::make_unique<LiveMidi>(SettingsFolder(), log))) {
         return Fail("cannot open the audio device: " + session.Error());
     }
     CNSF& player = *session.Player();
     if (!player.StreamError().empty()) return Fail(player.StreamError());
-    if (engine) player.SelectEngine(*engine);
+    if (engine) player.SelectEngine(*engine);  // for this run only: the settings are not written
     CPLAYLIST& list = *session.Playlist();
     if (!list.Open(path))
         return Fail("cannot play '" + path + "': " + Reason(list.LastOpenError(), player, list));

@@ -8,8 +8,10 @@
 #include "cli/engine_option.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
+#include "core/device_factory.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
+#include "session/midi_recording.h"
 #include "session/recording.h"
 #include "session/session.h"
 
@@ -24,9 +26,11 @@ int RunRender(const std::vector<std::string>& args) {
     const int seconds = parsed.Number("--seconds", 60, 0, kMaxRecordSeconds);
     if (!parsed.Error().empty()) return Fail(parsed.Error());
     // Without --engine a render uses the software engine, whatever the desktop program is set to.
-    const auto engine = EngineNamed(parsed.Value("--engine").value_or("software"));
-    if (!engine)
-        return Fail("unknown engine '" + *parsed.Value("--engine") + "' (use " + EngineNames() + ")");
+    const std::string engineName = parsed.Value("--engine").value_or("software");
+    const auto engine = EngineNamed(engineName);
+    if (!engine) return Fail("unknown engine '" + engineName + "' (use " + EngineNames() + ")");
+    const bool midi = *engine == static_cast<int>(SoundEngine::Midi);
+    if (midi && parsed.Flag("--fade")) return Fail("--fade does not apply to a MIDI file (--engine midi)");
 
     const NsfSource source(parsed.Positional()[0]);
     if (source.Path().empty()) return Fail(source.Error());
@@ -37,23 +41,28 @@ int RunRender(const std::vector<std::string>& args) {
     Session session(clock, log, SettingsFolder(), SettingsUse::ReadOnly);
     session.Startup(nullptr, nullptr);
     CNSF& player = *session.Player();
+    // The MIDI recording makes its own devices, with the file as their ports.
+    player.SelectEngine(midi ? static_cast<int>(SoundEngine::Disabled) : *engine);
     if (!player.Load(path)) return Fail("cannot play " + source.Describe() + ": " + player.LoadError());
-    const bool bothSoftware = *engine <= 1 && (player.Engine() == 0 || player.Engine() == 1);
-    if (player.Engine() != *engine && !bothSoftware) player.CreateDevices(*engine);
     if (song != 0) player.StartSong(song);
 
     RecordRequest request{*out, seconds, parsed.Flag("--fade")};
     request.inputs = {source.Given()};
     request.stop = InterruptRequested;
-    const RecordResult result = RecordWav(player, request);
+    const RecordResult result = midi ? RecordMidi(player, request) : RecordWav(player, request);
     if (!result.ok) return Fail(result.error);
     // A device or FIFO as the output has no size to tell.
     std::error_code ec;
     std::string size;
     if (std::filesystem::is_regular_file(*out, ec))
         size = ", " + std::to_string(std::filesystem::file_size(*out, ec)) + " bytes";
-    std::printf("wrote %s: song %d of %d, %d s at %d Hz%s%s\n", out->c_str(), player.GetSong(),
-                player.Header().songCount, seconds, result.rate, parsed.Flag("--fade") ? ", faded" : "",
-                size.c_str());
+    if (midi) {
+        std::printf("wrote %s: song %d of %d, %d s as a Standard MIDI File%s\n", out->c_str(),
+                    player.GetSong(), player.Header().songCount, seconds, size.c_str());
+    } else {
+        std::printf("wrote %s: song %d of %d, %d s at %d Hz%s%s\n", out->c_str(), player.GetSong(),
+                    player.Header().songCount, seconds, result.rate, parsed.Flag("--fade") ? ", faded" : "",
+                    size.c_str());
+    }
     return 0;
 }

@@ -63,7 +63,10 @@ NsfReadResult ReadNsfFile(std::span<const std::uint8_t> bytes) {
                 result.reason = std::move(*refused);
                 return result;
             }
-            data = data.first(header->dataLength);
+            // Metadata that does not read is most likely no metadata at all
+            // (old rippers left junk in $7D-$7F): the bytes stay program
+            // data, as a plain reader takes them.
+            if (file.metadataProblem.empty()) data = data.first(header->dataLength);
         }
     }
     data = data.first(std::min(data.size(), kMaxNsfDataBytes));

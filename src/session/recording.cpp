@@ -71,8 +71,8 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
     return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
 }
+}  // namespace
 
-// The input the output would destroy, if any.
 const std::filesystem::path* OverwrittenInput(const std::filesystem::path& output,
                                               const std::vector<std::filesystem::path>& inputs) {
     for (const auto& input : inputs) {
@@ -80,7 +80,7 @@ const std::filesystem::path* OverwrittenInput(const std::filesystem::path& outpu
     }
     return nullptr;
 }
-
+namespace {
 // Nobody watches the meters of a render; they come back for whatever plays next.
 class MetersOff {
 public:

@@ -34,6 +34,10 @@ struct RecordResult {
     int rate = 0;                 // samples per second of the file
 };
 
+// The input that writing `output` would destroy, if any.
+const std::filesystem::path* OverwrittenInput(const std::filesystem::path& output,
+                                              const std::vector<std::filesystem::path>& inputs);
+
 // Called after each rendered frame with (frames done, frames in all).
 using RecordProgress = std::function<void(int done, int total)>;
 

@@ -11,7 +11,8 @@ Session::~Session() {
     Shutdown();
 }
 
-bool Session::Startup(std::unique_ptr<AudioSink> sink, std::unique_ptr<ArchiveExtractor> archives) {
+bool Session::Startup(std::unique_ptr<AudioSink> sink, std::unique_ptr<ArchiveExtractor> archives,
+                      std::unique_ptr<MidiPortProvider> midi) {
     Shutdown();
     error_.clear();
     if (sink) {
@@ -22,7 +23,9 @@ bool Session::Startup(std::unique_ptr<AudioSink> sink, std::unique_ptr<ArchiveEx
             return false;
         }
     }
+    midi_ = std::move(midi);
     PlayerServices services{clock_, log_, settingsFolder_, sound_.get()};
+    services.midiPorts = midi_.get();
     services.ownsSettings = settings_ == SettingsUse::Own;
     player_ = std::make_unique<CNSF>(std::move(services));
     archives_ = std::move(archives);
@@ -34,5 +37,6 @@ void Session::Shutdown() {
     playlist_.reset();
     archives_.reset();
     player_.reset();
+    midi_.reset();
     sound_.reset();
 }

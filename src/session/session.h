@@ -5,6 +5,7 @@
 #include <string>
 
 #include "output/audio_sink.h"
+#include "output/midi_port.h"
 #include "playlist/archive_extractor.h"
 
 class CDSOUND;
@@ -18,8 +19,8 @@ class Log;
 // only reads it, so a run neither moves nor records the user.
 enum class SettingsUse { Own, ReadOnly };
 
-// The objects both programs are made of: the mixer, the player and the
-// playlist, made in that order and removed in the reverse order.
+// The objects both programs are made of: the mixer, the MIDI ports, the
+// player and the playlist, made in that order and removed in the reverse order.
 class Session {
 public:
     Session(Clock& clock, Log& log, std::filesystem::path settingsFolder,
@@ -31,9 +32,11 @@ public:
     // Opens the mixer on `sink`, then makes the player (which reads the
     // settings and starts the stream) and the playlist, which opens archives
     // through `archives`. Without a sink there is no mixer: frames run and
-    // nothing is streamed (rendering needs no sound device). False, with the
-    // reason in Error(), when the mixer cannot open.
-    bool Startup(std::unique_ptr<AudioSink> sink, std::unique_ptr<ArchiveExtractor> archives);
+    // nothing is streamed (rendering needs no sound device). The MIDI engine
+    // plays through `midi` (none: silently). False, with the reason in
+    // Error(), when the mixer cannot open.
+    bool Startup(std::unique_ptr<AudioSink> sink, std::unique_ptr<ArchiveExtractor> archives,
+                 std::unique_ptr<MidiPortProvider> midi = nullptr);
     // Playlist, then player (which saves owned settings), then mixer.
     void Shutdown();
 
@@ -51,6 +54,7 @@ private:
     SettingsUse settings_;
     std::unique_ptr<ArchiveExtractor> archives_;
     std::unique_ptr<CDSOUND> sound_;
+    std::unique_ptr<MidiPortProvider> midi_;
     std::unique_ptr<CNSF> player_;
     std::unique_ptr<CPLAYLIST> playlist_;
     std::string error_;

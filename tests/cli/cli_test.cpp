@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/archive_maker.h"
+#include "support/smf_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -98,6 +99,26 @@ TEST(CliRender, FailsClearlyOnBadArguments) {
         "play " + nsf + " --engine fm --seconds 1 </dev/null",
     };
     for (const auto& args : bad) EXPECT_NE(RunCli(args).exitCode, 0) << args;
+}
+
+TEST(CliRender, TheMidiEngineWritesAStandardMidiFileWhateverItsName) {
+    TempDir dir;
+    const auto out = (dir / "notes.wav").string();
+    const Result r =
+        RunCli("render '" + FixturePath("midi_notes.nsf") + "' --engine midi -o '" + out + "' --seconds 2");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Standard MIDI File"), std::string::npos) << r.out;
+    const Smf smf = ReadSmf(ReadBytes(out));
+    EXPECT_EQ(smf.error, "");
+    ASSERT_EQ(smf.tracks.size(), 3u);
+    EXPECT_EQ(smf.tracks[1].back().tick, 2u * 60u * 16u);
+
+    const std::string nsf = "'" + FixturePath("idle.nsf") + "'";
+    for (const std::string& args :
+         {"render " + nsf + " --engine midi --fade -o x.mid", "render " + nsf + " --engine organ -o x.wav",
+          "play " + nsf + " --engine organ"}) {
+        EXPECT_NE(RunCli(args).exitCode, 0) << args;
+    }
 }
 
 TEST(CliRender, HardwareEngineMixesItsBuffersAt44100HzTheSameEveryTime) {
@@ -289,6 +310,17 @@ TEST(CliPlay, PlaysThroughTheAudioDevice) {
     EXPECT_NE(std::count(bytes.begin(), bytes.end(), 0), static_cast<std::ptrdiff_t>(bytes.size()));
 }
 
+TEST(CliPlay, TheMidiEngineWithoutAnyMidiSystemPlaysSilentlyAndSaysSo) {
+    TempDir home;
+    const Result r = RunCli("play demo --engine midi --seconds 1 </dev/null",
+                            "SDL_AUDIODRIVER=dummy SORVEL_HOME='" + home.Path().string() +
+                                "' JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=sorvel-none",
+                            "2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(ReadText(home / "log.txt").find("MIDI出力ポートが見つかりません"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(home / "default.mdf"));
+}
+
 TEST(CliInfo, PrintsTheEntriesOfAList) {
     TempDir dir;
     WriteText(dir / "List.M3u", "\xEF\xBB\xBFsong.nsf::NSF,3,Title,2:30,,10\r\n# comment\r\nother.nsf\r\n");
@@ -339,6 +371,11 @@ TEST(CliInfo, ListsTheTracksOfNsfeAndNsf2Files) {
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_NE(bad.out.find("cut.nsfe': the DATA chunk runs past the end of the file"), std::string::npos)
         << bad.out;
+    const Result render = RunCli(
+        "render '" + (dir / "cut.nsfe").string() + "' -o '" + (dir / "out.wav").string() + "'", "", "2>&1");
+    EXPECT_NE(render.exitCode, 0);
+    EXPECT_NE(render.out.find("cut.nsfe': the DATA chunk runs past the end of the file"), std::string::npos)
+        << render.out;
 }
 
 TEST(CliArchives, StandForTheirFirstNsfMember) {

@@ -78,14 +78,15 @@ TEST(NsfeFile, ReadsTheMetadataChunks) {
         }
         return out;
     };
-    const auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+    // Up to the literal's own final NUL, so that NULs inside it count.
+    const auto text = []<std::size_t n>(const char(&s)[n]) { return Bytes(s, s + n - 1); };
     const NsfFile f = Read(Nsfe({
         Chunk("INFO", kInfo),
-        Chunk("auth", text(std::string("Tune\0Composer\0\xC2\xA9 2026\0Ripper", 30))),
-        Chunk("tlbl", text(std::string("One\0\xFFwo\0", 9))),  // no third title; a byte that is no UTF-8
-        Chunk("time", ints({61000, -1, 5000, 7000})),          // one more than the songs
-        Chunk("fade", Cat({ints({2000}), {0x10, 0x00}})),      // a partial value at the end
-        Chunk("plst", {2, 0, 7, 2}),                           // track 7 does not exist
+        Chunk("auth", text("Tune\0Composer\0\xC2\xA9 2026\0Ripper")),
+        Chunk("tlbl", text("One\0\xFFwo\0")),              // no third title; a byte that is no UTF-8
+        Chunk("time", ints({61000, -1, 5000, 7000})),      // one more than the songs
+        Chunk("fade", Cat({ints({2000}), {0x10, 0x00}})),  // a partial value at the end
+        Chunk("plst", {2, 0, 7, 2}),                       // track 7 does not exist
         Chunk("RATE", {0x1A, 0x41, 0x20, 0x4E}),
         Chunk("NSF2", {0x30}),
         Chunk("zzzz", {1, 2, 3}),  // unknown, lower case: skipped
@@ -198,6 +199,7 @@ TEST_F(Nsf2File, ReadsTheMetadataAfterTheDataAndTheFlagsOfVersionTwo) {
     EXPECT_EQ(plain.metadata.format, NsfMetadata::Format::Nsf);
 }
 
+// All the bytes after the header stay program data, as a reader of plain NSFs takes them.
 TEST_F(Nsf2File, BrokenMetadataIsLeftOutAndTheTunePlays) {
     struct Case {
         const char* what;
@@ -207,7 +209,7 @@ TEST_F(Nsf2File, BrokenMetadataIsLeftOutAndTheTunePlays) {
     };
     const Bytes cut = WithoutLast(titles);
     const std::vector<Case> cases = {
-        {"cut chunk", Nsf2(2, 0, cut), 4, "the tlbl chunk runs past the end of the file"},
+        {"cut chunk", Nsf2(2, 0, cut), 4 + cut.size(), "the tlbl chunk runs past the end of the file"},
         {"length past the end", Nsf2(2, 0, {}, 200), 4,
          "the header gives more program data than the file holds"},
     };

@@ -54,6 +54,7 @@ const Golden kGolden[] = {
     {Folder::Fixture, "apu_pitch.nsf", "787c98fa8427cbd2d0cc1202eb58e1cbfcdda65a9e9954ced52185fca6ef1543"},
     {Folder::Fixture, "banked.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
     {Folder::Fixture, "endless_play.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
+    {Folder::Fixture, "midi_notes.nsf", "1c1333a369fc2987e1ac794b132727554e9cadcf9d0fa2aa36b8167d602afa90"},
     {Folder::Fixture, "idle.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
     {Folder::Fixture, "pal.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
     {Folder::Fixture, "song_select.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
