@@ -4,6 +4,7 @@
 #include "output/dsound.h"
 #include "output/mixer_buffer.h"
 #include "output/offline_sink.h"
+#include "output/stream_output.h"
 #include "support/player_fixture.h"
 
 namespace {
@@ -84,11 +85,12 @@ TEST_F(Settings, RatesAndBlocksOutsideWhatTheMixerTakesFallBackAndTheRestMakeASt
         EXPECT_EQ(LogText().find(std::string(c.key) + "=" + std::to_string(c.value)) != std::string::npos,
                   !c.kept)
             << c.key << "=" << c.value;
-        EXPECT_NE(player->StreamBuffer(), nullptr) << c.key << "=" << c.value;
-        EXPECT_EQ(player->StreamError(), "");
+        EXPECT_NE(player->Stream().Buffer(), nullptr) << c.key << "=" << c.value;
+        EXPECT_EQ(player->Stream().Error(), "");
         player.reset();
     }
-    EXPECT_LE(std::size_t{PlayerSettings::kMaxBlockSize} * 2 * CNSF::kBlockCount, MixerBuffer::kMaxBytes);
+    EXPECT_LE(std::size_t{PlayerSettings::kMaxBlockSize} * 2 * StreamOutput::kBlockCount,
+              MixerBuffer::kMaxBytes);
 }
 
 TEST_F(Settings, CurrentPathBecomesTheWorkingDirectory) {
