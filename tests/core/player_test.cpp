@@ -6,6 +6,8 @@
 #include "chips/n106.h"
 #include "chips/vrc6.h"
 #include "fm/vrc7.h"
+#include "midi/apu_midi.h"
+#include "midi/vrc6_midi.h"
 #include "sound/apu.h"
 #include "sound/apu_hw.h"
 #include "sound/null_device.h"
@@ -154,6 +156,16 @@ TEST(DeviceFactory, EachEngineGetsItsDevices) {
         DevicePair pair = MakeDevices(2, static_cast<std::uint8_t>(chips), context);
         EXPECT_NE(dynamic_cast<CAPUHW*>(pair.apu.get()), nullptr) << chips;
         EXPECT_NE(dynamic_cast<CNULLDEV*>(pair.expansion.get()), nullptr) << chips;
+    }
+    // The MIDI engine: an expansion device for the VRC6 only.
+    TempDir home;
+    const DeviceContext midi{machine, memory, registers, state, 44100, nullptr, nullptr, home.Path()};
+    for (const auto& [chips, vrc6] : std::vector<std::pair<int, bool>>{
+             {0x00, false}, {0x01, true}, {0x3F, true}, {0x06, false}, {0x10, false}}) {
+        DevicePair pair = MakeDevices(3, static_cast<std::uint8_t>(chips), midi);
+        EXPECT_NE(dynamic_cast<CAPUMIDI*>(pair.apu.get()), nullptr) << chips;
+        EXPECT_EQ(dynamic_cast<CVRC6MIDI*>(pair.expansion.get()) != nullptr, vrc6) << chips;
+        EXPECT_EQ(dynamic_cast<CNULLDEV*>(pair.expansion.get()) != nullptr, !vrc6) << chips;
     }
     for (int engine : {-1, 4, 5, 7}) {  // no sound at all
         for (int chips : {0x00, 0x01, 0x06, 0x40}) {
