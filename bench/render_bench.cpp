@@ -1,5 +1,7 @@
 // Real-time factors of offline rendering: seconds of audio made per second
 // of work, through the same path the recording dialog and `sorvel-cli render` use.
+// Wall-clock times swing on a shared machine; scripts/instructions-per-sample
+// counts the instructions per sample of the same renders with callgrind.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -59,12 +61,28 @@ void EndlessPlayTenMinutes(benchmark::State& state) {
     }
 }
 
+// Our own tunes, busy throughout, and the same tunes stopping after four
+// seconds, whose renders are mostly silent tails.
 const char* const kFiles[] = {
-    SORVEL_DEMO_DIR "/demo.nsf",      SORVEL_DEMO_DIR "/vrc6.nsf",
-    SORVEL_DEMO_DIR "/n106.nsf",      SORVEL_DEMO_DIR "/fme7.nsf",
-    SORVEL_DEMO_DIR "/vrc7.nsf",      SORVEL_DEMO_DIR "/fds.nsf",
-    SORVEL_DEMO_DIR "/mmc5.nsf",      SORVEL_FIXTURE_DIR "/song_select.nsf",
-    SORVEL_FIXTURE_DIR "/banked.nsf", SORVEL_FIXTURE_DIR "/endless_play.nsf",
+    SORVEL_DEMO_DIR "/demo.nsf",
+    SORVEL_DEMO_DIR "/vrc6.nsf",
+    SORVEL_DEMO_DIR "/n106.nsf",
+    SORVEL_DEMO_DIR "/fme7.nsf",
+    SORVEL_DEMO_DIR "/vrc7.nsf",
+    SORVEL_DEMO_DIR "/fds.nsf",
+    SORVEL_DEMO_DIR "/mmc5.nsf",
+    SORVEL_DEMO_DIR "/stopping/demo-stops.nsf",
+    SORVEL_DEMO_DIR "/stopping/vrc6-stops.nsf",
+    SORVEL_DEMO_DIR "/stopping/n106-stops.nsf",
+    SORVEL_DEMO_DIR "/stopping/fme7-stops.nsf",
+    SORVEL_DEMO_DIR "/stopping/vrc7-stops.nsf",
+    SORVEL_DEMO_DIR "/stopping/fds-stops.nsf",
+    SORVEL_DEMO_DIR "/stopping/mmc5-stops.nsf",
+    SORVEL_FIXTURE_DIR "/song_select.nsf",
+    SORVEL_FIXTURE_DIR "/banked.nsf",
+    SORVEL_FIXTURE_DIR "/endless_play.nsf",
+    SORVEL_FIXTURE_DIR "/idle.nsf",
+    SORVEL_FIXTURE_DIR "/pal.nsf",
 };
 
 const bool registered = [] {

@@ -241,8 +241,9 @@ int CFDS::QuietSamples() const {
                    : static_cast<int>(std::min<std::int64_t>(room / FdsEnvelope::kTimePerSample, INT_MAX));
     };
     int samples = INT_MAX;
-    if (!modulationHalted_) samples = quiet(modulation_);
-    if (!waveWriteEnabled_ && enabled_) samples = std::min(samples, quiet(volume_));
+    // An envelope that cannot move its gain steps its timer inside the run.
+    if (!modulationHalted_ && !modulation_.Standing()) samples = quiet(modulation_);
+    if (!waveWriteEnabled_ && enabled_ && !volume_.Standing()) samples = std::min(samples, quiet(volume_));
     return samples;
 }
 
@@ -264,18 +265,30 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
     // Every sample raises the meter: to the held output, or to each new one.
     int peak = sounding ? INT_MIN : output;
     const int made = local.Reach(count);
-    for (int i = 0; i < made; ++i) {
-        int pitchOffset = 0;
-        if (modulating) {
-            StepModulation(modulationPhase, counter, position, modulationStep);
-            pitchOffset = OffsetFromCounter(modulationGain, counter);
+    if (!modulating && (!sounding || volumeGain == 0)) {
+        // One level throughout (gain 0 gives 0 from any wave value, and a
+        // channel not sounding holds its last output); the wave phase moves
+        // by the same steps at once.
+        if (sounding) output = 0;
+        std::fill_n(out, made, static_cast<std::int16_t>(output));
+        peak = output;
+        const std::int64_t cycle = 64 * std::int64_t{sampleRate_};
+        const std::int64_t phase = (wavePhase + std::int64_t{waveStep} * made) % cycle;
+        wavePhase = static_cast<int>(phase < 0 ? phase + cycle : phase);
+    } else {
+        for (int i = 0; i < made; ++i) {
+            int pitchOffset = 0;
+            if (modulating) {
+                StepModulation(modulationPhase, counter, position, modulationStep);
+                pitchOffset = OffsetFromCounter(modulationGain, counter);
+            }
+            wavePhase = NextWavePhase(wavePhase, pitchOffset, waveStep);
+            if (sounding) {
+                output = OutputLevel(volumeGain, Interpolate(wavePhase), masterVolume);
+                peak = std::max(peak, output);
+            }
+            out[i] = static_cast<std::int16_t>(output);
         }
-        wavePhase = NextWavePhase(wavePhase, pitchOffset, waveStep);
-        if (sounding) {
-            output = OutputLevel(volumeGain, Interpolate(wavePhase), masterVolume);
-            peak = std::max(peak, output);
-        }
-        out[i] = static_cast<std::int16_t>(output);
     }
     modulationPhase_ = modulationPhase;
     modulationCounter_ = counter;
@@ -283,8 +296,9 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
     wavePhase_ = wavePhase;
     lastOutput_ = output;
     meter_.Raise(peak);
-    if (modulating) modulation_.timer += std::int64_t{made} * FdsEnvelope::kTimePerSample;
-    if (sounding) volume_.timer += std::int64_t{made} * FdsEnvelope::kTimePerSample;
+    // Inside a quiet stretch no period comes off, so this only adds up the time.
+    if (modulating) modulation_.SkipSampleTime(made, sampleRate_);
+    if (sounding) volume_.SkipSampleTime(made, sampleRate_);
     clock = local;
     return made;
 }

@@ -58,6 +58,19 @@ struct FdsEnvelope {
         return Result(ceiling);
     }
 
+    // Whether a step can no longer move the gain: a standing mode, or the end a mode runs to.
+    bool Standing() const { return mode >= 2 || (mode == 0 && gain == 0) || (mode == 1 && gain >= 32); }
+
+    // `samples` StepSampleTime calls at once, for an envelope that is
+    // Standing(): the timer takes off as many periods as the calls would.
+    void SkipSampleTime(int samples, int sampleRate) {
+        timer += std::int64_t{samples} * kTimePerSample;
+        if (timer > sampleRate) {
+            const std::int64_t period = std::max<std::int64_t>(std::int64_t{speed + 1} * sampleRate / 16, 1);
+            timer -= (timer - sampleRate + period - 1) / period * period;
+        }
+    }
+
     // Catches up with the CPU at cycle count `now`.
     int StepCpuTime(std::uint32_t now, int ceiling) {
         timer += std::int64_t{now - lastUpdate} * kStepsPerSecond;

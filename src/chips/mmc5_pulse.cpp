@@ -139,21 +139,26 @@ int MMC5Pulse::Coast(std::int16_t* out, int count, CycleClock& clock, int sample
     const int phaseStep = 8 * frequency_;
     const int gain = (control_ & 0x10) != 0 ? volume_ : 15 - envelopeCounter_;
     const int made = local.Reach(count);
-    for (int i = 0; i < made; ++i) {
-        level -= level >> 7;
-        phase -= phaseStep;
-        if (phase < 0) {
-            int sum = 0;
-            int steps = 0;
-            do {
-                phase += sampleRate;
-                step = (step + 1) & 7;
-                sum += step < duty ? -kStepHigh : kStepHigh;
-                ++steps;
-            } while (phase < 0);
-            level = steps == 1 ? sum : sum / steps;
+    if (gain == 0 && phase >= 0 && phaseStep >= 0) {
+        std::fill_n(out, made, std::int16_t{0});
+        SkipSilently(made, sampleRate, phaseStep, level, phase, step);
+    } else {
+        for (int i = 0; i < made; ++i) {
+            level -= level >> 7;
+            phase -= phaseStep;
+            if (phase < 0) {
+                int sum = 0;
+                int steps = 0;
+                do {
+                    phase += sampleRate;
+                    step = (step + 1) & 7;
+                    sum += step < duty ? -kStepHigh : kStepHigh;
+                    ++steps;
+                } while (phase < 0);
+                level = steps == 1 ? sum : sum / steps;
+            }
+            out[i] = static_cast<std::int16_t>(level * gain / 15);
         }
-        out[i] = static_cast<std::int16_t>(level * gain / 15);
     }
     waveLevel_ = level;
     phase_ = phase;
@@ -162,6 +167,40 @@ int MMC5Pulse::Coast(std::int16_t* out, int count, CycleClock& clock, int sample
     lengthTimer_ += made * kLengthClocksPerSecond;
     clock = local;
     return made;
+}
+
+// The wave of `count` samples at gain 0, which are all 0, worked out at once:
+// the phase and step move by all the wave steps the samples take, and the
+// level is the one the last sample with steps set, sagged over the samples after it.
+void MMC5Pulse::SkipSilently(int count, int sampleRate, int phaseStep, int& level, int& phase,
+                             int& step) const {
+    const std::int64_t start = phase;
+    const std::int64_t rate = sampleRate;
+    // Wave steps taken by the first i samples: the fewest that keep the phase at 0 or above.
+    const auto stepsBy = [&](std::int64_t i) {
+        const std::int64_t behind = i * phaseStep - start;
+        return behind > 0 ? (behind + rate - 1) / rate : 0;
+    };
+    const std::int64_t total = stepsBy(count);
+    int sagged = count;  // samples that only sag the level
+    if (total > 0) {
+        // The last sample that steps: the first to reach all `total` steps.
+        const auto last = static_cast<int>(((total - 1) * rate + start) / phaseStep + 1);
+        const std::int64_t before = stepsBy(last - 1);
+        int position = static_cast<int>((step + before) & 7);
+        int sum = 0;
+        const auto steps = static_cast<int>(total - before);
+        for (int k = 0; k < steps; ++k) {
+            position = (position + 1) & 7;
+            sum += position < duty_ ? -kStepHigh : kStepHigh;
+        }
+        level = steps == 1 ? sum : sum / steps;
+        sagged = count - last;
+    }
+    // The sag stops moving the level once it is within 0..127.
+    for (int k = 0; k < sagged && (level >> 7) != 0; ++k) level -= level >> 7;
+    phase = static_cast<int>(start - std::int64_t{count} * phaseStep + total * rate);
+    step = static_cast<int>((step + total) & 7);
 }
 
 int MMC5Pulse::Synthesize(int sampleRate, bool audible) {

@@ -62,6 +62,8 @@ private:
     int QuietSamples(int sampleRate, bool audible) const;
     // Synthesize's waveform part alone, in locals, for such samples.
     int Coast(std::int16_t* out, int count, CycleClock& clock, int sampleRate, bool audible);
+    // Coast's wave at gain 0, over `count` samples at once.
+    void SkipSilently(int count, int sampleRate, int phaseStep, int& level, int& phase, int& step) const;
     void Apply(const MMC5Event& event);
     void SetPeriod(int period);
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "sound/saturating_add.h"
+
 // The contract every sound chip fulfils, in every engine. The player holds
 // two: device A (the APU) and device B (the expansion chip or a null device).
 class CSOUNDDEV {
@@ -38,10 +40,7 @@ public:
         for (int done = 0; done < count;) {
             const int n = std::min(count - done, static_cast<int>(chunk.size()));
             NextSamples(chunk.data(), n);
-            for (int i = 0; i < n; ++i) {
-                out[done + i] =
-                    static_cast<std::int16_t>(std::clamp(out[done + i] + chunk[i], -32768, 32767));
-            }
+            AddSaturated(out + done, chunk.data(), n);
             done += n;
         }
     }

@@ -150,7 +150,29 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"Mmc5", Make<CMMC5>, {{0x5000, 0x5007}, {0x5015, 0x5015}}, 2},
         DeviceCase{"N106", Make<CN106>, {{0xF800, 0xF800}, {0x4800, 0x4800}}, 8},
         DeviceCase{"Fme7", Make<CFME7>, {{0xC000, 0xC000, 15}, {0xE000, 0xE000}}, 3, true},
-        DeviceCase{"Vrc7", Make<CVRC7>, {{0x9010, 0x9010, 0x3F}, {0x9030, 0x9030}}, 6, true}),
+        DeviceCase{"Vrc7", Make<CVRC7>, {{0x9010, 0x9010, 0x3F}, {0x9030, 0x9030}}, 6, true},
+        // The same with the volume registers often zeroed (a decaying
+        // envelope or volume 0), so that channels sit silent through runs
+        // while their waves move on.
+        DeviceCase{"ApuFading",
+                   Make<CAPU>,
+                   {{0x4000, 0x4013},
+                    {0x4003, 0x4003},
+                    {0x4007, 0x4007},
+                    {0x400F, 0x400F},
+                    {0x4015, 0x4015},
+                    {0x4015, 0x4015},
+                    {0x4000, 0x4000, 0},
+                    {0x4004, 0x4004, 0},
+                    {0x400C, 0x400C, 0}},
+                   5},
+        DeviceCase{
+            "Vrc6Quiet",
+            Make<CVRC6>,
+            {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}, {0x9000, 0x9000, 0}, {0xB000, 0xB000, 0}},
+            3},
+        DeviceCase{"FdsFading", Make<CFDS>, {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4080, 0x4080, 0}}, 1},
+        DeviceCase{"Mmc5Fading", Make<CMMC5>, {{0x5000, 0x5007}, {0x5015, 0x5015}, {0x5000, 0x5000, 0}}, 2}),
     chip_test::CaseName<DeviceCase>);
 
 }  // namespace

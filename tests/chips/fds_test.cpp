@@ -5,6 +5,7 @@
 #include <set>
 
 #include "chip_setups.h"
+#include "chips/fds_envelope.h"
 
 namespace chip_test {
 namespace {
@@ -344,3 +345,50 @@ TEST(Fds, ResetHoldsTheLastOutputAndHaltsModulationUntilTheSongRestartsThem) {
 
 }  // namespace
 }  // namespace chip_test
+
+namespace {
+
+// An envelope that can no longer move its gain skips a run of samples at
+// once with the timer where that many single steps leave it.
+TEST(FdsEnvelope, SkippingAStandingEnvelopeMatchesStepping) {
+    struct Case {
+        int loaded;  // the $4080 value
+        int startGain;
+        int samples;
+    };
+    const Case cases[] = {
+        {0x80 | 20, 20, 10000},  // direct gain
+        {0xC0 | 5, 5, 735},      // direct, the other standing mode
+        {0x00 | 0, 0, 5000},     // falling, already at 0, fastest speed
+        {0x00 | 63, 0, 20000},   // falling, at 0, slowest speed
+        {0x40 | 7, 40, 3000},    // rising, above 32
+        {0x40 | 0, 32, 1},       // rising, at 32, one sample
+    };
+    for (const int rate : {8000, 44100, 96000}) {
+        for (const Case& c : cases) {
+            FdsEnvelope stepped;
+            stepped.Load(c.loaded);
+            stepped.gain = c.startGain;
+            stepped.timer = 17;
+            ASSERT_TRUE(stepped.Standing());
+            FdsEnvelope skipped = stepped;
+            for (int i = 0; i < c.samples; ++i) stepped.StepSampleTime(rate, FdsEnvelope::kVolumeCeiling);
+            skipped.SkipSampleTime(c.samples, rate);
+            EXPECT_EQ(skipped.timer, stepped.timer) << "value " << c.loaded << " rate " << rate;
+            EXPECT_EQ(skipped.gain, stepped.gain);
+        }
+    }
+}
+
+TEST(FdsEnvelope, AMovingGainIsNotStanding) {
+    FdsEnvelope falling;
+    falling.Load(0x00);
+    falling.gain = 1;
+    FdsEnvelope rising;
+    rising.Load(0x40);
+    rising.gain = 31;
+    EXPECT_FALSE(falling.Standing());
+    EXPECT_FALSE(rising.Standing());
+}
+
+}  // namespace
