@@ -94,6 +94,16 @@ TEST_F(Player, ChannelsMapOntoTheTwoDevices) {
     EXPECT_EQ(player->TakeLevel(-1), 0);
 }
 
+TEST_F(Player, TheMuteSwitchReachesBothDevicesButNotTheChannelFlagsNorTheNextPair) {
+    player->SetDeviceChannelEnabled(3, false);
+    EXPECT_EQ(deviceA->enables.back(), (std::pair<int, bool>{3, false}));
+    EXPECT_EQ(deviceB->enables.back(), (std::pair<int, bool>{3, false}));
+    EXPECT_TRUE(player->ChannelEnabled(3));
+    EXPECT_TRUE(player->ChannelEnabled(8));
+    player->CreateDevices(player->Engine());
+    EXPECT_EQ(deviceA->enables[3], (std::pair<int, bool>{3, true})) << "a new pair forgets the mute";
+}
+
 TEST_F(Player, ResetMachineResetsDevicesAndClearsRam) {
     player->BusWrite(0x0000, 0);  // harmless
     const int resetsA = deviceA->resets;
@@ -116,7 +126,7 @@ TEST_F(Player, SongStartRestartsTheStream) {
     player->StartSong(1);
     EXPECT_EQ(deviceA->playingCalls, (std::vector<bool>{false, true}));
     EXPECT_TRUE(player->Playing());
-    EXPECT_EQ(player->StreamVolume(), 0);
+    EXPECT_EQ(player->Stream().Volume(), 0);
 }
 
 TEST_F(Player, VolumeLevelMapsToAttenuation) {
@@ -124,7 +134,7 @@ TEST_F(Player, VolumeLevelMapsToAttenuation) {
                                                     {-1, -4000}, {128, -1992}, {1, -3984}};
     for (const auto& [level, hundredths] : cases) {
         player->SetVolume(level);
-        EXPECT_EQ(player->StreamVolume(), hundredths) << level;
+        EXPECT_EQ(player->Stream().Volume(), hundredths) << level;
     }
 }
 
