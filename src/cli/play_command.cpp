@@ -83,6 +83,7 @@ int RunPlay(const std::vector<std::string>& args) {
         return Fail("cannot open the audio device: " + session.Error());
     }
     CNSF& player = *session.Player();
+    if (!player.Stream().Error().empty()) return Fail(player.Stream().Error());
     if (engine) player.SelectEngine(*engine);  // for this run only: the settings are not written
     CPLAYLIST& list = *session.Playlist();
     if (!list.Open(path))
