@@ -192,7 +192,7 @@ void MainWindow::Execute(int command) {
             Record();
             break;
         case cmd::kWaveform:
-            if (player) Open<WaveformWindow>(new WaveformWindow(*player, waveformWindows_, this));
+            if (player) Open<WaveformWindow>(new WaveformWindow(player->Stream(), waveformWindows_, this));
             break;
         default:
             break;
@@ -214,8 +214,7 @@ void MainWindow::Mute() {
     for (int i = 0; i < 8; ++i) {
         bool& flag = muteFlags_[static_cast<std::size_t>(i)];
         flag = !flag;
-        if (player->DeviceA()) player->DeviceA()->SetChannelEnabled(i, flag);
-        if (player->DeviceB()) player->DeviceB()->SetChannelEnabled(i, flag);
+        player->SetDeviceChannelEnabled(i, flag);
     }
 }
 

@@ -10,7 +10,7 @@
 #include "app/level_meter.h"
 #include "app/texts.h"
 #include "app/window_flags.h"
-#include "core/nsf.h"
+#include "core/sound_controls.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ SoundSettingsDialog::Engine ButtonFor(int engine) {
 
 }  // namespace
 
-SoundSettingsDialog::SoundSettingsDialog(CNSF& player, ChannelChecks& checks, QWidget* parent)
+SoundSettingsDialog::SoundSettingsDialog(SoundControls& player, ChannelChecks& checks, QWidget* parent)
     : QDialog(parent), player_(player), checks_(checks) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(kFixedDialogFlags);

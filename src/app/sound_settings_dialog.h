@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <array>
 
-class CNSF;
+class SoundControls;
 class LevelMeter;
 class QButtonGroup;
 class QCheckBox;
@@ -23,7 +23,7 @@ public:
     static constexpr int kRows = 13;
     enum Engine { kNormal = 0, kHardware = 1, kMidi = 2, kDisabled = 3 };
 
-    SoundSettingsDialog(CNSF& player, ChannelChecks& checks, QWidget* parent);
+    SoundSettingsDialog(SoundControls& player, ChannelChecks& checks, QWidget* parent);
 
     QCheckBox* ChannelBox(int row) const { return boxes_.at(static_cast<std::size_t>(row)); }
     LevelMeter* Meter(int row) const { return meters_.at(static_cast<std::size_t>(row)); }
@@ -34,7 +34,7 @@ public:
 private:
     void EngineClicked();
 
-    CNSF& player_;
+    SoundControls& player_;
     ChannelChecks& checks_;
     std::array<QCheckBox*, kRows> boxes_{};
     std::array<LevelMeter*, kRows> meters_{};

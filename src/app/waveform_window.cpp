@@ -5,14 +5,13 @@
 
 #include "app/fonts.h"
 #include "app/texts.h"
-#include "core/nsf.h"
 
 int WaveformRow(int s) {
     if (s < -16384 || s > 16383) return -1;
     return 64 + (2 * s * 64) / 32768;
 }
 
-QImage DrawWaveform(const std::array<std::int16_t, 1024>& ring) {
+QImage DrawWaveform(const StreamOutput::RingSamples& ring) {
     QImage image(256, 128, QImage::Format_RGB888);
     image.fill(Qt::black);
     for (int x = 0; x < 256; ++x) {
@@ -22,15 +21,15 @@ QImage DrawWaveform(const std::array<std::int16_t, 1024>& ring) {
     return image;
 }
 
-WaveformWindow::WaveformWindow(CNSF& player, int& openWindows, QWidget* parent)
-    : QWidget(parent, Qt::Window), player_(player), openWindows_(openWindows) {
+WaveformWindow::WaveformWindow(StreamOutput& stream, int& openWindows, QWidget* parent)
+    : QWidget(parent, Qt::Window), stream_(stream), openWindows_(openWindows) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(QString::fromUtf8(text::kWaveform));
     setFont(PGothicFont());
     ++openWindows_;
-    player_.SetRingEnabled(true);
-    picture_ = DrawWaveform(player_.Ring());
+    stream_.SetRingEnabled(true);
+    picture_ = DrawWaveform(stream_.Ring());
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &WaveformWindow::Draw);
     timer_.start(50);
@@ -38,11 +37,11 @@ WaveformWindow::WaveformWindow(CNSF& player, int& openWindows, QWidget* parent)
 }
 
 WaveformWindow::~WaveformWindow() {
-    if (--openWindows_ <= 0) player_.SetRingEnabled(false);
+    if (--openWindows_ <= 0) stream_.SetRingEnabled(false);
 }
 
 void WaveformWindow::Draw() {
-    picture_ = DrawWaveform(player_.Ring());
+    picture_ = DrawWaveform(stream_.Ring());
     update();
 }
 

@@ -3,27 +3,24 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
-#include <array>
-#include <cstddef>
-#include <cstdint>
 
-class CNSF;
+#include "output/stream_output.h"
 
 // The 256 x 128 picture of the ring's first 256 samples: a green dot per
 // column on black, row 64 (from the bottom) the zero line, 256 sample units
 // a row; samples beyond -16384..16383 are not drawn.
-QImage DrawWaveform(const std::array<std::int16_t, 1024>& ring);
+QImage DrawWaveform(const StreamOutput::RingSamples& ring);
 // The row, counted from the bottom, that sample `s` is drawn in (-1: none).
 int WaveformRow(int s);
 
 // Window 112: the output waveform, 20 times a second, stretched over the
-// window, which can be resized. While any is open the player fills its ring;
+// window, which can be resized. While any is open the stream fills its ring;
 // `openWindows` counts them for the whole program.
 class WaveformWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    WaveformWindow(CNSF& player, int& openWindows, QWidget* parent);
+    WaveformWindow(StreamOutput& stream, int& openWindows, QWidget* parent);
     ~WaveformWindow() override;
 
     QImage Picture() const { return picture_; }
@@ -35,7 +32,7 @@ protected:
 private:
     void Draw();
 
-    CNSF& player_;
+    StreamOutput& stream_;
     int& openWindows_;
     QImage picture_;
     QTimer timer_;

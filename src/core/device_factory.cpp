@@ -7,6 +7,7 @@
 #include "chips/mmc5.h"
 #include "chips/n106.h"
 #include "chips/vrc6.h"
+#include "chips/vrc6_hw.h"
 #include "core/nsf_header.h"
 #include "fm/vrc7.h"
 #include "midi/apu_midi.h"
@@ -38,7 +39,7 @@ struct EngineDevices {
 constexpr EngineDevices kSilent{Null, {Null, Null, Null, Null, Null, Null}};
 constexpr EngineDevices kSoftware{
     Make<CAPU>, {Make<CVRC6>, Make<CVRC7>, Make<CFDS>, Make<CMMC5>, Make<CN106>, Make<CFME7>}};
-constexpr EngineDevices kHardware{Make<CAPUHW>, {Null, Null, Null, Null, Null, Null}};
+constexpr EngineDevices kHardware{Make<CAPUHW>, {Make<CVRC6HW>, Null, Null, Null, Null, Null}};
 // The MIDI engine has an expansion device for the VRC6 only.
 constexpr EngineDevices kMidi{Make<CAPUMIDI>, {Make<CVRC6MIDI>, Null, Null, Null, Null, Null}};
 

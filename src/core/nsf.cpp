@@ -1,7 +1,6 @@
 #include "core/nsf.h"
 
 #include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -10,13 +9,13 @@
 #include "core/nsf_file.h"
 #include "cpu/c6502.h"
 #include "output/dsound.h"
-#include "output/sound_buffer.h"
 
 namespace {
 constexpr std::size_t kBankSize = 0x1000;
 
 constexpr const char* kOpenFailed = "NSFファイルのオープンに失敗しました";
 constexpr const char* kNotNsf = "NSFファイルではありません";
+constexpr const char* kStreamFailed = "出力ストリームを作れません: ";
 constexpr const char* kMalformed = "NSFファイルを読めません: ";
 constexpr const char* kMetadataIgnored = "NSF2のメタデータを読めないので無視します: ";
 constexpr const char* kUnsupportedFeatures =
@@ -50,12 +49,8 @@ CNSF::CNSF(PlayerServices services)
     settings_ = ReadPlayerSettings(ini_, log_);
     if (ownsSettings_) ChangeDirectory(settings_.currentPath);
     channelEnabled_.fill(true);
-    if (sound_ != nullptr) {
-        const auto bytes = static_cast<std::size_t>(settings_.blockSize) * 2 * kBlockCount;
-        const auto rate = static_cast<std::uint32_t>(settings_.samplingRate);
-        streamBuffer_ = sound_->CreateBuffer(bytes, 16, rate, 1, BufferKind::Streaming);
-        if (streamBuffer_) streamBuffer_->SetFrequency(rate);
-    }
+    stream_ = std::make_unique<StreamOutput>(sound_, settings_.blockSize, settings_.samplingRate);
+    if (!stream_->Error().empty()) log_.Write(kStreamFailed + stream_->Error() + "\n");
     SetPlaying(false);
     SetPlaying(true);
     if (ownsSettings_) ChangeDirectory(settings_.currentPath);
@@ -68,7 +63,7 @@ CNSF::~CNSF() {
         if (!ec) settings_.currentPath = cwd.string().substr(0, 255);
         WritePlayerSettings(ini_, settings_);
     }
-    streamBuffer_.reset();
+    stream_.reset();
     deviceB_.reset();
     deviceA_.reset();
 }
@@ -159,8 +154,7 @@ int CNSF::StartSong(int number) {
 
     SetPlaying(false);
     SetPlaying(true);
-    streamVolume_ = 0;
-    if (streamBuffer_) streamBuffer_->SetVolume(0);
+    stream_->SetVolume(0);
     return currentSong_ + 1;
 }
 
@@ -325,6 +319,10 @@ DeviceContext CNSF::MakeContext() {
 void CNSF::MoveDevicesTo(BufferMaker* buffers) {
     offlineBuffers_ = buffers;
     CreateDevices(settings_.engine);
+    // The same song goes on: every mute box, not only the first six, still holds.
+    for (int channel = 6; channel < kChannelCount; ++channel) {
+        SetChannelEnabled(channel, channelEnabled_[static_cast<std::size_t>(channel)]);
+    }
 }
 
 void CNSF::CreateDevices(int engine) {
@@ -365,6 +363,11 @@ void CNSF::SetChannelEnabled(int channel, bool on) {
     }
 }
 
+void CNSF::SetDeviceChannelEnabled(int channel, bool on) {
+    if (deviceA_) deviceA_->SetChannelEnabled(channel, on);
+    if (deviceB_) deviceB_->SetChannelEnabled(channel, on);
+}
+
 int CNSF::TakeLevel(int channel) {
     if (!metering_) return 0;
     if (deviceA_ && channel >= 0 && channel < 5) return deviceA_->TakeLevel(channel);
@@ -375,54 +378,18 @@ int CNSF::TakeLevel(int channel) {
 // ---- Output --------------------------------------------------------------------
 
 void CNSF::StreamBlock() {
-    if (!playing_ || !streamBuffer_) return;
-    const std::size_t blockBytes = static_cast<std::size_t>(settings_.blockSize) * 2;
-    std::size_t play = 0;
-    std::size_t write = 0;
-    streamBuffer_->GetCurrentPosition(&play, &write);
-    const std::size_t block = write / blockBytes;
-    if (block == lastBlock_) return;  // the block ahead is filled already
-    lastBlock_ = block;
-
-    const std::size_t target = (block + 1) % kBlockCount;
-    LockedRegion region;
-    if (!streamBuffer_->Lock(target * blockBytes, blockBytes, region)) return;
-    const auto fill = [this](void* bytes, std::size_t size) {
-        auto* samples = static_cast<std::int16_t*>(bytes);
-        NextMixedSamples(samples, size / 2);
-        if (ringEnabled_) {
-            for (std::size_t i = 0; i < size / 2; ++i) {
-                ring_[ringIndex_] = samples[i];
-                ringIndex_ = (ringIndex_ + 1) % kRingSize;
-            }
-        }
-    };
-    fill(region.first, region.firstBytes);
-    fill(region.second, region.secondBytes);
-    streamBuffer_->Unlock(region);
-    EndDeviceBlocks();
+    if (!playing_) return;
+    const auto mix = [this](std::int16_t* out, std::size_t count) { NextMixedSamples(out, count); };
+    if (stream_->FillAhead(mix)) EndDeviceBlocks();
 }
 
 void CNSF::SetVolume(int level) {
     level = std::clamp(level, 0, 255);
-    streamVolume_ = (level * 4000 - 1020000) / 255;
-    if (streamBuffer_) streamBuffer_->SetVolume(streamVolume_);
+    stream_->SetVolume((level * 4000 - 1020000) / 255);
 }
 
 void CNSF::SetPlaying(bool on) {
-    if (streamBuffer_) {
-        if (on) {
-            streamBuffer_->Play(true);
-        } else {
-            streamBuffer_->Stop();
-            LockedRegion region;
-            if (streamBuffer_->Lock(0, streamBuffer_->Bytes(), region)) {
-                if (region.first) std::memset(region.first, 0, region.firstBytes);
-                if (region.second) std::memset(region.second, 0, region.secondBytes);
-                streamBuffer_->Unlock(region);
-            }
-        }
-    }
+    stream_->SetPlaying(on);
     if (deviceA_) deviceA_->SetPlaying(on);
     if (deviceB_) deviceB_->SetPlaying(on);
     playing_ = on;

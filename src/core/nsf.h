@@ -17,8 +17,10 @@
 #include "core/nsf_metadata.h"
 #include "core/settings.h"
 #include "core/song_ctrl.h"
+#include "core/sound_controls.h"
 #include "cpu/cpu.h"
 #include "cpu/memory_image.h"
+#include "output/stream_output.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
 #include "sound/sound_state.h"
@@ -27,7 +29,6 @@ class CDSOUND;
 class Clock;
 class Log;
 class MidiPortProvider;
-class SoundBuffer;
 
 // Builds the device pair for an engine and chip flags (tests put recorders in).
 using DeviceFactory = std::function<DevicePair(int engine, std::uint8_t chipFlags, const DeviceContext&)>;
@@ -50,19 +51,16 @@ struct PlayerServices {
 };
 
 // The emulated NSF machine and the one player object: it owns the CPU, the
-// memory image, the device pair and the loaded file, runs one frame at a time
-// and starts songs.
-class CNSF final : public CMACHINE, public CSONGCTRL {
+// memory image, the device pair, the output stream and the loaded file, runs
+// one frame at a time and starts songs.
+class CNSF final : public CMACHINE, public CSONGCTRL, public SoundControls {
 public:
-    static constexpr int kChannelCount = 13;  // 0-4 APU, 5-12 expansion channels 0-7
     static constexpr int kSlicesPerFrame = 27;
     static constexpr int kCyclesPerSlice = 1140;
     static constexpr int kInitCycles = 0x20000;  // run twice
     static constexpr std::uint16_t kStubAddress = 0x4100;
     static constexpr std::uint16_t kInitEntry = 0x4103;
     static constexpr std::uint16_t kPlayEntry = 0x4109;
-    static constexpr int kBlockCount = 10;
-    static constexpr std::size_t kRingSize = 1024;
 
     explicit CNSF(PlayerServices services);
     // Saves the settings.
@@ -95,8 +93,16 @@ public:
     void SetVolume(int level) override;
     const NsfMetadata& Metadata() const override { return metadata_; }
 
-    // Builds a new device pair for `engine` and the loaded file's chip.
-    void CreateDevices(int engine);
+    // SoundControls
+    int Engine() const override { return settings_.engine; }
+    void CreateDevices(int engine) override;
+    void SetChannelEnabled(int channel, bool on) override;
+    bool ChannelEnabled(int channel) const override {
+        return channelEnabled_.at(static_cast<std::size_t>(channel));
+    }
+    int TakeLevel(int channel) override;
+    void SetDeviceChannelEnabled(int channel, bool on) override;
+
     // Rebuilds the device pair with the hardware engine's buffers made by
     // `buffers` and noise from a fixed seed, as an offline recording needs;
     // null goes back to the player's own mixer and a fresh seed.
@@ -109,8 +115,6 @@ public:
     // recording swaps in a file). Null: nowhere.
     void SetMidiPorts(MidiPortProvider* ports) { midiPorts_ = ports; }
     MidiPortProvider* MidiPorts() const { return midiPorts_; }
-    void SetChannelEnabled(int channel, bool on);
-    int TakeLevel(int channel);
     // Level meters on (the default) or off for both devices, now and after
     // CreateDevices; renders nobody watches turn them off.
     void SetMetering(bool on);
@@ -128,28 +132,23 @@ public:
 
     // Output stream state (started, stopped and emptied); tells both devices.
     void SetPlaying(bool on);
+    // The output stream, its volume and the waveform window's ring.
+    StreamOutput& Stream() { return *stream_; }
+    const StreamOutput& Stream() const { return *stream_; }
     // Held Space from the front end: frames run four times as fast.
     void SetFastPlay(bool held) { fastPlay_ = held; }
-    // The waveform window's ring of the last streamed samples.
-    void SetRingEnabled(bool on) { ringEnabled_ = on; }
-    bool RingEnabled() const { return ringEnabled_; }
-    const std::array<std::int16_t, kRingSize>& Ring() const { return ring_; }
-    std::size_t RingIndex() const { return ringIndex_; }
-    SoundBuffer* StreamBuffer() const { return streamBuffer_.get(); }
 
     // Read-only views for the windows and tests.
     const NsfHeader& Header() const { return header_; }
     const std::string& Path() const { return path_; }
     const MemoryImage& Memory() const { return *memory_; }
-    int Engine() const { return settings_.engine; }
     const PlayerSettings& Settings() const { return settings_; }
-    bool ChannelEnabled(int channel) const { return channelEnabled_.at(static_cast<std::size_t>(channel)); }
-    CSOUNDDEV* DeviceA() const { return deviceA_.get(); }
-    CSOUNDDEV* DeviceB() const { return deviceB_.get(); }
     CCPU& Cpu() { return *cpu_; }
     bool Playing() const { return playing_; }
-    // The stream attenuation in hundredths of a decibel (0 full, -4000 at level 0).
-    int StreamVolume() const { return streamVolume_; }
+    // The devices themselves, for tests that check which kind an engine
+    // built; the front ends go through SoundControls.
+    CSOUNDDEV* DeviceA() const { return deviceA_.get(); }
+    CSOUNDDEV* DeviceB() const { return deviceB_.get(); }
 
 private:
     void PaceFrame();
@@ -189,14 +188,9 @@ private:
     int currentSong_ = 0;
     bool loaded_ = false;
 
-    std::unique_ptr<SoundBuffer> streamBuffer_;
-    std::size_t lastBlock_ = 1;
-    bool ringEnabled_ = false;
-    std::array<std::int16_t, kRingSize> ring_{};
-    std::size_t ringIndex_ = 0;
+    std::unique_ptr<StreamOutput> stream_;
     bool metering_ = true;
     bool playing_ = false;
-    int streamVolume_ = 0;
     bool fastPlay_ = false;
     int frameCounter_ = 59;
     std::uint32_t baseTime_ = 0;

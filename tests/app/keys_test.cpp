@@ -53,7 +53,7 @@ TEST_F(Keys, EscClosesOnlyTheWindowItIsPressedIn) {
     const std::vector<std::pair<const char*, std::function<QWidget*()>>> windows = {
         {"settings", [&] { return new SoundSettingsDialog(player(), channels, window.get()); }},
         {"memory dump", [&] { return new MemoryDumpWindow(player(), window.get()); }},
-        {"waveform", [&] { return new WaveformWindow(player(), waveforms, window.get()); }},
+        {"waveform", [&] { return new WaveformWindow(player().Stream(), waveforms, window.get()); }},
     };
     for (const auto& [name, make] : windows) {
         QPointer<QWidget> other = make();

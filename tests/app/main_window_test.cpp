@@ -170,13 +170,13 @@ TEST_F(Main, TheRingIsOnWhileAnyWaveformWindowIsOpen) {
     window->RunCommand(cmd::kWaveform);
     const auto windows = window->findChildren<WaveformWindow*>();
     ASSERT_EQ(windows.size(), 2);
-    EXPECT_TRUE(player().RingEnabled());
+    EXPECT_TRUE(player().Stream().RingEnabled());
     EXPECT_FALSE(windows[0]->frameGeometry().intersects(window->frameGeometry())) << "beside the main window";
     EXPECT_EQ(windows[0]->size(), QSize(256, 128));
     delete windows[0];
-    EXPECT_TRUE(player().RingEnabled());
+    EXPECT_TRUE(player().Stream().RingEnabled());
     delete windows[1];
-    EXPECT_FALSE(player().RingEnabled());
+    EXPECT_FALSE(player().Stream().RingEnabled());
     EXPECT_EQ(window->OpenWaveformWindows(), 0);
 }
 

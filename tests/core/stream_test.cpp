@@ -17,7 +17,7 @@ protected:
         ASSERT_TRUE(mixer->Init());
         MakePlayer(true, mixer.get());
         ASSERT_TRUE(player->Load(FixturePath("idle.nsf")));
-        player->SetRingEnabled(true);
+        player->Stream().SetRingEnabled(true);
     }
     void TearDown() override { player.reset(); }
 
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(Stream, TheBufferHoldsTenBlocksAtTheSamplingRate) {
-    SoundBuffer* buffer = player->StreamBuffer();
+    SoundBuffer* buffer = player->Stream().Buffer();
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->Bytes(), 2205u * 2 * 10);
     EXPECT_EQ(buffer->Frequency(), 44100u);
@@ -59,8 +59,8 @@ TEST_F(Stream, StreamedSamplesReachTheOutputAndTheRing) {
     deviceA->sampleValue = 30000;
     deviceB->sampleValue = 10000;
     player->RunFrame();
-    EXPECT_EQ(player->Ring()[0], 32767);
-    EXPECT_EQ(player->RingIndex(), 2205u % 1024u);
+    EXPECT_EQ(player->Stream().Ring()[0], 32767);
+    EXPECT_EQ(player->Stream().RingIndex(), 2205u % 1024u);
     const auto played = Pull(2205 * 2);  // block 0 (silence), then block 1
     EXPECT_EQ(played[0], 0);
     EXPECT_EQ(played[2 * 2205 + 200], 32767);
@@ -68,12 +68,12 @@ TEST_F(Stream, StreamedSamplesReachTheOutputAndTheRing) {
     deviceA->sampleValue = -30000;
     deviceB->sampleValue = -10000;
     player->RunFrame();
-    EXPECT_EQ(player->Ring()[(player->RingIndex() + 1023) % 1024], -32768);
+    EXPECT_EQ(player->Stream().Ring()[(player->Stream().RingIndex() + 1023) % 1024], -32768);
 }
 
 TEST_F(Stream, StoppedStreamWritesNothingButFramesGoOn) {
     player->SetPlaying(false);
-    EXPECT_FALSE(player->StreamBuffer()->IsPlaying());
+    EXPECT_FALSE(player->Stream().Buffer()->IsPlaying());
     for (int i = 0; i < 3; ++i) player->RunFrame();
     EXPECT_EQ(deviceA->samples, 0);
     EXPECT_EQ(deviceA->frames, 3);
@@ -82,17 +82,17 @@ TEST_F(Stream, StoppedStreamWritesNothingButFramesGoOn) {
 
 TEST_F(Stream, VolumeAndSongStartReachTheBuffer) {
     player->SetVolume(0);
-    EXPECT_EQ(player->StreamBuffer()->Volume(), -4000);
+    EXPECT_EQ(player->Stream().Buffer()->Volume(), -4000);
     player->StartSong(1);
-    EXPECT_EQ(player->StreamBuffer()->Volume(), 0);
+    EXPECT_EQ(player->Stream().Buffer()->Volume(), 0);
 }
 
 TEST_F(Stream, WithoutTheRingNothingIsCopied) {
-    player->SetRingEnabled(false);
+    player->Stream().SetRingEnabled(false);
     deviceA->sampleValue = 5;
     player->RunFrame();
-    EXPECT_EQ(player->RingIndex(), 0u);
-    EXPECT_EQ(player->Ring()[0], 0);
+    EXPECT_EQ(player->Stream().RingIndex(), 0u);
+    EXPECT_EQ(player->Stream().Ring()[0], 0);
 }
 
 }  // namespace

@@ -42,12 +42,12 @@ TEST_F(PlaylistPlayer, PlaysListEntriesFromFilesAndArchivesAndFadesBetweenThem) 
     Idle(1001);  // into the loop phase, which lasts 0 ms
     Idle(1);     // fading
     Idle(500);
-    EXPECT_LT(player->StreamVolume(), 0) << "half way through the fade";
+    EXPECT_LT(player->Stream().Volume(), 0) << "half way through the fade";
     Idle(501);  // the fade is over: the archive's member plays
     EXPECT_EQ(list->CurrentIndex(), 2);
     EXPECT_EQ(player->GetSong(), 4);
     EXPECT_EQ(Ram(0x0200), 3);
-    EXPECT_EQ(player->StreamVolume(), 0) << "the new song plays at full volume";
+    EXPECT_EQ(player->Stream().Volume(), 0) << "the new song plays at full volume";
 }
 
 TEST_F(PlaylistPlayer, OpensAnArchiveAndStepsThroughItsSongs) {

@@ -59,7 +59,7 @@ TEST_F(SessionTest, WithoutASinkThereIsNoMixerYetSongsPlayAndArchivesOpen) {
     ASSERT_TRUE(session.Playlist()->Open((music.Path() / "pack.zip").string()));
     EXPECT_TRUE(session.Player()->IsLoaded());
     session.Player()->RunFrame();
-    EXPECT_EQ(session.Player()->StreamBuffer(), nullptr);
+    EXPECT_EQ(session.Player()->Stream().Buffer(), nullptr);
 }
 
 class ClosedSink final : public AudioSink {
@@ -82,7 +82,7 @@ TEST_F(SessionTest, ASinkThatDoesNotOpenLeavesNoPlayerAndSaysWhy) {
     ASSERT_TRUE(session.Startup(std::make_unique<OfflineSink>(), nullptr)) << "a second start may succeed";
     EXPECT_TRUE(session.Error().empty());
     ASSERT_NE(session.Sound(), nullptr);
-    EXPECT_NE(session.Player()->StreamBuffer(), nullptr) << "the player streams through the mixer";
+    EXPECT_NE(session.Player()->Stream().Buffer(), nullptr) << "the player streams through the mixer";
 }
 
 }  // namespace
