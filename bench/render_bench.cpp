@@ -85,6 +85,10 @@ const char* const kFiles[] = {
     SORVEL_FIXTURE_DIR "/pal.nsf",
 };
 
+// The demos whose chips have hardware-engine devices.
+const char* const kHardwareFiles[] = {SORVEL_DEMO_DIR "/demo.nsf", SORVEL_DEMO_DIR "/vrc6.nsf",
+                                      SORVEL_DEMO_DIR "/fme7.nsf"};
+
 const bool registered = [] {
     for (const char* path : kFiles) {
         const std::string name = "Render60s/" + std::filesystem::path(path).stem().string();
@@ -92,9 +96,11 @@ const bool registered = [] {
             ->Unit(benchmark::kMillisecond);
     }
     // The hardware engine: its channel buffers mixed offline, 735 frames after each emulated frame.
-    benchmark::RegisterBenchmark("RenderHardware60s/demo", RenderFile,
-                                 std::string(SORVEL_DEMO_DIR "/demo.nsf"), 2)
-        ->Unit(benchmark::kMillisecond);
+    for (const char* path : kHardwareFiles) {
+        const std::string name = "RenderHardware60s/" + std::filesystem::path(path).stem().string();
+        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path), 2)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("EndlessPlay10min", EndlessPlayTenMinutes)->Unit(benchmark::kMillisecond);
     return true;
 }();

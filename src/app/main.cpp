@@ -102,6 +102,12 @@ int main(int argc, char** argv) {
         window.reset();
         return 1;
     }
+    // The player still runs without its stream, silently: say so.
+    if (const std::string& streamError = session.Player()->Stream().Error(); !streamError.empty()) {
+        QMessageBox::warning(
+            window.get(), QString::fromUtf8(text::kMainCaption),
+            QString::fromUtf8("出力ストリームを作れません。\n%1").arg(QString::fromStdString(streamError)));
+    }
     if (!file.isEmpty()) window->OpenFile(file);
 
     RunAppLoop(*session.Player(), *session.Playlist(), [&window] { return window->Closed(); });

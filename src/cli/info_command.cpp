@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "base/text_encoding.h"
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/nsf_source.h"
 #include "core/nsf_file.h"
@@ -75,10 +76,14 @@ void PrintTracks(const NsfFile& file) {
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Fail("info needs exactly one FILE (see 'sorvel-cli info --help')");
-    const FileType type = TypeOfPath(args[0]);
-    if (type == FileType::M3u || type == FileType::Pls) return PrintList(args[0]);
-    const NsfSource source(args[0]);
+    const Arguments parsed(args, {}, {});
+    if (!parsed.Error().empty()) return UsageError(parsed.Error());
+    if (parsed.Positional().size() != 1)
+        return UsageError("info needs exactly one FILE (see 'sorvel-cli info --help')");
+    const std::string& given = parsed.Positional()[0];
+    const FileType type = TypeOfPath(given);
+    if (type == FileType::M3u || type == FileType::Pls) return PrintList(given);
+    const NsfSource source(given);
     if (source.Path().empty()) return Fail(source.Error());
     const std::string& path = source.Path();
     std::string why;
@@ -102,7 +107,11 @@ int RunInfo(const std::vector<std::string>& args) {
     std::printf("play: 0x%04X\n", header.playAddress);
     std::printf("banked: %s\n", file.banked ? "yes" : "no");
     std::printf("pal: %s\n", header.Pal() ? "yes" : "no");
-    std::printf("chip: %s\n", ChipName(header.chipFlags).c_str());
+    // Every chip the header sets; only the first of several plays.
+    const auto chips = SetChipNames(header.chipFlags);
+    std::string chip = chips.empty() ? "none" : Joined(chips);
+    if (chips.size() > 1) chip += " (" + chips.front() + " plays)";
+    std::printf("chip: %s\n", chip.c_str());
     PrintExtras(file);
     PrintTracks(file);
     return 0;

@@ -4,7 +4,7 @@
 
 namespace {
 
-// A signal handler can reach nothing but a flag of this type.
+// A signal handler can reach nothing but a flag of this type: the signal that came, or 0.
 volatile std::sig_atomic_t interrupted = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -15,7 +15,7 @@ void OnSignal(int signal) {
         std::raise(signal);
         return;
     }
-    interrupted = 1;
+    interrupted = signal;
 }
 
 }  // namespace
@@ -31,4 +31,8 @@ void InstallInterruptHandlers() {
 
 bool InterruptRequested() {
     return interrupted != 0;
+}
+
+int InterruptExitCode() {
+    return 128 + (interrupted != 0 ? static_cast<int>(interrupted) : SIGINT);
 }

@@ -6,3 +6,5 @@
 void InstallInterruptHandlers();
 // Whether such a signal has arrived.
 bool InterruptRequested();
+// The exit code that tells the shell which signal stopped the command: 128 + its number.
+int InterruptExitCode();

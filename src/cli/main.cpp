@@ -13,7 +13,8 @@ namespace {
 constexpr std::array kCommands = {
     Command{"info", "FILE|LIST",
             "Prints the NSF header of FILE, one 'key: value' line per field:\n"
-            "title, artist, maker, songs, first song, load, init, play, banked, pal, chip.\n"
+            "title, artist, maker, songs, first song, load, init, play, banked, pal, chip\n"
+            "(every chip the header sets, 'none' for none; of several, the first plays).\n"
             "An archive stands for its first NSF file. For a .m3u or .pls LIST, prints\n"
             "'entries: N', then one tab-separated line per entry: number, path, type,\n"
             "song, title, and time, loop and fade in milliseconds.",
@@ -21,10 +22,10 @@ constexpr std::array kCommands = {
     Command{"render", "FILE -o OUT.wav [--song N] [--seconds S] [--fade] [--engine E]",
             "Renders a song of FILE into a 16-bit mono WAV file, as fast as the machine allows.\n"
             "An archive stands for its first NSF file; 'demo' is the bundled demo tune.\n"
-            "  -o OUT.wav     the file to write\n"
+            "  -o OUT.wav     the file to write (required)\n"
             "  --song N       the song to render (default: the file's first song)\n"
-            "  --seconds S    how long (default: 60)\n"
-            "  --fade         fade out over the last five seconds\n"
+            "  --seconds S    how long, 0 for an empty file (default: 60)\n"
+            "  --fade         fade out over the last five seconds (default: no fade)\n"
             "  --engine E     software (default: 16-bit mono at SAMPLING_RATE), hardware\n"
             "                 (the channel buffers mixed offline, 16-bit mono at 44100 Hz)\n"
             "                 or midi (every MIDI message, as a type-1 Standard MIDI File\n"
@@ -34,8 +35,9 @@ constexpr std::array kCommands = {
             "Plays FILE, an archive's first NSF file, or a .m3u/.pls LIST through the audio\n"
             "device (SDL; SDL_AUDIODRIVER picks the driver), each song or entry for its time,\n"
             "then fading out into the next. 'demo' is the bundled demo tune.\n"
-            "  --song N       the song (or list entry) to start with\n"
-            "  --seconds S    stop after S seconds (default: play until q or Ctrl-C)\n"
+            "  --song N       the song (or list entry) to start with (default: the file's first\n"
+            "                 song, or the list's first entry)\n"
+            "  --seconds S    stop after S seconds, at least 1 (default: play until q or Ctrl-C)\n"
             "  --engine E     software, hardware or midi (the MIDI ports; sorvel.ini's\n"
             "                 [MIDI] APU_PORT and VRC6_PORT choose them by name)\n"
             "                 (default: SOUND_ENGINE of sorvel.ini)\n"
@@ -49,7 +51,14 @@ void PrintUsage(std::FILE* out) {
                  "Usage: sorvel-cli COMMAND [ARGS]\n\nSorvel plays NSF music files (the NES Sound "
                  "Format).\n\nCommands:\n");
     for (const Command& c : kCommands) std::fprintf(out, "  %s %s\n", c.name, c.usage);
-    std::fprintf(out, "\nRun 'sorvel-cli COMMAND --help' for the options of a command.\n");
+    std::fprintf(out,
+                 "\nOptions:\n"
+                 "  --help, -h     show this help (after a command: the command's options)\n"
+                 "  --version      show the version\n"
+                 "\nAn option's value follows it or an '=' (--song 2, --song=2); an option may be\n"
+                 "given once. Exit codes: 0 done, 1 the operation failed, 2 the command line is\n"
+                 "wrong, 130 stopped by Ctrl-C (128 + the signal).\n"
+                 "\nRun 'sorvel-cli COMMAND --help' for the options of a command.\n");
 }
 
 bool WantsHelp(const std::vector<std::string>& args) {
@@ -67,7 +76,22 @@ void SetUtf8Locale() {
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "sorvel-cli: %s\n", message.c_str());
-    return 1;
+    return kExitFailure;
+}
+
+std::string SongOutOfRange(int song, const std::string& path, int count, const char* unit) {
+    return "--song " + std::to_string(song) + " is out of range: '" + path + "' has " + unit + " 1 to " +
+           std::to_string(count);
+}
+
+int UsageError(const std::string& message) {
+    Fail(message);
+    return kExitUsage;
+}
+
+int Interrupted(const std::string& message) {
+    Fail(message);
+    return InterruptExitCode();
 }
 
 int main(int argc, char** argv) {
@@ -76,23 +100,27 @@ int main(int argc, char** argv) {
     InstallInterruptHandlers();
     if (argc < 2) {
         PrintUsage(stderr);
-        return 2;
+        return kExitUsage;
     }
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         PrintUsage(stdout);
-        return 0;
+        return kExitSuccess;
+    }
+    if (name == "--version") {
+        std::printf("sorvel-cli %s\n", SORVEL_VERSION);
+        return kExitSuccess;
     }
     const std::vector<std::string> args(argv + 2, argv + argc);
     for (const Command& c : kCommands) {
         if (name != c.name) continue;
         if (WantsHelp(args)) {
             std::printf("Usage: sorvel-cli %s %s\n\n%s\n", c.name, c.usage, c.help);
-            return 0;
+            return kExitSuccess;
         }
         return c.run(args);
     }
-    Fail("unknown command '" + name + "'");
+    UsageError("unknown command '" + name + "'");
     PrintUsage(stderr);
-    return 2;
+    return kExitUsage;
 }

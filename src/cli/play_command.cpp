@@ -63,16 +63,18 @@ void ReportEntry(const std::string& listPath, const CNSF& player, const CPLAYLIS
 
 int RunPlay(const std::vector<std::string>& args) {
     Arguments parsed(args, {"--song", "--seconds", "--engine"}, {});
-    if (!parsed.Error().empty()) return Fail(parsed.Error());
-    if (parsed.Positional().size() != 1) return Fail("play needs one FILE (see 'sorvel-cli play --help')");
-    const int song = parsed.Number("--song", 0, 1, 256);
-    const int seconds = parsed.Number("--seconds", 0, 0, 24 * 60 * 60);
-    if (!parsed.Error().empty()) return Fail(parsed.Error());
+    if (!parsed.Error().empty()) return UsageError(parsed.Error());
+    if (parsed.Positional().size() != 1)
+        return UsageError("play needs one FILE (see 'sorvel-cli play --help')");
+    const int song = parsed.Number("--song", 0, 1, kMaxSongOption);
+    // Playing for no time at all is a mistake, not a request.
+    const int seconds = parsed.Number("--seconds", 0, 1, 24 * 60 * 60);
+    if (!parsed.Error().empty()) return UsageError(parsed.Error());
     // Without --engine, play follows SOUND_ENGINE as the desktop program does.
     const auto engineName = parsed.Value("--engine");
     const auto engine = engineName ? EngineNamed(*engineName) : std::nullopt;
     if (engineName && !engine)
-        return Fail("unknown engine '" + *engineName + "' (use " + EngineNames() + ")");
+        return UsageError("unknown engine '" + *engineName + "' (use " + EngineNames() + ")");
 
     const std::string path = ResolveDemo(parsed.Positional()[0]);
     SteadyClock clock;
@@ -83,10 +85,17 @@ int RunPlay(const std::vector<std::string>& args) {
         return Fail("cannot open the audio device: " + session.Error());
     }
     CNSF& player = *session.Player();
+    if (!player.Stream().Error().empty()) return Fail(player.Stream().Error());
     if (engine) player.SelectEngine(*engine);  // for this run only: the settings are not written
     CPLAYLIST& list = *session.Playlist();
     if (!list.Open(path))
         return Fail("cannot play '" + path + "': " + Reason(list.LastOpenError(), player, list));
+    if (list.IsList() && song > static_cast<int>(list.Entries().size())) {
+        return UsageError(SongOutOfRange(song, path, static_cast<int>(list.Entries().size()), "entries"));
+    }
+    if (!list.IsList() && song > player.Header().songCount) {
+        return UsageError(SongOutOfRange(song, path, player.Header().songCount));
+    }
     if (song != 0) list.GoTo(song);
     // A list starts at its first entry that plays, naming those that do not.
     while (list.IsList() && list.CurrentEntryError() != OpenError::None) {
@@ -94,7 +103,7 @@ int RunPlay(const std::vector<std::string>& args) {
         if (list.CurrentIndex() >= static_cast<int>(list.Entries().size())) break;
         list.GoTo(list.CurrentIndex() + 1);
     }
-    if (InterruptRequested()) return Fail("interrupted");
+    if (InterruptRequested()) return Interrupted("interrupted");
     if (!player.IsLoaded()) return Fail("cannot play '" + path + "': no entry of the list can be played");
     int reportedIndex = list.CurrentIndex();
 
@@ -125,5 +134,5 @@ int RunPlay(const std::vector<std::string>& args) {
         }
     }
     std::printf("\n");
-    return 0;
+    return InterruptRequested() ? InterruptExitCode() : kExitSuccess;
 }

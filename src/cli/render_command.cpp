@@ -17,20 +17,21 @@
 
 int RunRender(const std::vector<std::string>& args) {
     Arguments parsed(args, {"-o", "--song", "--seconds", "--engine"}, {"--fade"});
-    if (!parsed.Error().empty()) return Fail(parsed.Error());
+    if (!parsed.Error().empty()) return UsageError(parsed.Error());
     if (parsed.Positional().size() != 1)
-        return Fail("render needs one FILE (see 'sorvel-cli render --help')");
+        return UsageError("render needs one FILE (see 'sorvel-cli render --help')");
     const auto out = parsed.Value("-o");
-    if (!out) return Fail("render needs -o OUT.wav");
-    const int song = parsed.Number("--song", 0, 1, 256);
+    if (!out) return UsageError("render needs -o OUT.wav");
+    const int song = parsed.Number("--song", 0, 1, kMaxSongOption);
     const int seconds = parsed.Number("--seconds", 60, 0, kMaxRecordSeconds);
-    if (!parsed.Error().empty()) return Fail(parsed.Error());
+    if (!parsed.Error().empty()) return UsageError(parsed.Error());
     // Without --engine a render uses the software engine, whatever the desktop program is set to.
     const std::string engineName = parsed.Value("--engine").value_or("software");
     const auto engine = EngineNamed(engineName);
-    if (!engine) return Fail("unknown engine '" + engineName + "' (use " + EngineNames() + ")");
+    if (!engine) return UsageError("unknown engine '" + engineName + "' (use " + EngineNames() + ")");
     const bool midi = *engine == static_cast<int>(SoundEngine::Midi);
-    if (midi && parsed.Flag("--fade")) return Fail("--fade does not apply to a MIDI file (--engine midi)");
+    if (midi && parsed.Flag("--fade"))
+        return UsageError("--fade does not apply to a MIDI file (--engine midi)");
 
     const NsfSource source(parsed.Positional()[0]);
     if (source.Path().empty()) return Fail(source.Error());
@@ -44,13 +45,15 @@ int RunRender(const std::vector<std::string>& args) {
     // The MIDI recording makes its own devices, with the file as their ports.
     player.SelectEngine(midi ? static_cast<int>(SoundEngine::Disabled) : *engine);
     if (!player.Load(path)) return Fail("cannot play " + source.Describe() + ": " + player.LoadError());
+    if (song > player.Header().songCount)
+        return UsageError(SongOutOfRange(song, path, player.Header().songCount));
     if (song != 0) player.StartSong(song);
 
     RecordRequest request{*out, seconds, parsed.Flag("--fade")};
     request.inputs = {source.Given()};
     request.stop = InterruptRequested;
     const RecordResult result = midi ? RecordMidi(player, request) : RecordWav(player, request);
-    if (!result.ok) return Fail(result.error);
+    if (!result.ok) return InterruptRequested() ? Interrupted(result.error) : Fail(result.error);
     // A device or FIFO as the output has no size to tell.
     std::error_code ec;
     std::string size;

@@ -15,6 +15,7 @@ constexpr std::size_t kBankSize = 0x1000;
 
 constexpr const char* kOpenFailed = "NSFファイルのオープンに失敗しました";
 constexpr const char* kNotNsf = "NSFファイルではありません";
+constexpr const char* kStreamFailed = "出力ストリームを作れません: ";
 constexpr const char* kMalformed = "NSFファイルを読めません: ";
 constexpr const char* kMetadataIgnored = "NSF2のメタデータを読めないので無視します: ";
 constexpr const char* kUnsupportedFeatures =
@@ -49,6 +50,7 @@ CNSF::CNSF(PlayerServices services)
     if (ownsSettings_) ChangeDirectory(settings_.currentPath);
     channelEnabled_.fill(true);
     stream_ = std::make_unique<StreamOutput>(sound_, settings_.blockSize, settings_.samplingRate);
+    if (!stream_->Error().empty()) log_.Write(kStreamFailed + stream_->Error() + "\n");
     SetPlaying(false);
     SetPlaying(true);
     if (ownsSettings_) ChangeDirectory(settings_.currentPath);
@@ -317,6 +319,10 @@ DeviceContext CNSF::MakeContext() {
 void CNSF::MoveDevicesTo(BufferMaker* buffers) {
     offlineBuffers_ = buffers;
     CreateDevices(settings_.engine);
+    // The same song goes on: every mute box, not only the first six, still holds.
+    for (int channel = 6; channel < kChannelCount; ++channel) {
+        SetChannelEnabled(channel, channelEnabled_[static_cast<std::size_t>(channel)]);
+    }
 }
 
 void CNSF::CreateDevices(int engine) {

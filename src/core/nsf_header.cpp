@@ -58,6 +58,14 @@ std::string ChipName(std::uint8_t chipFlags) {
     return "無し";
 }
 
+std::vector<std::string> SetChipNames(std::uint8_t chipFlags) {
+    std::vector<std::string> names;
+    for (int bit = 0; bit < NsfHeader::kChipCount; ++bit) {
+        if (chipFlags & (1u << bit)) names.emplace_back(kChipNames[static_cast<std::size_t>(bit)]);
+    }
+    return names;
+}
+
 std::string HeaderText(const std::array<char, 32>& field) {
     const auto end = std::find(field.begin(), field.end(), '\0');
     return Cp932ToUtf8(std::string_view(field.data(), static_cast<std::size_t>(end - field.begin())));

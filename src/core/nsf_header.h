@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 // The 128-byte header at the start of every NSF file.
 struct NsfHeader {
@@ -43,6 +44,8 @@ std::optional<NsfHeader> ParseNsfHeader(std::span<const std::uint8_t> bytes);
 
 // The chip name the main window shows: "VRC6", ..., or "無し" for none.
 std::string ChipName(std::uint8_t chipFlags);
+// The names of every chip the flags set, first the one that plays (VRC6 first).
+std::vector<std::string> SetChipNames(std::uint8_t chipFlags);
 
 // A 32-byte header text up to its first NUL, decoded from CP932 to UTF-8.
 std::string HeaderText(const std::array<char, 32>& field);

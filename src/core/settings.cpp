@@ -7,8 +7,8 @@ namespace {
 constexpr const char* kPath = "Path";
 constexpr const char* kSound = "Sound";
 
-int Usable(int value, int minimum, int fallback, const char* key, Log& log) {
-    if (value >= minimum) return value;
+int Usable(int value, int minimum, int maximum, int fallback, const char* key, Log& log) {
+    if (value >= minimum && value <= maximum) return value;
     log.Printf("sorvel.ini の %s=%d は使えないため %d を使います\n", key, value, fallback);
     return fallback;
 }
@@ -20,9 +20,11 @@ PlayerSettings ReadPlayerSettings(const ProfileFile& file, Log& log) {
     s.engine = file.GetInt(kSound, "SOUND_ENGINE", PlayerSettings::kDefaultEngine);
     s.samplingRateRead = file.GetInt(kSound, "SAMPLING_RATE", PlayerSettings::kDefaultSamplingRate);
     s.blockSizeRead = file.GetInt(kSound, "BLOCK_SIZE", PlayerSettings::kDefaultBlockSize);
-    s.samplingRate = Usable(s.samplingRateRead, PlayerSettings::kMinSamplingRate,
-                            PlayerSettings::kDefaultSamplingRate, "SAMPLING_RATE", log);
-    s.blockSize = Usable(s.blockSizeRead, 1, PlayerSettings::kDefaultBlockSize, "BLOCK_SIZE", log);
+    s.samplingRate =
+        Usable(s.samplingRateRead, PlayerSettings::kMinSamplingRate, PlayerSettings::kMaxSamplingRate,
+               PlayerSettings::kDefaultSamplingRate, "SAMPLING_RATE", log);
+    s.blockSize = Usable(s.blockSizeRead, PlayerSettings::kMinBlockSize, PlayerSettings::kMaxBlockSize,
+                         PlayerSettings::kDefaultBlockSize, "BLOCK_SIZE", log);
     return s;
 }
 

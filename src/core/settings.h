@@ -10,7 +10,12 @@ struct PlayerSettings {
     static constexpr int kDefaultEngine = 1;
     static constexpr int kDefaultSamplingRate = 44100;
     static constexpr int kDefaultBlockSize = 2205;
-    static constexpr int kMinSamplingRate = 60;  // recording writes rate / 60 samples a frame
+    // The ranges the mixer takes: a stream buffer's rate, and ten blocks of
+    // 16-bit samples within a buffer's largest size. Values outside fall back.
+    static constexpr int kMinSamplingRate = 100;
+    static constexpr int kMaxSamplingRate = 100000;
+    static constexpr int kMinBlockSize = 1;
+    static constexpr int kMaxBlockSize = 0x0FFFFFFF / (2 * 10);
 
     std::string currentPath;      // [Path] CURRENT_PATH: the working directory
     int engine = kDefaultEngine;  // [Sound] SOUND_ENGINE

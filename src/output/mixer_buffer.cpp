@@ -183,10 +183,29 @@ void MixerBuffer::UpdateGains() {
 
 void MixerBuffer::MixLocked(std::int32_t* sum, std::size_t frames) {
     if (!playing_) return;
+    if (gainLeft_ == 0 && gainRight_ == 0) {
+        SkipLocked(frames);
+        return;
+    }
     if (bits_ == 8) {
         channels_ == 1 ? MixFormat<8, 1>(sum, frames) : MixFormat<8, 2>(sum, frames);
     } else {
         channels_ == 1 ? MixFormat<16, 1>(sum, frames) : MixFormat<16, 2>(sum, frames);
+    }
+}
+
+// A silent buffer adds nothing, so it only moves on: to the position mixing
+// it would leave, stopping where a one-shot buffer would reach its end.
+void MixerBuffer::SkipLocked(std::size_t frames) {
+    const std::uint64_t end = static_cast<std::uint64_t>(frames_) << kFractionBits;
+    const std::uint64_t after = position_ + step_ * frames;
+    if (after < end) {
+        position_ = after;
+    } else if (looping_) {
+        position_ = after % end;
+    } else {
+        playing_ = false;
+        position_ = 0;
     }
 }
 

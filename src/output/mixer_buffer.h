@@ -74,6 +74,7 @@ private:
 
     template <int Bits, int Channels>
     void MixFormat(std::int32_t* sum, std::size_t frames);
+    void SkipLocked(std::size_t frames);
     template <int Bits>
     int Sample(std::size_t index) const;
     void UpdateGains();

@@ -9,7 +9,12 @@ StreamOutput::StreamOutput(BufferMaker* mixer, int blockSamples, int samplingRat
     if (mixer == nullptr) return;
     const auto rate = static_cast<std::uint32_t>(samplingRate);
     buffer_ = mixer->CreateBuffer(blockBytes_ * kBlockCount, 16, rate, 1, BufferKind::Streaming);
-    if (buffer_) buffer_->SetFrequency(rate);
+    if (buffer_) {
+        buffer_->SetFrequency(rate);
+    } else {
+        error_ = "cannot make the output stream buffer (" + std::to_string(blockBytes_ * kBlockCount) +
+                 " bytes at " + std::to_string(rate) + " Hz)";
+    }
 }
 
 StreamOutput::~StreamOutput() = default;

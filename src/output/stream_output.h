@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "output/sound_buffer.h"
 
@@ -42,11 +43,14 @@ public:
     const RingSamples& Ring() const { return ring_; }
     std::size_t RingIndex() const { return ringIndex_; }
     SoundBuffer* Buffer() const { return buffer_.get(); }
+    // Why there is no buffer although a mixer was given; empty when there is one.
+    const std::string& Error() const { return error_; }
 
 private:
     void KeepInRing(const std::int16_t* samples, std::size_t count);
 
     std::unique_ptr<SoundBuffer> buffer_;
+    std::string error_;
     std::size_t blockBytes_;
     std::size_t lastBlock_ = 1;
     int volume_ = 0;

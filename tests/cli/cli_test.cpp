@@ -35,7 +35,7 @@ TEST(CliInfo, PrintsEveryHeaderField) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out,
               "title: Banked\nartist: Sorvel tests\nmaker: 2026 Sorvel\nsongs: 2\nfirst song: 1\n"
-              "load: 0x8000\ninit: 0x8000\nplay: 0x8026\nbanked: yes\npal: no\nchip: 無し\n"
+              "load: 0x8000\ninit: 0x8000\nplay: 0x8026\nbanked: yes\npal: no\nchip: none\n"
               "1\t\t-\t-\n2\t\t-\t-\n");
 }
 
@@ -345,7 +345,7 @@ TEST(CliInfo, ListsTheTracksOfNsfeAndNsf2Files) {
         "3\tTrack 3 ♪\t0:04.000\t0:00.750\n4\tTrack 4 ♪\t0:05.000\t0:01.000\n5\tTrack 5 ♪\t-\t0:01.250\n";
     const std::string header =
         "title: Song Select\nartist: Sorvel tests\nmaker: 2026 Sorvel\nsongs: 5\nfirst song: 2\n"
-        "load: 0x8000\ninit: 0x8000\nplay: 0x8007\nbanked: no\npal: no\nchip: 無し\n";
+        "load: 0x8000\ninit: 0x8000\nplay: 0x8007\nbanked: no\npal: no\nchip: none\n";
     const Result nsfe = RunCli("info '" + FixturePath("song_select.nsfe") + "'");
     EXPECT_EQ(nsfe.exitCode, 0);
     EXPECT_EQ(nsfe.out, header +

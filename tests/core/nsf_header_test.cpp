@@ -16,6 +16,17 @@ TEST(ChipName, FirstSetBitNamesTheChip) {
         EXPECT_EQ(ChipName(static_cast<std::uint8_t>(flags)), name) << flags;
 }
 
+TEST(ChipName, SetChipNamesListsEveryChipWithThePlayingOneFirst) {
+    const std::vector<std::pair<int, std::vector<std::string>>> cases = {
+        {0x00, {}},
+        {0x05, {"VRC6", "FDS"}},
+        {0x30, {"NAMCO106", "FME-7"}},
+        {0xC2, {"VRC7"}},
+    };
+    for (const auto& [flags, names] : cases)
+        EXPECT_EQ(SetChipNames(static_cast<std::uint8_t>(flags)), names) << flags;
+}
+
 TEST(Cp932, DecodesJapaneseAndMarksBadBytes) {
     EXPECT_EQ(Cp932ToUtf8("\x83\x65\x83\x58\x83\x67"), "テスト");
     EXPECT_EQ(Cp932ToUtf8("C:\\x"), "C:\\x");            // 0x5C stays a backslash

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "base/profile.h"
+#include "output/dsound.h"
+#include "output/mixer_buffer.h"
+#include "output/offline_sink.h"
+#include "output/stream_output.h"
 #include "support/player_fixture.h"
 
 namespace {
@@ -49,6 +53,44 @@ TEST_F(Settings, UnusableRatesFallBackWithALogLineAndAreWrittenBackAsRead) {
     ProfileFile ini(Ini());
     EXPECT_EQ(ini.GetInt("Sound", "SAMPLING_RATE", 0), 59);
     EXPECT_EQ(ini.GetInt("Sound", "BLOCK_SIZE", 1), 0);
+}
+
+TEST_F(Settings, RatesAndBlocksOutsideWhatTheMixerTakesFallBackAndTheRestMakeAStream) {
+    struct Case {
+        const char* key;
+        int value;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"SAMPLING_RATE", 100, true},
+        {"SAMPLING_RATE", 100000, true},
+        {"SAMPLING_RATE", 99, false},
+        {"SAMPLING_RATE", 100001, false},
+        {"SAMPLING_RATE", 2147483647, false},  // overflowed the APU sequencer
+        {"BLOCK_SIZE", 1, true},
+        {"BLOCK_SIZE", 4096, true},
+        {"BLOCK_SIZE", 13421773, false},  // ten blocks past the largest buffer
+        {"BLOCK_SIZE", 2147483647, false},
+    };
+    for (const auto& c : cases) {
+        WriteText(Ini(), std::string("[Sound]\n") + c.key + "=" + std::to_string(c.value) + "\n");
+        std::filesystem::remove(home / "log.txt");
+        CDSOUND mixer(std::make_unique<OfflineSink>(1024), &log);
+        ASSERT_TRUE(mixer.Init());
+        MakePlayer(false, &mixer);
+        const PlayerSettings& s = player->Settings();
+        const int used = std::string(c.key) == "BLOCK_SIZE" ? s.blockSize : s.samplingRate;
+        const int fallback = std::string(c.key) == "BLOCK_SIZE" ? 2205 : 44100;
+        EXPECT_EQ(used, c.kept ? c.value : fallback) << c.key << "=" << c.value;
+        EXPECT_EQ(LogText().find(std::string(c.key) + "=" + std::to_string(c.value)) != std::string::npos,
+                  !c.kept)
+            << c.key << "=" << c.value;
+        EXPECT_NE(player->Stream().Buffer(), nullptr) << c.key << "=" << c.value;
+        EXPECT_EQ(player->Stream().Error(), "");
+        player.reset();
+    }
+    EXPECT_LE(std::size_t{PlayerSettings::kMaxBlockSize} * 2 * StreamOutput::kBlockCount,
+              MixerBuffer::kMaxBytes);
 }
 
 TEST_F(Settings, CurrentPathBecomesTheWorkingDirectory) {

@@ -264,6 +264,35 @@ TEST(SoundBufferPlay, LoopingWrapsAndOneShotStopsAtItsEnd) {
     }
 }
 
+// A silent buffer is skipped rather than mixed; it must still move on (and a
+// one-shot stop) exactly as an audible one does.
+TEST(SoundBufferPlay, SilentBufferMovesOnAsAnAudibleOne) {
+    for (const bool looping : {true, false}) {
+        for (const std::uint32_t hz : {44100u, 30011u, 97000u}) {
+            SCOPED_TRACE(std::to_string(hz) + (looping ? " looping" : " one-shot"));
+            OfflineMixer rig;
+            const auto ramp = Ramp(150);
+            auto audible = Make16(rig.Mixer(), ramp);
+            auto silent = Make16(rig.Mixer(), ramp);
+            for (SoundBuffer* b : {audible.get(), silent.get()}) {
+                b->SetFrequency(hz);
+                b->Play(looping);
+            }
+            silent->SetVolume(SoundBuffer::kSilent);
+            audible->SetPan(-10000);  // audible on the left only, the silent one adds nothing
+            for (int pull = 0; pull < 7; ++pull) {
+                rig.Pull(37);
+                std::size_t a = 0;
+                std::size_t b = 0;
+                audible->GetCurrentPosition(&a, nullptr);
+                silent->GetCurrentPosition(&b, nullptr);
+                ASSERT_EQ(b, a) << pull;
+                ASSERT_EQ(silent->IsPlaying(), audible->IsPlaying()) << pull;
+            }
+        }
+    }
+}
+
 TEST(SoundBufferPlay, StopHoldsThePositionAndPlayResumesFromIt) {
     OfflineMixer rig;
     const auto ramp = Ramp(100);

@@ -136,4 +136,29 @@ TEST_F(HardwareRecording, FadesOutOverTheLastFrames) {
     }
 }
 
+// Each chip's demo in the hardware engine, one expansion channel at a time:
+// every channel sounds on its own, and with every box unticked nothing does.
+TEST_F(HardwareRecording, EachExpansionChannelOfEveryChipDemoSoundsAlone) {
+    struct Chip {
+        const char* file;
+        int channels;
+    };
+    const std::vector<Chip> chips = {{"vrc6.nsf", 3}, {"fme7.nsf", 3}};
+    for (const Chip& chip : chips) {
+        ASSERT_TRUE(player->Load(std::string(SORVEL_DEMO_DIR) + "/" + chip.file));
+        for (int solo = -1; solo < chip.channels; ++solo) {
+            for (int channel = 0; channel < CNSF::kChannelCount; ++channel) {
+                player->SetChannelEnabled(channel, channel == 5 + solo);
+            }
+            int peak = 0;
+            for (int v : Samples(Record(1, 4), 0, 4 * 44100)) peak = std::max(peak, std::abs(v));
+            if (solo < 0) {
+                EXPECT_EQ(peak, 0) << chip.file << " with every channel muted";
+            } else {
+                EXPECT_GT(peak, 500) << chip.file << " channel " << solo;
+            }
+        }
+    }
+}
+
 }  // namespace
