@@ -15,10 +15,13 @@
 namespace {
 
 // A modal dialog runs its own loop, an open menu and the menu bar in
-// keyboard mode take the arrows and Esc for themselves.
+// keyboard mode (an item lit, after Alt or after leaving a menu sideways)
+// take the arrows and Esc for themselves.
 bool KeysTakenElsewhere() {
-    return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr ||
-           qobject_cast<const QMenuBar*>(QApplication::focusWidget()) != nullptr;
+    if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr)
+        return true;
+    const auto* bar = qobject_cast<const QMenuBar*>(QApplication::focusWidget());
+    return bar != nullptr && bar->activeAction() != nullptr;
 }
 
 // Shift, Space and the arrows are part of typing there.

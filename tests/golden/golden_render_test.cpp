@@ -53,6 +53,8 @@ const Golden kGolden[] = {
      "hardware"},
     {Folder::Demo, "vrc6.nsf", "0e4733a84a553987e8e4a634952001d7deb56fb3ebb90605815a7019a49c5213",
      "hardware"},
+    {Folder::Demo, "fme7.nsf", "e492d36257dc8f34959a27a69b6d39af33fbb86a7fe6fea0ea2d0103958dfa48",
+     "hardware"},
     {Folder::Fixture, "apu_pitch.nsf", "787c98fa8427cbd2d0cc1202eb58e1cbfcdda65a9e9954ced52185fca6ef1543"},
     {Folder::Fixture, "banked.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
     {Folder::Fixture, "endless_play.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
