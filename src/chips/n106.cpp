@@ -229,14 +229,29 @@ void CN106::RenderRun(std::int16_t* out, int count) {
             int fraction = channel.fraction;
             int position = channel.position;
             int peak = INT_MIN;
-            for (int k = 0; k < n; ++k) {
-                fraction += stepFraction;
-                const int carry = fraction >= rate ? 1 : 0;
-                fraction -= carry * rate;
-                position = WrapPosition(position + stepWhole + carry, waveLength);
-                const int level = levels[samples_[(position + waveOffset) & 255] + 8];
-                peak = std::max(peak, level);
-                sum[k] += level;
+            if (waveLength <= n) {
+                // A wave no longer than the chunk: its levels looked up once, by position.
+                std::array<int, 256> wave;
+                for (int i = 0; i < waveLength; ++i) wave[i] = levels[samples_[(i + waveOffset) & 255] + 8];
+                for (int k = 0; k < n; ++k) {
+                    fraction += stepFraction;
+                    const int carry = fraction >= rate ? 1 : 0;
+                    fraction -= carry * rate;
+                    position = WrapPosition(position + stepWhole + carry, waveLength);
+                    const int level = wave[position];
+                    peak = std::max(peak, level);
+                    sum[k] += level;
+                }
+            } else {
+                for (int k = 0; k < n; ++k) {
+                    fraction += stepFraction;
+                    const int carry = fraction >= rate ? 1 : 0;
+                    fraction -= carry * rate;
+                    position = WrapPosition(position + stepWhole + carry, waveLength);
+                    const int level = levels[samples_[(position + waveOffset) & 255] + 8];
+                    peak = std::max(peak, level);
+                    sum[k] += level;
+                }
             }
             channel.fraction = fraction;
             channel.position = position;
