@@ -228,6 +228,14 @@ void CN106::RenderRun(std::int16_t* out, int count) {
             const std::array<int, 16>& levels = kLevels[channel.volume];
             int fraction = channel.fraction;
             int position = channel.position;
+            if (channel.volume == 0 && fraction >= 0 && fraction < rate && position >= 0) {
+                // Volume 0 plays 0 from every wave entry: only the phase moves, all at once.
+                const std::int64_t fractions = fraction + std::int64_t{stepFraction} * n;
+                const std::int64_t steps = std::int64_t{stepWhole} * n + fractions / rate;
+                channel.fraction = static_cast<int>(fractions % rate);
+                channel.position = static_cast<int>((position + steps) % waveLength);
+                continue;  // its 0s cannot raise a meter
+            }
             int peak = INT_MIN;
             if (waveLength <= n) {
                 // A wave no longer than the chunk: its levels looked up once, by position.
