@@ -55,6 +55,8 @@ const Golden kGolden[] = {
      "hardware"},
     {Folder::Demo, "fme7.nsf", "e492d36257dc8f34959a27a69b6d39af33fbb86a7fe6fea0ea2d0103958dfa48",
      "hardware"},
+    {Folder::Demo, "mmc5.nsf", "e041c56302f308e472932d0f8344273fc52b66aa63338e80cae426306195e70c",
+     "hardware"},
     {Folder::Fixture, "apu_pitch.nsf", "787c98fa8427cbd2d0cc1202eb58e1cbfcdda65a9e9954ced52185fca6ef1543"},
     {Folder::Fixture, "banked.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
     {Folder::Fixture, "endless_play.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},
