@@ -2,7 +2,9 @@
 
 #include "chips/fds.h"
 #include "chips/fme7.h"
+#include "chips/fme7_hw.h"
 #include "chips/mmc5.h"
+#include "chips/mmc5_hw.h"
 #include "chips/n106.h"
 #include "chips/vrc6.h"
 #include "chips/vrc6_hw.h"
@@ -173,6 +175,8 @@ TEST(DeviceFactory, EachEngineGetsItsDevices) {
     EXPECT_NE(dynamic_cast<CNULLDEV*>(hardwareChip(0x00).get()), nullptr);
     EXPECT_NE(dynamic_cast<CVRC6HW*>(hardwareChip(0x01).get()), nullptr);
     EXPECT_NE(dynamic_cast<CVRC6HW*>(hardwareChip(0x3F).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CFME7HW*>(hardwareChip(0x20).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CMMC5HW*>(hardwareChip(0x08).get()), nullptr);
     EXPECT_NE(dynamic_cast<CNULLDEV*>(hardwareChip(0x40).get()), nullptr);
     // The MIDI engine: an expansion device for the VRC6 only.
     TempDir home;

@@ -143,7 +143,7 @@ TEST_F(HardwareRecording, EachExpansionChannelOfEveryChipDemoSoundsAlone) {
         const char* file;
         int channels;
     };
-    const std::vector<Chip> chips = {{"vrc6.nsf", 3}};
+    const std::vector<Chip> chips = {{"vrc6.nsf", 3}, {"fme7.nsf", 3}, {"mmc5.nsf", 2}};
     for (const Chip& chip : chips) {
         ASSERT_TRUE(player->Load(std::string(SORVEL_DEMO_DIR) + "/" + chip.file));
         for (int solo = -1; solo < chip.channels; ++solo) {
