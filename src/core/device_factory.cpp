@@ -8,6 +8,7 @@
 #include "chips/mmc5.h"
 #include "chips/mmc5_hw.h"
 #include "chips/n106.h"
+#include "chips/n106_hw.h"
 #include "chips/vrc6.h"
 #include "chips/vrc6_hw.h"
 #include "core/nsf_header.h"
@@ -42,7 +43,7 @@ constexpr EngineDevices kSilent{Null, {Null, Null, Null, Null, Null, Null}};
 constexpr EngineDevices kSoftware{
     Make<CAPU>, {Make<CVRC6>, Make<CVRC7>, Make<CFDS>, Make<CMMC5>, Make<CN106>, Make<CFME7>}};
 constexpr EngineDevices kHardware{Make<CAPUHW>,
-                                  {Make<CVRC6HW>, Null, Null, Make<CMMC5HW>, Null, Make<CFME7HW>}};
+                                  {Make<CVRC6HW>, Null, Null, Make<CMMC5HW>, Make<CN106HW>, Make<CFME7HW>}};
 // The MIDI engine has an expansion device for the VRC6 only.
 constexpr EngineDevices kMidi{Make<CAPUMIDI>, {Make<CVRC6MIDI>, Null, Null, Null, Null, Null}};
 

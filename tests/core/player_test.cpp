@@ -6,6 +6,7 @@
 #include "chips/mmc5.h"
 #include "chips/mmc5_hw.h"
 #include "chips/n106.h"
+#include "chips/n106_hw.h"
 #include "chips/vrc6.h"
 #include "chips/vrc6_hw.h"
 #include "fm/vrc7.h"
@@ -177,6 +178,7 @@ TEST(DeviceFactory, EachEngineGetsItsDevices) {
     EXPECT_NE(dynamic_cast<CVRC6HW*>(hardwareChip(0x3F).get()), nullptr);
     EXPECT_NE(dynamic_cast<CFME7HW*>(hardwareChip(0x20).get()), nullptr);
     EXPECT_NE(dynamic_cast<CMMC5HW*>(hardwareChip(0x08).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CN106HW*>(hardwareChip(0x10).get()), nullptr);
     EXPECT_NE(dynamic_cast<CNULLDEV*>(hardwareChip(0x40).get()), nullptr);
     // The MIDI engine: an expansion device for the VRC6 only.
     TempDir home;
