@@ -25,7 +25,8 @@ namespace {
 void ShowStatus(const CNSF& player, const CPLAYLIST& list, bool fast) {
     const int seconds = list.Elapsed(0) / 1000;
     const std::string entryTitle = list.IsList() ? TextToUtf8(list.Current().title) : std::string();
-    const std::string title = entryTitle.empty() ? player.Metadata().title : entryTitle;
+    const std::string title =
+        entryTitle.empty() ? player.Metadata().DisplayTitle(player.GetSong()) : entryTitle;
     std::printf("\r\x1b[K%s  song %d/%d", title.c_str(), player.GetSong(), player.Header().songCount);
     if (list.IsList()) std::printf("  entry %d/%zu", list.CurrentIndex(), list.Entries().size());
     std::printf("  %d:%02d%s", seconds / 60, seconds % 60, fast ? "  >>" : "");
