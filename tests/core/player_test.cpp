@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "chips/fds.h"
+#include "chips/fds_hw.h"
 #include "chips/fme7.h"
 #include "chips/fme7_hw.h"
 #include "chips/mmc5.h"
@@ -179,6 +180,7 @@ TEST(DeviceFactory, EachEngineGetsItsDevices) {
     EXPECT_NE(dynamic_cast<CFME7HW*>(hardwareChip(0x20).get()), nullptr);
     EXPECT_NE(dynamic_cast<CMMC5HW*>(hardwareChip(0x08).get()), nullptr);
     EXPECT_NE(dynamic_cast<CN106HW*>(hardwareChip(0x10).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CFDSHW*>(hardwareChip(0x04).get()), nullptr);
     EXPECT_NE(dynamic_cast<CNULLDEV*>(hardwareChip(0x40).get()), nullptr);
     // The MIDI engine: an expansion device for the VRC6 only.
     TempDir home;
