@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "chips/fds_envelope.h"
-#include "chips/hw_buffers.h"
-#include "chips/hw_channel.h"
 #include "sound/device_context.h"
+#include "sound/hw_buffers.h"
+#include "sound/hw_channel.h"
 #include "sound/sound_device.h"
 
 // The Famicom Disk System's sound in the hardware engine: the wavetable is

@@ -50,7 +50,8 @@ int StepFor(TerminalKeys::Key key) {
 
 // Why the file, or the list's current entry, did not load.
 std::string Reason(OpenError error, const CNSF& player, const CPLAYLIST& list) {
-    if (error == OpenError::NotNsf && !player.LoadError().empty()) return player.LoadError();
+    const bool refused = error == OpenError::NotNsf || error == OpenError::Malformed;
+    if (refused && !player.LoadError().empty()) return player.LoadError();
     return ReasonText(error, list.LastArchiveErrors());
 }
 
