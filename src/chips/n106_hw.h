@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "chips/hw_buffers.h"
-#include "chips/hw_channel.h"
 #include "sound/device_context.h"
+#include "sound/hw_buffers.h"
+#include "sound/hw_channel.h"
 #include "sound/sound_device.h"
 
 // Namco 106 in the hardware engine: the chip's 128-byte sound RAM, reached

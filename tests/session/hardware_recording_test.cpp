@@ -144,8 +144,8 @@ TEST_F(HardwareRecording, EachExpansionChannelOfEveryChipDemoSoundsAlone) {
         int first;  // the demo's expansion channels
         int last;
     };
-    const std::vector<Chip> chips = {
-        {"vrc6.nsf", 0, 2}, {"fme7.nsf", 0, 2}, {"mmc5.nsf", 0, 1}, {"n106.nsf", 4, 7}};
+    const std::vector<Chip> chips = {{"vrc6.nsf", 0, 2}, {"fme7.nsf", 0, 2}, {"mmc5.nsf", 0, 1},
+                                     {"n106.nsf", 4, 7}, {"fds.nsf", 0, 0},  {"vrc7.nsf", 0, 5}};
     for (const Chip& chip : chips) {
         ASSERT_TRUE(player->Load(std::string(SORVEL_DEMO_DIR) + "/" + chip.file));
         for (int solo = chip.first - 1; solo <= chip.last; ++solo) {
