@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/app_icon.h"
 #include "app/app_loop.h"
 #include "app/command_line.h"
 #include "app/key_filter.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     previousHandler = qInstallMessageHandler(HoldStartupMessage);
     QApplication app(argc, argv);
     ReleaseStartupMessages();
+    QApplication::setWindowIcon(SorvelIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.sorvel.Sorvel"));
     // The player moves to CURRENT_PATH at start: fix the file's place first.
     QString file = CommandLineFile(QApplication::arguments());
     if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
