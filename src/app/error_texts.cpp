@@ -18,6 +18,8 @@ QString OpenErrorText(OpenError error) {
             return QString::fromUtf8("ファイルを読み込めません");
         case OpenError::NotNsf:
             return QString::fromUtf8("NSFファイルではありません");
+        case OpenError::Malformed:
+            return QString::fromUtf8("NSFファイルが壊れています");
         case OpenError::NoNsfInArchive:
             return QString::fromUtf8("アーカイブにNSFファイルがありません");
         case OpenError::UnreadableList:

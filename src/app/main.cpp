@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/app_icon.h"
 #include "app/app_loop.h"
 #include "app/command_line.h"
 #include "app/key_filter.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTexts);
     }
+    QApplication::setWindowIcon(SorvelIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.sorvel.Sorvel"));
     // The player moves to CURRENT_PATH at start: fix the file's place first.
     QString file = CommandLineFile(QApplication::arguments());
     if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();

@@ -282,8 +282,7 @@ void MainWindow::RefreshDisplay() {
     if (!player || !player->IsLoaded() || !playlist) return;
     const NsfHeader& header = player->Header();
     const NsfMetadata& metadata = player->Metadata();
-    const std::string trackTitle = metadata.TrackTitle(player->GetSong());
-    const std::string title = trackTitle.empty() ? metadata.title : metadata.title + " — " + trackTitle;
+    const std::string title = metadata.DisplayTitle(player->GetSong());
     // Texts too long for their field end in "…", the whole text in the tooltip.
     texts_[kTitle]->SetFullText(QString::fromStdString(title));
     texts_[kArtist]->SetFullText(QString::fromStdString(metadata.artist));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chips/fme7_envelope.h"
+
 namespace {
 
 constexpr int kFullAmplitude = 6144;
@@ -11,32 +13,6 @@ constexpr int kPhaseMask = 0x1FFFF;
 constexpr int kLatchAddress = 0xC000;
 constexpr int kDataAddress = 0xE000;
 constexpr int kRegisterCount = 14;
-
-// The envelope level 0-15 for shape 0-15 at envelope position x (x >= 0).
-constexpr int ShapeLevel(int shape, int x) {
-    const int y = x & 31;
-    switch (shape) {
-        case 8:
-        case 12:  // falls like 8 in this engine, although an AY-3-8910 would rise
-            return 15 - (x & 15);
-        case 10:
-            return y <= 15 ? 15 - y : y - 16;
-        case 11:
-            return x <= 15 ? 15 - x : 15;
-        case 13:
-            return x <= 15 ? x : 15;
-        case 14:
-            return y <= 15 ? y : 31 - y;
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 15:
-            return x <= 15 ? x : 0;
-        default:  // 0-3 and 9
-            return x <= 15 ? 15 - x : 0;
-    }
-}
 
 }  // namespace
 
@@ -123,7 +99,7 @@ int CFME7::EnvelopeLevel(Tone& tone) {
     // back by 32 keeps the level and keeps the phase from overflowing.
     constexpr int kFoldAt = 48 << 12;
     if (tone.envelopePhase >= kFoldAt) tone.envelopePhase -= 32 << 12;
-    return ShapeLevel(envelopeShape_, tone.envelopePhase >> 12);
+    return fme7::ShapeLevel(envelopeShape_, tone.envelopePhase >> 12);
 }
 
 int CFME7::SampleChannel(int channel) {

@@ -126,7 +126,7 @@ void CMMC5::NextSamples(std::int16_t* out, int count) {
         for (int p = 0; p < 2; ++p) {
             auto& samples = pulses[p];
             pulse_[p].Render(samples.data(), n, clockStep_, sampleRate_, enabled_[p]);
-            meters_[p].Raise(PeakOf(samples.data(), n));
+            if (Metering()) meters_[p].Raise(PeakOf(samples.data(), n));
         }
         for (int i = 0; i < n; ++i) out[done + i] = static_cast<std::int16_t>(pulses[0][i] + pulses[1][i]);
     }

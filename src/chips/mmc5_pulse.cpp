@@ -197,8 +197,17 @@ void MMC5Pulse::SkipSilently(int count, int sampleRate, int phaseStep, int& leve
         level = steps == 1 ? sum : sum / steps;
         sagged = count - last;
     }
-    // The sag stops moving the level once it is within 0..127.
-    for (int k = 0; k < sagged && (level >> 7) != 0; ++k) level -= level >> 7;
+    // The sag takes level >> 7 off a sample, the same amount for every level
+    // in one 128-wide band, so a band's samples go at once; within 0..127 it stops.
+    for (int k = 0; k < sagged;) {
+        const int drop = level >> 7;
+        if (drop == 0) break;
+        const int bandLow = drop * 128;
+        const int inBand = drop > 0 ? (level - bandLow) / drop + 1 : (bandLow + 127 - level) / -drop + 1;
+        const int samples = std::min(inBand, sagged - k);
+        level -= samples * drop;
+        k += samples;
+    }
     phase = static_cast<int>(start - std::int64_t{count} * phaseStep + total * rate);
     step = static_cast<int>((step + total) & 7);
 }

@@ -228,15 +228,38 @@ void CN106::RenderRun(std::int16_t* out, int count) {
             const std::array<int, 16>& levels = kLevels[channel.volume];
             int fraction = channel.fraction;
             int position = channel.position;
+            if (channel.volume == 0 && fraction >= 0 && fraction < rate && position >= 0) {
+                // Volume 0 plays 0 from every wave entry: only the phase moves, all at once.
+                const std::int64_t fractions = fraction + std::int64_t{stepFraction} * n;
+                const std::int64_t steps = std::int64_t{stepWhole} * n + fractions / rate;
+                channel.fraction = static_cast<int>(fractions % rate);
+                channel.position = static_cast<int>((position + steps) % waveLength);
+                continue;  // its 0s cannot raise a meter
+            }
             int peak = INT_MIN;
-            for (int k = 0; k < n; ++k) {
-                fraction += stepFraction;
-                const int carry = fraction >= rate ? 1 : 0;
-                fraction -= carry * rate;
-                position = WrapPosition(position + stepWhole + carry, waveLength);
-                const int level = levels[samples_[(position + waveOffset) & 255] + 8];
-                peak = std::max(peak, level);
-                sum[k] += level;
+            if (waveLength <= n) {
+                // A wave no longer than the chunk: its levels looked up once, by position.
+                std::array<int, 256> wave;
+                for (int i = 0; i < waveLength; ++i) wave[i] = levels[samples_[(i + waveOffset) & 255] + 8];
+                for (int k = 0; k < n; ++k) {
+                    fraction += stepFraction;
+                    const int carry = fraction >= rate ? 1 : 0;
+                    fraction -= carry * rate;
+                    position = WrapPosition(position + stepWhole + carry, waveLength);
+                    const int level = wave[position];
+                    peak = std::max(peak, level);
+                    sum[k] += level;
+                }
+            } else {
+                for (int k = 0; k < n; ++k) {
+                    fraction += stepFraction;
+                    const int carry = fraction >= rate ? 1 : 0;
+                    fraction -= carry * rate;
+                    position = WrapPosition(position + stepWhole + carry, waveLength);
+                    const int level = levels[samples_[(position + waveOffset) & 255] + 8];
+                    peak = std::max(peak, level);
+                    sum[k] += level;
+                }
             }
             channel.fraction = fraction;
             channel.position = position;

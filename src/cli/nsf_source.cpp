@@ -1,6 +1,7 @@
 #include "cli/nsf_source.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "cli/error_text.h"
 #include "platform/libarchive_extractor.h"
@@ -32,7 +33,17 @@ std::string NsfSource::Describe() const {
 std::string ResolveDemo(const std::string& path) {
     std::error_code ec;
     if (path != "demo" || std::filesystem::is_regular_file(path, ec)) return path;
+    // Beside the program in a build tree, in the data folder of wherever the
+    // program is installed, else in the data folder it was built for.
+    std::vector<std::filesystem::path> candidates;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return path;
-    return (exe.parent_path() / "demo" / "demo.nsf").string();
+    if (!ec) {
+        candidates.push_back(exe.parent_path() / "demo");
+        candidates.push_back((exe.parent_path() / SORVEL_DATA_FROM_BIN / "demo").lexically_normal());
+    }
+    candidates.emplace_back(std::filesystem::path(SORVEL_DATA_DIR) / "demo");
+    for (const auto& folder : candidates) {
+        if (std::filesystem::is_regular_file(folder / "demo.nsf", ec)) return (folder / "demo.nsf").string();
+    }
+    return path;
 }

@@ -18,13 +18,15 @@
 #include "platform/sdl_audio_sink.h"
 #include "playlist/playlist.h"
 #include "session/session.h"
+#include "session/silence_advance.h"
 
 namespace {
 
 void ShowStatus(const CNSF& player, const CPLAYLIST& list, bool fast) {
     const int seconds = list.Elapsed(0) / 1000;
     const std::string entryTitle = list.IsList() ? TextToUtf8(list.Current().title) : std::string();
-    const std::string title = entryTitle.empty() ? player.Metadata().title : entryTitle;
+    const std::string title =
+        entryTitle.empty() ? player.Metadata().DisplayTitle(player.GetSong()) : entryTitle;
     std::printf("\r\x1b[K%s  song %d/%d", title.c_str(), player.GetSong(), player.Header().songCount);
     if (list.IsList()) std::printf("  entry %d/%zu", list.CurrentIndex(), list.Entries().size());
     std::printf("  %d:%02d%s", seconds / 60, seconds % 60, fast ? "  >>" : "");
@@ -48,7 +50,8 @@ int StepFor(TerminalKeys::Key key) {
 
 // Why the file, or the list's current entry, did not load.
 std::string Reason(OpenError error, const CNSF& player, const CPLAYLIST& list) {
-    if (error == OpenError::NotNsf && !player.LoadError().empty()) return player.LoadError();
+    const bool refused = error == OpenError::NotNsf || error == OpenError::Malformed;
+    if (refused && !player.LoadError().empty()) return player.LoadError();
     return ReasonText(error, list.LastArchiveErrors());
 }
 
@@ -62,13 +65,14 @@ void ReportEntry(const std::string& listPath, const CNSF& player, const CPLAYLIS
 }  // namespace
 
 int RunPlay(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"--song", "--seconds", "--engine"}, {});
+    Arguments parsed(args, {"--song", "--seconds", "--engine", "--until-silence"}, {});
     if (!parsed.Error().empty()) return UsageError(parsed.Error());
     if (parsed.Positional().size() != 1)
         return UsageError("play needs one FILE (see 'sorvel-cli play --help')");
     const int song = parsed.Number("--song", 0, 1, kMaxSongOption);
     // Playing for no time at all is a mistake, not a request.
     const int seconds = parsed.Number("--seconds", 0, 1, 24 * 60 * 60);
+    const auto untilSilence = parsed.Seconds("--until-silence", 24 * 60 * 60);
     if (!parsed.Error().empty()) return UsageError(parsed.Error());
     // Without --engine, play follows SOUND_ENGINE as the desktop program does.
     const auto engineName = parsed.Value("--engine");
@@ -106,6 +110,8 @@ int RunPlay(const std::vector<std::string>& args) {
     if (InterruptRequested()) return Interrupted("interrupted");
     if (!player.IsLoaded()) return Fail("cannot play '" + path + "': no entry of the list can be played");
     int reportedIndex = list.CurrentIndex();
+    std::unique_ptr<SilenceAdvance> silence;
+    if (untilSilence) silence = std::make_unique<SilenceAdvance>(player, list, *untilSilence);
 
     TerminalKeys keys;
     HeldKey space;
@@ -124,6 +130,7 @@ int RunPlay(const std::vector<std::string>& args) {
         player.SetFastPlay(fast);
         player.RunFrame();
         list.Idle();
+        if (silence) silence->Idle();
         if (list.CurrentIndex() != reportedIndex) {
             reportedIndex = list.CurrentIndex();
             if (list.IsList() && list.CurrentEntryError() != OpenError::None) ReportEntry(path, player, list);

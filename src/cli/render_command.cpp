@@ -16,7 +16,7 @@
 #include "session/session.h"
 
 int RunRender(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"-o", "--song", "--seconds", "--engine"}, {"--fade"});
+    Arguments parsed(args, {"-o", "--song", "--seconds", "--engine", "--until-silence"}, {"--fade"});
     if (!parsed.Error().empty()) return UsageError(parsed.Error());
     if (parsed.Positional().size() != 1)
         return UsageError("render needs one FILE (see 'sorvel-cli render --help')");
@@ -24,6 +24,7 @@ int RunRender(const std::vector<std::string>& args) {
     if (!out) return UsageError("render needs -o OUT.wav");
     const int song = parsed.Number("--song", 0, 1, kMaxSongOption);
     const int seconds = parsed.Number("--seconds", 60, 0, kMaxRecordSeconds);
+    const auto untilSilence = parsed.Seconds("--until-silence", kMaxRecordSeconds);
     if (!parsed.Error().empty()) return UsageError(parsed.Error());
     // Without --engine a render uses the software engine, whatever the desktop program is set to.
     const std::string engineName = parsed.Value("--engine").value_or("software");
@@ -32,6 +33,8 @@ int RunRender(const std::vector<std::string>& args) {
     const bool midi = *engine == static_cast<int>(SoundEngine::Midi);
     if (midi && parsed.Flag("--fade"))
         return UsageError("--fade does not apply to a MIDI file (--engine midi)");
+    if (midi && untilSilence)
+        return UsageError("--until-silence does not apply to a MIDI file (--engine midi)");
 
     const NsfSource source(parsed.Positional()[0]);
     if (source.Path().empty()) return Fail(source.Error());
@@ -52,6 +55,7 @@ int RunRender(const std::vector<std::string>& args) {
     RecordRequest request{*out, seconds, parsed.Flag("--fade")};
     request.inputs = {source.Given()};
     request.stop = InterruptRequested;
+    request.untilSilenceSeconds = untilSilence.value_or(0);
     const RecordResult result = midi ? RecordMidi(player, request) : RecordWav(player, request);
     if (!result.ok) return InterruptRequested() ? Interrupted(result.error) : Fail(result.error);
     // A device or FIFO as the output has no size to tell.
@@ -63,8 +67,19 @@ int RunRender(const std::vector<std::string>& args) {
         std::printf("wrote %s: song %d of %d, %d s as a Standard MIDI File%s\n", out->c_str(),
                     player.GetSong(), player.Header().songCount, seconds, size.c_str());
     } else {
-        std::printf("wrote %s: song %d of %d, %d s at %d Hz%s%s\n", out->c_str(), player.GetSong(),
-                    player.Header().songCount, seconds, result.rate, parsed.Flag("--fade") ? ", faded" : "",
+        // A song that fell silent ends within a frame: its length to a tenth of a second.
+        char length[32];
+        if (result.endedBySilence) {
+            std::snprintf(length, sizeof length, "%.1f",
+                          static_cast<double>(result.dataBytes) / 2.0 / static_cast<double>(result.rate));
+        } else {
+            std::snprintf(length, sizeof length, "%d", seconds);
+        }
+        std::printf("wrote %s: song %d of %d, %s s at %d Hz%s%s\n", out->c_str(), player.GetSong(),
+                    player.Header().songCount, length, result.rate,
+                    result.endedBySilence   ? ", ended by silence"
+                    : parsed.Flag("--fade") ? ", faded"
+                                            : "",
                     size.c_str());
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fm/fm_instruments.h"
+#include "sound/saturating_add.h"
 
 namespace {
 
@@ -86,9 +87,7 @@ void CVRC7::NextSamples(std::int16_t* out, int count) {
             std::fill_n(samples, run, std::int16_t{0});
         } else {
             FmNextSamples(*synth_, samples, run);
-            for (int i = 0; i < run; ++i) {
-                samples[i] = static_cast<std::int16_t>(std::clamp(2 * samples[i], -32768, 32767));
-            }
+            AddSaturated(samples, samples, run);  // twice the synth's output, clamped
         }
         made += run;
     }

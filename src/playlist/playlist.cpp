@@ -57,7 +57,7 @@ bool CPLAYLIST::Open(const std::string& path) {
     // A file the player refuses leaves the player as it was, so the old
     // song, its entries and its timing all go on.
     if (!(archive ? LoadArchiveMember(path, entry.type) : songCtrl_.Load(path))) {
-        openError_ = archive ? OpenError::NoNsfInArchive : OpenError::NotNsf;
+        openError_ = RefusedError(archive);
         return false;
     }
     entries_.clear();
@@ -185,6 +185,13 @@ void CPLAYLIST::Restart() {
     startTime_ = clock_.NowMs();
 }
 
+// A file (or archive member) that the player refused: a broken one is told
+// apart from anything else, which is no NSF file or no member of the type.
+OpenError CPLAYLIST::RefusedError(bool archive) const {
+    if (songCtrl_.LastLoadFailure() == LoadFailure::Malformed) return OpenError::Malformed;
+    return archive ? OpenError::NoNsfInArchive : OpenError::NotNsf;
+}
+
 // Every step loads the entry's file again, even when it is already playing.
 // A file that is not there leaves the previous song playing.
 void CPLAYLIST::LoadCurrent() {
@@ -195,7 +202,7 @@ void CPLAYLIST::LoadCurrent() {
     archiveErrors_.clear();
     if (IsFile(path)) {
         loaded = archive ? LoadArchiveMember(path, current_.type) : songCtrl_.Load(path.string());
-        if (!loaded) entryError_ = archive ? OpenError::NoNsfInArchive : OpenError::NotNsf;
+        if (!loaded) entryError_ = RefusedError(archive);
     } else if (archive) {
         // A list may name an archive that has since been unpacked beside it.
         loaded = songCtrl_.Load(ReplaceArchiveExtension(path.string(), current_.type));

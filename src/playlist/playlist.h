@@ -72,6 +72,7 @@ public:
 
 private:
     void LoadCurrent();
+    OpenError RefusedError(bool archive) const;
     bool LoadArchiveMember(const std::filesystem::path& archive, const std::string& type);
     void Restart();
     // A single file's song `currentIndex_` just started: its times and place in the play order.

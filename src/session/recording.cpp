@@ -1,5 +1,6 @@
 #include "session/recording.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "output/audio_sink.h"
 #include "output/dsound.h"
 #include "output/offline_sink.h"
+#include "output/silence_detector.h"
 
 namespace {
 constexpr int kFramesPerSecond = 60;
@@ -117,25 +119,33 @@ RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
     if (!opened) return {false, Reason("cannot create", request.fileName, wav.Error())};
 
     const MetersOff metersOff(player);
+    SilenceDetector silence(std::llround(request.untilSilenceSeconds * rate));
+    std::uint64_t written = 0;
     for (int i = 0; i < frames; ++i) {
         player.RunEmulationFrame();
         source.Make(frame);
+        const bool silent = request.untilSilenceSeconds > 0 && silence.Feed(frame.data(), frame.size());
         if (const int remaining = frames - i; request.fadeOut && remaining < kFadeFrames) {
             for (auto& sample : frame) sample = static_cast<std::int16_t>(sample * remaining / kFadeFrames);
         }
-        std::size_t written = 0;
-        if (!wav.Write(frame.data(), frame.size() * sizeof(std::int16_t), written)) {
+        std::size_t taken = 0;
+        if (!wav.Write(frame.data(), frame.size() * sizeof(std::int16_t), taken)) {
             wav.Abandon();
             return {false, Reason("cannot write", request.fileName, wav.Error())};
         }
+        written += taken;
         if (progress) progress(i + 1, frames);
         if (request.stop && request.stop()) {
             wav.Abandon();
             return {false, "recording of '" + request.fileName + "' stopped; nothing was written"};
         }
+        if (silent && i + 1 < frames) {
+            if (!wav.Close(0)) return {false, Reason("cannot finish", request.fileName, wav.Error())};
+            return {true, {}, written, rate, true};
+        }
     }
     if (!wav.Close(0)) return {false, Reason("cannot finish", request.fileName, wav.Error())};
-    return {true, {}, expectedBytes, rate};
+    return {true, {}, written, rate};
 }
 
 }  // namespace

@@ -44,7 +44,6 @@ public:
     CPLAYLIST* Playlist() const { return playlist_.get(); }
     CDSOUND* Sound() const { return sound_.get(); }
     Clock& GetClock() const { return clock_; }
-    Log& GetLog() const { return log_; }
     const std::string& Error() const { return error_; }
 
 private:

@@ -120,14 +120,22 @@ int ApuPulse::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
             level = position < duty ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
         }
     } else {
-        for (int i = 0; i < made; ++i) {
+        for (int i = 0; i < made;) {
+            // The samples before the next sequencer step hold the level: one fill.
+            if (phase >= 0) {
+                const int hold = step > 0 ? std::min(phase / step, made - i) : made - i;
+                std::fill_n(out + i, hold, static_cast<std::int16_t>(gain * level >> 4));
+                phase -= hold * step;
+                i += hold;
+                if (i == made) break;
+            }
             phase -= step;
             while (phase < 0) {
                 phase += rate;
                 position = (position + 1) & 7;
                 level = position < duty ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
             }
-            out[i] = static_cast<std::int16_t>(gain * level >> 4);
+            out[i++] = static_cast<std::int16_t>(gain * level >> 4);
         }
     }
     synth_.phase = phase;

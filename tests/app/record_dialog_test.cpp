@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -101,6 +102,23 @@ TEST_F(Recording, TheProgressWindowStopsARecordingAndLeavesNoFile) {
     for (const auto& entry : std::filesystem::directory_iterator(home.Path())) {
         EXPECT_EQ(entry.path().extension(), std::filesystem::path()) << entry.path() << " left behind";
     }
+}
+
+TEST_F(Recording, TheMidiEngineRecordsAMidiFileAndIgnoresTheFade) {
+    player().CreateDevices(3);
+    const auto mid = home / "song.mid";
+    WithDialog([&](RecordDialog& dialog) {
+        EXPECT_TRUE(dialog.FileNameBox()->text().endsWith("song_select.mid"))
+            << dialog.FileNameBox()->text().toStdString();
+        dialog.FileNameBox()->setText(QString::fromStdString(mid.string()));
+        dialog.SecondsBox()->setText("1");
+        dialog.FadeOutBox()->setChecked(true);
+        dialog.OkButton()->click();
+    });
+    const auto bytes = ReadBytes(mid);
+    ASSERT_GE(bytes.size(), 14u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "MThd");
+    EXPECT_EQ(player().Engine(), 3);
 }
 
 TEST_F(Recording, TheSecondsBoxShowsADaysFiveDigits) {

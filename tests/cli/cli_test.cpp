@@ -376,6 +376,11 @@ TEST(CliInfo, ListsTheTracksOfNsfeAndNsf2Files) {
     EXPECT_NE(render.exitCode, 0);
     EXPECT_NE(render.out.find("cut.nsfe': the DATA chunk runs past the end of the file"), std::string::npos)
         << render.out;
+    const Result play = RunCli("play '" + (dir / "cut.nsfe").string() + "' --seconds 1 </dev/null",
+                               "SDL_AUDIODRIVER=dummy", "2>&1");
+    EXPECT_NE(play.exitCode, 0);
+    EXPECT_NE(play.out.find("cut.nsfe': the DATA chunk runs past the end of the file"), std::string::npos)
+        << play.out;
 }
 
 TEST(CliArchives, StandForTheirFirstNsfMember) {

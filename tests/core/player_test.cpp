@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "chips/fds.h"
+#include "chips/fds_hw.h"
 #include "chips/fme7.h"
+#include "chips/fme7_hw.h"
 #include "chips/mmc5.h"
+#include "chips/mmc5_hw.h"
 #include "chips/n106.h"
+#include "chips/n106_hw.h"
 #include "chips/vrc6.h"
 #include "chips/vrc6_hw.h"
 #include "fm/vrc7.h"
+#include "fm/vrc7_hw.h"
+#include "midi/apu_midi.h"
+#include "midi/vrc6_midi.h"
 #include "sound/apu.h"
 #include "sound/apu_hw.h"
 #include "sound/null_device.h"
@@ -171,7 +178,23 @@ TEST(DeviceFactory, EachEngineGetsItsDevices) {
     EXPECT_NE(dynamic_cast<CNULLDEV*>(hardwareChip(0x00).get()), nullptr);
     EXPECT_NE(dynamic_cast<CVRC6HW*>(hardwareChip(0x01).get()), nullptr);
     EXPECT_NE(dynamic_cast<CVRC6HW*>(hardwareChip(0x3F).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CFME7HW*>(hardwareChip(0x20).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CMMC5HW*>(hardwareChip(0x08).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CN106HW*>(hardwareChip(0x10).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CFDSHW*>(hardwareChip(0x04).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CVRC7HW*>(hardwareChip(0x02).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CVRC7HW*>(hardwareChip(0x06).get()), nullptr);
     EXPECT_NE(dynamic_cast<CNULLDEV*>(hardwareChip(0x40).get()), nullptr);
+    // The MIDI engine: an expansion device for the VRC6 only.
+    TempDir home;
+    const DeviceContext midi{machine, memory, registers, state, 44100, nullptr, nullptr, home.Path()};
+    for (const auto& [chips, vrc6] : std::vector<std::pair<int, bool>>{
+             {0x00, false}, {0x01, true}, {0x3F, true}, {0x06, false}, {0x10, false}}) {
+        DevicePair pair = MakeDevices(3, static_cast<std::uint8_t>(chips), midi);
+        EXPECT_NE(dynamic_cast<CAPUMIDI*>(pair.apu.get()), nullptr) << chips;
+        EXPECT_EQ(dynamic_cast<CVRC6MIDI*>(pair.expansion.get()) != nullptr, vrc6) << chips;
+        EXPECT_EQ(dynamic_cast<CNULLDEV*>(pair.expansion.get()) != nullptr, !vrc6) << chips;
+    }
     for (int engine : {-1, 4, 5, 7}) {  // no sound at all
         for (int chips : {0x00, 0x01, 0x06, 0x40}) {
             DevicePair pair = MakeDevices(engine, static_cast<std::uint8_t>(chips), context);

@@ -303,6 +303,8 @@ TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
     ASSERT_TRUE(list.Open((dir / "list.m3u").string()));
     Run(4000);
     WriteText(dir / "notes.txt", "not an NSF file");
+    WriteText(dir / "broken.nsfe", "NSFE and chunks that do not add up");
+    archives.Write(dir / "broken.zip", {{"broken.nsfe", "NSFE and chunks that do not add up"}});
     fs::create_directories(dir / "folder");
     ASSERT_EQ(mkfifo((dir / "pipe.nsf").c_str(), 0600), 0);
     archives.Write(dir / "docs.zip", {{"readme.txt", "hi"}});
@@ -311,9 +313,10 @@ TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
         const char* name;
         OpenError error;
     } cases[] = {
-        {"missing.nsf", OpenError::Missing}, {"missing.m3u", OpenError::Missing},
-        {"folder", OpenError::Folder},       {"pipe.nsf", OpenError::NotRegularFile},
-        {"notes.txt", OpenError::NotNsf},    {"docs.zip", OpenError::NoNsfInArchive},
+        {"missing.nsf", OpenError::Missing},   {"missing.m3u", OpenError::Missing},
+        {"folder", OpenError::Folder},         {"pipe.nsf", OpenError::NotRegularFile},
+        {"notes.txt", OpenError::NotNsf},      {"docs.zip", OpenError::NoNsfInArchive},
+        {"broken.nsfe", OpenError::Malformed}, {"broken.zip", OpenError::Malformed},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(list.Open((dir / c.name).string())) << c.name;

@@ -1,0 +1,1 @@
+[playlist]File1=song.nsf::NSF,2Title1=Songfile2=lower.nsfFile2=a.lzh::NSF,1,,90NumberOfEntries=2
