@@ -31,8 +31,9 @@
 #include "session/session.h"
 
 MainWindow::MainWindow(Session& session, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       session_(session) {
     setWindowTitle(QString::fromUtf8(text::kMainCaption));
     setFont(PGothicFont());
