@@ -8,6 +8,8 @@
 #include "cli/engine_option.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
+#include "cli/render_all.h"
+#include "cli/render_progress.h"
 #include "core/device_factory.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
@@ -16,12 +18,15 @@
 #include "session/session.h"
 
 int RunRender(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"-o", "--song", "--seconds", "--engine", "--until-silence"}, {"--fade"});
+    Arguments parsed(args, {"-o", "--all", "--song", "--seconds", "--engine", "--until-silence"}, {"--fade"});
     if (!parsed.Error().empty()) return UsageError(parsed.Error());
     if (parsed.Positional().size() != 1)
         return UsageError("render needs one FILE (see 'sorvel-cli render --help')");
     const auto out = parsed.Value("-o");
-    if (!out) return UsageError("render needs -o OUT.wav");
+    const auto all = parsed.Value("--all");
+    if (!out && !all) return UsageError("render needs -o OUT.wav or --all FOLDER");
+    if (out && all) return UsageError("-o and --all do not go together");
+    if (all && parsed.Value("--song")) return UsageError("--all renders every song: not with --song");
     const int song = parsed.Number("--song", 0, 1, kMaxSongOption);
     const int seconds = parsed.Number("--seconds", 60, 0, kMaxRecordSeconds);
     const auto untilSilence = parsed.Seconds("--until-silence", kMaxRecordSeconds);
@@ -35,6 +40,11 @@ int RunRender(const std::vector<std::string>& args) {
         return UsageError("--fade does not apply to a MIDI file (--engine midi)");
     if (midi && untilSilence)
         return UsageError("--until-silence does not apply to a MIDI file (--engine midi)");
+    if (all) {
+        if (midi) return UsageError("--all writes WAV files: not with --engine midi");
+        return RenderAll(parsed.Positional()[0], *all,
+                         {seconds, parsed.Flag("--fade"), untilSilence.value_or(0), *engine});
+    }
 
     const NsfSource source(parsed.Positional()[0]);
     if (source.Path().empty()) return Fail(source.Error());
@@ -56,7 +66,12 @@ int RunRender(const std::vector<std::string>& args) {
     request.inputs = {source.Given()};
     request.stop = InterruptRequested;
     request.untilSilenceSeconds = untilSilence.value_or(0);
-    const RecordResult result = midi ? RecordMidi(player, request) : RecordWav(player, request);
+    RecordResult result;
+    {
+        RenderProgress progress(*out);
+        const auto show = [&progress](int done, int total) { progress(done, total); };
+        result = midi ? RecordMidi(player, request) : RecordWav(player, request, show);
+    }
     if (!result.ok) return InterruptRequested() ? Interrupted(result.error) : Fail(result.error);
     // A device or FIFO as the output has no size to tell.
     std::error_code ec;
