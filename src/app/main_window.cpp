@@ -234,12 +234,14 @@ bool MainWindow::OpenFile(const QString& path) {
 }
 
 void MainWindow::ShowOpenFailure(const QString& path, OpenError error) {
-    // Modeless, so the song that goes on playing keeps getting its frames.
+    // Modeless, so the song that goes on playing keeps getting its frames;
+    // beside the window and with the focus, so that Esc dismisses it.
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text::kMainCaption),
                                 OpenFailureMessage(path, error), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
-    box->show();
+    box->adjustSize();
+    ShowBeside(*box, *this, 0);
 }
 
 void MainWindow::ChooseFile() {
@@ -257,6 +259,7 @@ void MainWindow::Record() {
     // Our file dialogs leave the working directory alone, so a recording
     // keeps the remembered folder as it was.
     RecordDialog dialog(*player, *session_.Playlist(), this);
+    MoveBeside(dialog, *this, 0);
     dialog.exec();
 }
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "core/settings_folder.h"
 
 namespace {
 
@@ -86,6 +88,8 @@ void SetUtf8Locale() {
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "sorvel-cli: %s\n", message.c_str());
+    // The log keeps the reason for whoever reads it later.
+    Log(SettingsFolder()).Write("sorvel-cli: " + message + "\n");
     return kExitFailure;
 }
 
