@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "core/settings_folder.h"
 
 namespace {
 
@@ -19,12 +21,22 @@ constexpr std::array kCommands = {
             "'entries: N', then one tab-separated line per entry: number, path, type,\n"
             "song, title, and time, loop and fade in milliseconds.",
             RunInfo},
-    Command{"render", "FILE -o OUT.wav [--song N] [--seconds S] [--fade] [--until-silence S] [--engine E]",
-            "Renders a song of FILE into a 16-bit mono WAV file, as fast as the machine allows.\n"
-            "An archive stands for its first NSF file; 'demo' is the bundled demo tune.\n"
-            "  -o OUT.wav     the file to write (required)\n"
+    Command{"render",
+            "FILE|LIST (-o OUT.wav | --all FOLDER | --stems FOLDER) [--song N] [--seconds S] [--fade] "
+            "[--until-silence S] "
+            "[--engine E]",
+            "Renders a song of FILE into a 16-bit mono WAV file, as fast as the machine allows,\n"
+            "or every song of FILE (every entry of LIST) into a FOLDER. An archive stands for\n"
+            "its first NSF file; 'demo' is the bundled demo tune.\n"
+            "  -o OUT.wav     the file to write (this or --all is required)\n"
+            "  --all FOLDER   every song into FOLDER as 'NN Title.wav' (made if missing), each\n"
+            "                 with the length and fade its file or list gives (default: off)\n"
+            "  --stems FOLDER the song's channels apart, one WAV each as it enters the mix\n"
+            "                 (pulse1, pulse2, triangle, noise, dpcm, the chip's: vrc6-pulse1,\n"
+            "                 ...), those the song uses, aligned with the mix (default: off)\n"
             "  --song N       the song to render (default: the file's first song)\n"
-            "  --seconds S    how long, 0 for an empty file (default: 60)\n"
+            "  --seconds S    how long, 0 for an empty file; with --all, for the songs whose\n"
+            "                 file gives no length (default: 60)\n"
             "  --fade         fade out over the last five seconds (default: no fade)\n"
             "  --until-silence S  end early, without a fade, once the song has stayed at one\n"
             "                 level for S seconds (default: off)\n"
@@ -80,6 +92,8 @@ void SetUtf8Locale() {
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "sorvel-cli: %s\n", message.c_str());
+    // The log keeps the reason for whoever reads it later.
+    Log(SettingsFolder()).Write("sorvel-cli: " + message + "\n");
     return kExitFailure;
 }
 

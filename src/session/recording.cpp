@@ -1,5 +1,6 @@
 #include "session/recording.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -101,7 +102,14 @@ RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
     const int rate = source.Rate();
     const int samplesPerFrame = rate / kFramesPerSecond;
     std::vector<std::int16_t> frame(static_cast<std::size_t>(samplesPerFrame));
-    const int frames = request.seconds > 0 ? request.seconds * kFramesPerSecond : 0;
+    const auto toFrames = [](int ms) {
+        return static_cast<int>(static_cast<std::int64_t>(ms) * kFramesPerSecond / 1000);
+    };
+    const int frames = request.milliseconds > 0 ? toFrames(request.milliseconds)
+                       : request.seconds > 0    ? request.seconds * kFramesPerSecond
+                                                : 0;
+    const int fadeFrames =
+        request.fadeMilliseconds > 0 ? std::max(toFrames(request.fadeMilliseconds), 1) : kFadeFrames;
     const std::uint64_t expectedBytes =
         static_cast<std::uint64_t>(frames) * frame.size() * sizeof(std::int16_t);
 
@@ -125,8 +133,8 @@ RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
         player.RunEmulationFrame();
         source.Make(frame);
         const bool silent = request.untilSilenceSeconds > 0 && silence.Feed(frame.data(), frame.size());
-        if (const int remaining = frames - i; request.fadeOut && remaining < kFadeFrames) {
-            for (auto& sample : frame) sample = static_cast<std::int16_t>(sample * remaining / kFadeFrames);
+        if (const int remaining = frames - i; request.fadeOut && remaining < fadeFrames) {
+            for (auto& sample : frame) sample = static_cast<std::int16_t>(sample * remaining / fadeFrames);
         }
         std::size_t taken = 0;
         if (!wav.Write(frame.data(), frame.size() * sizeof(std::int16_t), taken)) {
@@ -152,6 +160,10 @@ RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
 
 RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordProgress& progress) {
     if (!player.IsLoaded()) return {false, "nothing is loaded"};
+    if (request.milliseconds > kMaxRecordSeconds * 1000) {
+        return {false, "cannot record " + std::to_string(request.milliseconds / 1000) + " seconds: at most " +
+                           std::to_string(kMaxRecordSeconds) + " (a day)"};
+    }
     if (request.seconds > kMaxRecordSeconds) {
         return {false, "cannot record " + std::to_string(request.seconds) + " seconds: at most " +
                            std::to_string(kMaxRecordSeconds) + " (a day)"};

@@ -23,6 +23,10 @@ struct RecordRequest {
     std::vector<std::filesystem::path> inputs = {};
     // Asked after every frame; true ends the recording and keeps no file.
     std::function<bool()> stop = {};
+    // Above 0: the length in milliseconds instead of `seconds` (to the frame).
+    int milliseconds = 0;
+    // Above 0: with `fadeOut`, how long the fade lasts instead of 300 frames.
+    int fadeMilliseconds = 0;
     // Above 0: the recording ends, without a fade, once the song has stayed
     // at one level this long (the silence is kept in the file).
     double untilSilenceSeconds = 0;

@@ -231,6 +231,15 @@ TEST(CliErrors, NameTheFileAndTheReasonInOneLine) {
     EXPECT_FALSE(std::filesystem::exists("x.wav"));
 }
 
+TEST(CliErrors, ReachTheLogToo) {
+    TempDir home;
+    const std::string missing = (home / "missing.nsf").string();
+    EXPECT_NE(RunCli("info '" + missing + "'", "SORVEL_HOME='" + home.Path().string() + "'").exitCode, 0);
+    EXPECT_NE(ReadText(home / "log.txt")
+                  .find("sorvel-cli: cannot open '" + missing + "': No such file or directory\n"),
+              std::string::npos);
+}
+
 TEST(CliPlay, PlaysAListPastTheEntriesThatFailAndNamesThem) {
     TempDir dir;
     WriteText(dir / "list.m3u", "missing.nsf\n" + FixturePath("song_select.nsf") + "::NSF,4,Fourth\n");
