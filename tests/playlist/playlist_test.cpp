@@ -333,4 +333,16 @@ TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
     EXPECT_EQ(list.LastOpenError(), OpenError::None);
 }
 
+TEST_F(Playlist, AFailureKeepsTheReadersOwnDetails) {
+    WriteText(dir / "huge.m3u", std::string((16 << 20) + 1, '#'));
+    EXPECT_FALSE(list.Open((dir / "huge.m3u").string()));
+    EXPECT_EQ(list.LastOpenError(), OpenError::UnreadableList);
+    EXPECT_EQ(list.LastOpenDetails(), (std::vector<std::string>{"larger than 16777216 bytes"}));
+
+    WriteText(dir / "list.m3u", "missing.nsf\n");
+    EXPECT_TRUE(list.Open((dir / "list.m3u").string()));
+    EXPECT_TRUE(list.LastOpenDetails().empty());
+    EXPECT_EQ(list.CurrentEntryError(), OpenError::Missing);
+}
+
 }  // namespace
