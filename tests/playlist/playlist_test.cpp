@@ -345,4 +345,15 @@ TEST_F(Playlist, AFailureKeepsTheReadersOwnDetails) {
     EXPECT_EQ(list.CurrentEntryError(), OpenError::Missing);
 }
 
+TEST_F(Playlist, CurrentFileIsWhatTheSongComesFromForTheRecordingToProtect) {
+    EXPECT_EQ(list.CurrentFile(), fs::path());
+    Nsf(dir / "music" / "a.nsf", "a");
+    WriteText(dir / "list.m3u", "music\\a.nsf::NSF,1\n");
+    ASSERT_TRUE(list.Open((dir / "list.m3u").string()));
+    EXPECT_TRUE(fs::equivalent(list.CurrentFile(), dir / "music" / "a.nsf"));
+    archives.Write(dir / "pack.zip", {{"b.nsf", FakeNsf("b")}});
+    ASSERT_TRUE(list.Open((dir / "pack.zip").string()));
+    EXPECT_EQ(list.CurrentFile(), dir / "pack.zip") << "the archive, not its extracted copy";
+}
+
 }  // namespace
