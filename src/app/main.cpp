@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +79,12 @@ int main(int argc, char** argv) {
     previousHandler = qInstallMessageHandler(HoldStartupMessage);
     QApplication app(argc, argv);
     ReleaseStartupMessages();
+    // Qt's own file dialogs, buttons and progress windows speak the program's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
     QApplication::setWindowIcon(SorvelIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.sorvel.Sorvel"));
     // The player moves to CURRENT_PATH at start: fix the file's place first.

@@ -11,6 +11,7 @@
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
 #include "cli/terminal_keys.h"
+#include "cli/terminal_text.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
 #include "platform/libarchive_extractor.h"
@@ -22,16 +23,55 @@
 
 namespace {
 
-void ShowStatus(const CNSF& player, const CPLAYLIST& list, bool fast) {
-    const int seconds = list.Elapsed(0) / 1000;
+// What plays, where it is in its time (played / whole, left), its fade, and
+// on a terminal the keys. Without a terminal only the fields up to the fade.
+std::string StatusText(const CNSF& player, const CPLAYLIST& list, bool fast, bool terminal) {
     const std::string entryTitle = list.IsList() ? TextToUtf8(list.Current().title) : std::string();
     const std::string title =
         entryTitle.empty() ? player.Metadata().DisplayTitle(player.GetSong()) : entryTitle;
-    std::printf("\r\x1b[K%s  song %d/%d", title.c_str(), player.GetSong(), player.Header().songCount);
-    if (list.IsList()) std::printf("  entry %d/%zu", list.CurrentIndex(), list.Entries().size());
-    std::printf("  %d:%02d%s", seconds / 60, seconds % 60, fast ? "  >>" : "");
-    std::fflush(stdout);
+    std::string text = title + "  song " + std::to_string(player.GetSong()) + "/" +
+                       std::to_string(player.Header().songCount);
+    if (list.IsList()) {
+        text +=
+            "  entry " + std::to_string(list.CurrentIndex()) + "/" + std::to_string(list.Entries().size());
+    }
+    const PlaylistEntry& times = list.Current();
+    const int whole = times.time + times.loop + times.fade;
+    text += "  " + (terminal ? ClockText(list.Elapsed(0)) + " / " : std::string()) + ClockText(whole);
+    if (terminal) text += "  -" + ClockText(list.Elapsed(1));
+    text += "  fade " + ClockText(times.fade);
+    if (terminal)
+        text += std::string(fast ? "  >>" : "") + "  [Left/Right song, Up/Down 10, Space fast, q quit]";
+    return text;
 }
+
+// On a terminal the line is redrawn in place and cut to the width, so it never
+// wraps; elsewhere a plain line is written whenever another song starts.
+class StatusLine {
+public:
+    StatusLine() : terminal_(IsTerminal(stdout)) {}
+    ~StatusLine() {
+        if (terminal_ && !last_.empty()) std::printf("\n");
+    }
+    StatusLine(const StatusLine&) = delete;
+    StatusLine& operator=(const StatusLine&) = delete;
+
+    void Show(const CNSF& player, const CPLAYLIST& list, bool fast) {
+        const std::string text = StatusText(player, list, fast, terminal_);
+        if (terminal_) {
+            std::printf("\r\x1b[K%s", FitColumns(text, TerminalColumns(stdout) - 1).c_str());
+        } else if (text != last_) {
+            std::printf("%s\n", text.c_str());
+        }
+        last_ = text;
+        std::fflush(stdout);
+    }
+    bool Terminal() const { return terminal_; }
+
+private:
+    bool terminal_;
+    std::string last_;
+};
 
 int StepFor(TerminalKeys::Key key) {
     switch (key) {
@@ -57,8 +97,9 @@ std::string Reason(OpenError error, const CNSF& player, const CPLAYLIST& list) {
 
 // Names a list entry that did not load; the list plays on without it.
 void ReportEntry(const std::string& listPath, const CNSF& player, const CPLAYLIST& list) {
-    std::fprintf(stderr, "\r\x1b[Ksorvel-cli: %s, entry %d: cannot play '%s': %s\n", listPath.c_str(),
-                 list.CurrentIndex(), TextToUtf8(list.Current().path).c_str(),
+    std::fprintf(stderr, "%ssorvel-cli: %s, entry %d: cannot play '%s': %s\n",
+                 IsTerminal(stdout) ? "\r\x1b[K" : "", listPath.c_str(), list.CurrentIndex(),
+                 TextToUtf8(list.Current().path).c_str(),
                  Reason(list.CurrentEntryError(), player, list).c_str());
 }
 
@@ -117,6 +158,7 @@ int RunPlay(const std::vector<std::string>& args) {
     HeldKey space;
     const std::uint32_t start = clock.NowMs();
     std::uint32_t lastStatus = start - 1000;
+    StatusLine status;
     bool quit = false;
     while (!InterruptRequested() && !quit) {
         const std::uint32_t now = clock.NowMs();
@@ -136,10 +178,9 @@ int RunPlay(const std::vector<std::string>& args) {
             if (list.IsList() && list.CurrentEntryError() != OpenError::None) ReportEntry(path, player, list);
         }
         if (now - lastStatus >= 250) {
-            ShowStatus(player, list, fast);
+            status.Show(player, list, fast);
             lastStatus = now;
         }
     }
-    std::printf("\n");
     return InterruptRequested() ? InterruptExitCode() : kExitSuccess;
 }

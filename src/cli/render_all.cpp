@@ -10,6 +10,7 @@
 #include "cli/error_text.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
+#include "cli/render_progress.h"
 #include "cli/safe_file_name.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
@@ -61,7 +62,11 @@ public:
             Failed("song " + std::to_string(song.number) + " has no length");
             return true;
         }
-        const RecordResult result = RecordWav(player, request);
+        RecordResult result;
+        {
+            RenderProgress progress(file.filename().string());
+            result = RecordWav(player, request, [&progress](int done, int total) { progress(done, total); });
+        }
         if (!result.ok) {
             if (InterruptRequested()) {
                 interruption_ = result.error;

@@ -9,6 +9,7 @@
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
 #include "cli/render_all.h"
+#include "cli/render_progress.h"
 #include "core/device_factory.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
@@ -65,7 +66,12 @@ int RunRender(const std::vector<std::string>& args) {
     request.inputs = {source.Given()};
     request.stop = InterruptRequested;
     request.untilSilenceSeconds = untilSilence.value_or(0);
-    const RecordResult result = midi ? RecordMidi(player, request) : RecordWav(player, request);
+    RecordResult result;
+    {
+        RenderProgress progress(*out);
+        const auto show = [&progress](int done, int total) { progress(done, total); };
+        result = midi ? RecordMidi(player, request) : RecordWav(player, request, show);
+    }
     if (!result.ok) return InterruptRequested() ? Interrupted(result.error) : Fail(result.error);
     // A device or FIFO as the output has no size to tell.
     std::error_code ec;

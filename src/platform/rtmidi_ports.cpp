@@ -32,7 +32,7 @@ std::unique_ptr<RtMidiOut> MakeOut(RtMidi::Api api) {
 // MIDI cable spreads it anyway; the music's own few messages a frame pass at once.
 class BurstLimit {
 public:
-    static constexpr int kMessages = 32;
+    static constexpr int kMessages = 16;
     static constexpr auto kWindow = std::chrono::milliseconds(6);  // a little over a cycle of 256 frames
 
     void Before() {
