@@ -12,6 +12,7 @@
 #include "app/app_icon.h"
 #include "app/app_loop.h"
 #include "app/command_line.h"
+#include "app/error_texts.h"
 #include "app/key_filter.h"
 #include "app/main_window.h"
 #include "app/quit_signals.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
                          std::make_unique<LiveMidi>(SettingsFolder(), log))) {
         QMessageBox::critical(window.get(), QString::fromUtf8(text::kMainCaption),
                               QString::fromUtf8("オーディオデバイスを開けません。\n%1")
-                                  .arg(QString::fromStdString(session.Error())));
+                                  .arg(AudioDeviceErrorText(session.Error())));
         window.reset();
         return 1;
     }
