@@ -87,7 +87,9 @@ const char* const kFiles[] = {
 
 // The demos whose chips have hardware-engine devices.
 const char* const kHardwareFiles[] = {SORVEL_DEMO_DIR "/demo.nsf", SORVEL_DEMO_DIR "/vrc6.nsf",
-                                      SORVEL_DEMO_DIR "/fme7.nsf", SORVEL_DEMO_DIR "/mmc5.nsf"};
+                                      SORVEL_DEMO_DIR "/fme7.nsf", SORVEL_DEMO_DIR "/mmc5.nsf",
+                                      SORVEL_DEMO_DIR "/n106.nsf", SORVEL_DEMO_DIR "/fds.nsf",
+                                      SORVEL_DEMO_DIR "/vrc7.nsf"};
 
 const bool registered = [] {
     for (const char* path : kFiles) {

@@ -18,6 +18,8 @@ QString OpenErrorText(OpenError error) {
             return QString::fromUtf8("ファイルを読み込めません");
         case OpenError::NotNsf:
             return QString::fromUtf8("NSFファイルではありません");
+        case OpenError::Malformed:
+            return QString::fromUtf8("NSFファイルが壊れています");
         case OpenError::NoNsfInArchive:
             return QString::fromUtf8("アーカイブにNSFファイルがありません");
         case OpenError::UnreadableList:
@@ -42,6 +44,27 @@ QString SystemErrorText(int error) {
         default:
             return QString::fromLocal8Bit(std::strerror(error));
     }
+}
+
+QString AudioDeviceErrorText(const std::string& reason) {
+    struct Known {
+        const char* words;
+        const char* text;
+    };
+    static constexpr Known kKnown[] = {
+        {"No such file or directory", "サウンドデバイスが見つかりません"},
+        {"No such device", "サウンドデバイスが見つかりません"},
+        {"No available audio device", "サウンドデバイスが見つかりません"},
+        {"Device or resource busy", "サウンドデバイスは他のプログラムが使用中です"},
+        {"Permission denied", "サウンドデバイスへのアクセスが拒否されました"},
+    };
+    const QString detail = QString::fromStdString(reason);
+    for (const Known& known : kKnown) {
+        if (reason.find(known.words) != std::string::npos) {
+            return QString::fromUtf8("%1\n(%2)").arg(QString::fromUtf8(known.text), detail);
+        }
+    }
+    return detail;
 }
 
 QString OpenFailureMessage(const QString& path, OpenError error) {

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include "app/app_icon.h"
 #include "app/app_loop.h"
 #include "app/command_line.h"
+#include "app/error_texts.h"
 #include "app/key_filter.h"
 #include "app/main_window.h"
 #include "app/quit_signals.h"
@@ -76,6 +80,12 @@ int main(int argc, char** argv) {
     previousHandler = qInstallMessageHandler(HoldStartupMessage);
     QApplication app(argc, argv);
     ReleaseStartupMessages();
+    // Qt's own file dialogs, buttons and progress windows speak the program's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
     QApplication::setWindowIcon(SorvelIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.sorvel.Sorvel"));
     // The player moves to CURRENT_PATH at start: fix the file's place first.
@@ -101,7 +111,7 @@ int main(int argc, char** argv) {
                          std::make_unique<LiveMidi>(SettingsFolder(), log))) {
         QMessageBox::critical(window.get(), QString::fromUtf8(text::kMainCaption),
                               QString::fromUtf8("オーディオデバイスを開けません。\n%1")
-                                  .arg(QString::fromStdString(session.Error())));
+                                  .arg(AudioDeviceErrorText(session.Error())));
         window.reset();
         return 1;
     }

@@ -31,8 +31,9 @@
 #include "session/session.h"
 
 MainWindow::MainWindow(Session& session, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       session_(session) {
     setWindowTitle(QString::fromUtf8(text::kMainCaption));
     setFont(PGothicFont());
@@ -234,12 +235,14 @@ bool MainWindow::OpenFile(const QString& path) {
 }
 
 void MainWindow::ShowOpenFailure(const QString& path, OpenError error) {
-    // Modeless, so the song that goes on playing keeps getting its frames.
+    // Modeless, so the song that goes on playing keeps getting its frames;
+    // beside the window and with the focus, so that Esc dismisses it.
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text::kMainCaption),
                                 OpenFailureMessage(path, error), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
-    box->show();
+    box->adjustSize();
+    ShowBeside(*box, *this, 0);
 }
 
 void MainWindow::ChooseFile() {
@@ -257,6 +260,7 @@ void MainWindow::Record() {
     // Our file dialogs leave the working directory alone, so a recording
     // keeps the remembered folder as it was.
     RecordDialog dialog(*player, *session_.Playlist(), this);
+    MoveBeside(dialog, *this, 0);
     dialog.exec();
 }
 
@@ -279,8 +283,7 @@ void MainWindow::RefreshDisplay() {
     if (!player || !player->IsLoaded() || !playlist) return;
     const NsfHeader& header = player->Header();
     const NsfMetadata& metadata = player->Metadata();
-    const std::string trackTitle = metadata.TrackTitle(player->GetSong());
-    const std::string title = trackTitle.empty() ? metadata.title : metadata.title + " — " + trackTitle;
+    const std::string title = metadata.DisplayTitle(player->GetSong());
     // Texts too long for their field end in "…", the whole text in the tooltip.
     texts_[kTitle]->SetFullText(QString::fromStdString(title));
     texts_[kArtist]->SetFullText(QString::fromStdString(metadata.artist));

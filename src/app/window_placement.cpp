@@ -36,7 +36,7 @@ QPoint PlaceBeside(const QRect& anchor, const QSize& frame, const QRect& screen,
     return chosen;
 }
 
-void ShowBeside(QWidget& window, const QWidget& anchor, int index) {
+void MoveBeside(QWidget& window, const QWidget& anchor, int index) {
     // A window not yet shown has no frame of its own: take the anchor's.
     const QRect outer = anchor.frameGeometry();
     const QSize frameExtra = outer.size() - anchor.geometry().size();
@@ -44,6 +44,10 @@ void ShowBeside(QWidget& window, const QWidget& anchor, int index) {
     const QRect available =
         screen != nullptr ? screen->availableGeometry() : QRect(outer.topLeft(), outer.size());
     window.move(PlaceBeside(outer, window.size() + frameExtra, available, index));
+}
+
+void ShowBeside(QWidget& window, const QWidget& anchor, int index) {
+    MoveBeside(window, anchor, index);
     window.show();
     window.raise();
     window.activateWindow();

@@ -13,6 +13,9 @@ class QWidget;
 // that none hides another exactly.
 QPoint PlaceBeside(const QRect& anchor, const QSize& frame, const QRect& screen, int index);
 
-// Shows `window` beside `anchor` (see PlaceBeside) and gives it the focus,
-// with or without a window manager.
+// Moves a window not yet shown beside `anchor` (see PlaceBeside); a modal
+// dialog's exec() then shows it there.
+void MoveBeside(QWidget& window, const QWidget& anchor, int index);
+// Moves `window` beside `anchor`, shows it and gives it the focus, with or
+// without a window manager.
 void ShowBeside(QWidget& window, const QWidget& anchor, int index);

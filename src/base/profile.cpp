@@ -179,8 +179,9 @@ int ProfileFile::GetInt(std::string_view section, std::string_view key, int fall
     return fallback;
 }
 
-bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    Lines lines = ReadLines(path_);
+namespace {
+// One key's write into the lines read: in place, at the end of its section, or in a new section.
+void Apply(Lines& lines, std::string_view section, std::string_view key, std::string_view value) {
     const Location where = Locate(lines, section, key);
     std::string entry(key);
     entry += '=';
@@ -197,6 +198,17 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
         lines.text.push_back(std::move(header));
         lines.text.push_back(std::move(entry));
     }
+}
+}  // namespace
+
+bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    const ProfileWrite write{std::string(section), std::string(key), std::string(value)};
+    return WriteAll({&write, 1});
+}
+
+bool ProfileFile::WriteAll(std::span<const ProfileWrite> writes) {
+    Lines lines = ReadLines(path_);
+    for (const ProfileWrite& write : writes) Apply(lines, write.section, write.key, write.value);
     lines.finalNewline = true;
     return WriteLinesAtomically(path_, lines);
 }

@@ -2,8 +2,16 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+// One key's new value, for writing many keys at once.
+struct ProfileWrite {
+    std::string section;
+    std::string key;
+    std::string value;
+};
 
 // An INI file read and written the way the classic profile functions do:
 // section and key names match case-insensitively, a missing file or key
@@ -22,6 +30,9 @@ public:
     // Returns false when the file could not be written; the old file is then untouched.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool WriteInt(std::string_view section, std::string_view key, int value);
+    // The writes in order, as that many WriteString calls would make them,
+    // with the file replaced once.
+    bool WriteAll(std::span<const ProfileWrite> writes);
 
     const std::filesystem::path& Path() const { return path_; }
 

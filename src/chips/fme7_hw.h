@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "chips/hw_buffers.h"
-#include "chips/hw_channel.h"
 #include "sound/device_context.h"
+#include "sound/hw_buffers.h"
+#include "sound/hw_channel.h"
 #include "sound/sound_device.h"
 
 // Sunsoft FME-7 in the hardware engine: each tone channel (A, B, C) is one

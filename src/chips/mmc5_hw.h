@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "chips/hw_buffers.h"
-#include "chips/hw_channel.h"
 #include "sound/device_context.h"
+#include "sound/hw_buffers.h"
+#include "sound/hw_channel.h"
 #include "sound/sound_device.h"
 
 // Nintendo MMC5 in the hardware engine: each pulse has four looping duty

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "chips/hw_buffers.h"
-#include "chips/hw_channel.h"
 #include "sound/device_context.h"
+#include "sound/hw_buffers.h"
+#include "sound/hw_channel.h"
 #include "sound/sound_device.h"
 
 // Konami VRC6 in the hardware engine: each pulse has eight looping duty

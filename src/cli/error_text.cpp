@@ -14,6 +14,8 @@ std::string ReasonText(OpenError error) {
             return "Permission denied";
         case OpenError::NotNsf:
             return "not an NSF file";
+        case OpenError::Malformed:
+            return "a broken NSF or NSFe file";
         case OpenError::NoNsfInArchive:
             return "it holds no NSF file";
         case OpenError::UnreadableList:

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "core/settings_folder.h"
 
 namespace {
 
@@ -19,25 +21,39 @@ constexpr std::array kCommands = {
             "'entries: N', then one tab-separated line per entry: number, path, type,\n"
             "song, title, and time, loop and fade in milliseconds.",
             RunInfo},
-    Command{"render", "FILE -o OUT.wav [--song N] [--seconds S] [--fade] [--engine E]",
-            "Renders a song of FILE into a 16-bit mono WAV file, as fast as the machine allows.\n"
-            "An archive stands for its first NSF file; 'demo' is the bundled demo tune.\n"
-            "  -o OUT.wav     the file to write (required)\n"
+    Command{"render",
+            "FILE|LIST (-o OUT.wav | --all FOLDER | --stems FOLDER) [--song N] [--seconds S] [--fade] "
+            "[--until-silence S] "
+            "[--engine E]",
+            "Renders a song of FILE into a 16-bit mono WAV file, as fast as the machine allows,\n"
+            "or every song of FILE (every entry of LIST) into a FOLDER. An archive stands for\n"
+            "its first NSF file; 'demo' is the bundled demo tune.\n"
+            "  -o OUT.wav     the file to write (this or --all is required)\n"
+            "  --all FOLDER   every song into FOLDER as 'NN Title.wav' (made if missing), each\n"
+            "                 with the length and fade its file or list gives (default: off)\n"
+            "  --stems FOLDER the song's channels apart, one WAV each as it enters the mix\n"
+            "                 (pulse1, pulse2, triangle, noise, dpcm, the chip's: vrc6-pulse1,\n"
+            "                 ...), those the song uses, aligned with the mix (default: off)\n"
             "  --song N       the song to render (default: the file's first song)\n"
-            "  --seconds S    how long, 0 for an empty file (default: 60)\n"
+            "  --seconds S    how long, 0 for an empty file; with --all, for the songs whose\n"
+            "                 file gives no length (default: 60)\n"
             "  --fade         fade out over the last five seconds (default: no fade)\n"
+            "  --until-silence S  end early, without a fade, once the song has stayed at one\n"
+            "                 level for S seconds (default: off)\n"
             "  --engine E     software (default: 16-bit mono at SAMPLING_RATE), hardware\n"
             "                 (the channel buffers mixed offline, 16-bit mono at 44100 Hz)\n"
             "                 or midi (every MIDI message, as a type-1 Standard MIDI File\n"
             "                 whatever OUT's name; no --fade)",
             RunRender},
-    Command{"play", "FILE|LIST [--song N] [--seconds S] [--engine E]",
+    Command{"play", "FILE|LIST [--song N] [--seconds S] [--until-silence S] [--engine E]",
             "Plays FILE, an archive's first NSF file, or a .m3u/.pls LIST through the audio\n"
             "device (SDL; SDL_AUDIODRIVER picks the driver), each song or entry for its time,\n"
             "then fading out into the next. 'demo' is the bundled demo tune.\n"
             "  --song N       the song (or list entry) to start with (default: the file's first\n"
             "                 song, or the list's first entry)\n"
             "  --seconds S    stop after S seconds, at least 1 (default: play until q or Ctrl-C)\n"
+            "  --until-silence S  go on to the next song once this one has stayed at one level\n"
+            "                 for S seconds, as at the end of its time (default: off)\n"
             "  --engine E     software, hardware or midi (the MIDI ports; sorvel.ini's\n"
             "                 [MIDI] APU_PORT and VRC6_PORT choose them by name)\n"
             "                 (default: SOUND_ENGINE of sorvel.ini)\n"
@@ -76,6 +92,8 @@ void SetUtf8Locale() {
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "sorvel-cli: %s\n", message.c_str());
+    // The log keeps the reason for whoever reads it later.
+    Log(SettingsFolder()).Write("sorvel-cli: " + message + "\n");
     return kExitFailure;
 }
 

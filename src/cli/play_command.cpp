@@ -11,6 +11,7 @@
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
 #include "cli/terminal_keys.h"
+#include "cli/terminal_text.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
 #include "platform/libarchive_extractor.h"
@@ -18,18 +19,59 @@
 #include "platform/sdl_audio_sink.h"
 #include "playlist/playlist.h"
 #include "session/session.h"
+#include "session/silence_advance.h"
 
 namespace {
 
-void ShowStatus(const CNSF& player, const CPLAYLIST& list, bool fast) {
-    const int seconds = list.Elapsed(0) / 1000;
+// What plays, where it is in its time (played / whole, left), its fade, and
+// on a terminal the keys. Without a terminal only the fields up to the fade.
+std::string StatusText(const CNSF& player, const CPLAYLIST& list, bool fast, bool terminal) {
     const std::string entryTitle = list.IsList() ? TextToUtf8(list.Current().title) : std::string();
-    const std::string title = entryTitle.empty() ? player.Metadata().title : entryTitle;
-    std::printf("\r\x1b[K%s  song %d/%d", title.c_str(), player.GetSong(), player.Header().songCount);
-    if (list.IsList()) std::printf("  entry %d/%zu", list.CurrentIndex(), list.Entries().size());
-    std::printf("  %d:%02d%s", seconds / 60, seconds % 60, fast ? "  >>" : "");
-    std::fflush(stdout);
+    const std::string title =
+        entryTitle.empty() ? player.Metadata().DisplayTitle(player.GetSong()) : entryTitle;
+    std::string text = title + "  song " + std::to_string(player.GetSong()) + "/" +
+                       std::to_string(player.Header().songCount);
+    if (list.IsList()) {
+        text +=
+            "  entry " + std::to_string(list.CurrentIndex()) + "/" + std::to_string(list.Entries().size());
+    }
+    const PlaylistEntry& times = list.Current();
+    const int whole = times.time + times.loop + times.fade;
+    text += "  " + (terminal ? ClockText(list.Elapsed(0)) + " / " : std::string()) + ClockText(whole);
+    if (terminal) text += "  -" + ClockText(list.Elapsed(1));
+    text += "  fade " + ClockText(times.fade);
+    if (terminal)
+        text += std::string(fast ? "  >>" : "") + "  [Left/Right song, Up/Down 10, Space fast, q quit]";
+    return text;
 }
+
+// On a terminal the line is redrawn in place and cut to the width, so it never
+// wraps; elsewhere a plain line is written whenever another song starts.
+class StatusLine {
+public:
+    StatusLine() : terminal_(IsTerminal(stdout)) {}
+    ~StatusLine() {
+        if (terminal_ && !last_.empty()) std::printf("\n");
+    }
+    StatusLine(const StatusLine&) = delete;
+    StatusLine& operator=(const StatusLine&) = delete;
+
+    void Show(const CNSF& player, const CPLAYLIST& list, bool fast) {
+        const std::string text = StatusText(player, list, fast, terminal_);
+        if (terminal_) {
+            std::printf("\r\x1b[K%s", FitColumns(text, TerminalColumns(stdout) - 1).c_str());
+        } else if (text != last_) {
+            std::printf("%s\n", text.c_str());
+        }
+        last_ = text;
+        std::fflush(stdout);
+    }
+    bool Terminal() const { return terminal_; }
+
+private:
+    bool terminal_;
+    std::string last_;
+};
 
 int StepFor(TerminalKeys::Key key) {
     switch (key) {
@@ -48,27 +90,30 @@ int StepFor(TerminalKeys::Key key) {
 
 // Why the file, or the list's current entry, did not load.
 std::string Reason(OpenError error, const CNSF& player, const CPLAYLIST& list) {
-    if (error == OpenError::NotNsf && !player.LoadError().empty()) return player.LoadError();
-    return ReasonText(error, list.LastArchiveErrors());
+    const bool refused = error == OpenError::NotNsf || error == OpenError::Malformed;
+    if (refused && !player.LoadError().empty()) return player.LoadError();
+    return ReasonText(error, list.LastOpenDetails());
 }
 
 // Names a list entry that did not load; the list plays on without it.
 void ReportEntry(const std::string& listPath, const CNSF& player, const CPLAYLIST& list) {
-    std::fprintf(stderr, "\r\x1b[Ksorvel-cli: %s, entry %d: cannot play '%s': %s\n", listPath.c_str(),
-                 list.CurrentIndex(), TextToUtf8(list.Current().path).c_str(),
+    std::fprintf(stderr, "%ssorvel-cli: %s, entry %d: cannot play '%s': %s\n",
+                 IsTerminal(stdout) ? "\r\x1b[K" : "", listPath.c_str(), list.CurrentIndex(),
+                 TextToUtf8(list.Current().path).c_str(),
                  Reason(list.CurrentEntryError(), player, list).c_str());
 }
 
 }  // namespace
 
 int RunPlay(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"--song", "--seconds", "--engine"}, {});
+    Arguments parsed(args, {"--song", "--seconds", "--engine", "--until-silence"}, {});
     if (!parsed.Error().empty()) return UsageError(parsed.Error());
     if (parsed.Positional().size() != 1)
         return UsageError("play needs one FILE (see 'sorvel-cli play --help')");
     const int song = parsed.Number("--song", 0, 1, kMaxSongOption);
     // Playing for no time at all is a mistake, not a request.
     const int seconds = parsed.Number("--seconds", 0, 1, 24 * 60 * 60);
+    const auto untilSilence = parsed.Seconds("--until-silence", 24 * 60 * 60);
     if (!parsed.Error().empty()) return UsageError(parsed.Error());
     // Without --engine, play follows SOUND_ENGINE as the desktop program does.
     const auto engineName = parsed.Value("--engine");
@@ -106,11 +151,14 @@ int RunPlay(const std::vector<std::string>& args) {
     if (InterruptRequested()) return Interrupted("interrupted");
     if (!player.IsLoaded()) return Fail("cannot play '" + path + "': no entry of the list can be played");
     int reportedIndex = list.CurrentIndex();
+    std::unique_ptr<SilenceAdvance> silence;
+    if (untilSilence) silence = std::make_unique<SilenceAdvance>(player, list, *untilSilence);
 
     TerminalKeys keys;
     HeldKey space;
     const std::uint32_t start = clock.NowMs();
     std::uint32_t lastStatus = start - 1000;
+    StatusLine status;
     bool quit = false;
     while (!InterruptRequested() && !quit) {
         const std::uint32_t now = clock.NowMs();
@@ -124,15 +172,15 @@ int RunPlay(const std::vector<std::string>& args) {
         player.SetFastPlay(fast);
         player.RunFrame();
         list.Idle();
+        if (silence) silence->Idle();
         if (list.CurrentIndex() != reportedIndex) {
             reportedIndex = list.CurrentIndex();
             if (list.IsList() && list.CurrentEntryError() != OpenError::None) ReportEntry(path, player, list);
         }
         if (now - lastStatus >= 250) {
-            ShowStatus(player, list, fast);
+            status.Show(player, list, fast);
             lastStatus = now;
         }
     }
-    std::printf("\n");
     return InterruptRequested() ? InterruptExitCode() : kExitSuccess;
 }

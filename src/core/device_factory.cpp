@@ -3,15 +3,18 @@
 #include <array>
 
 #include "chips/fds.h"
+#include "chips/fds_hw.h"
 #include "chips/fme7.h"
 #include "chips/fme7_hw.h"
 #include "chips/mmc5.h"
 #include "chips/mmc5_hw.h"
 #include "chips/n106.h"
+#include "chips/n106_hw.h"
 #include "chips/vrc6.h"
 #include "chips/vrc6_hw.h"
 #include "core/nsf_header.h"
 #include "fm/vrc7.h"
+#include "fm/vrc7_hw.h"
 #include "midi/apu_midi.h"
 #include "midi/vrc6_midi.h"
 #include "sound/apu.h"
@@ -41,8 +44,8 @@ struct EngineDevices {
 constexpr EngineDevices kSilent{Null, {Null, Null, Null, Null, Null, Null}};
 constexpr EngineDevices kSoftware{
     Make<CAPU>, {Make<CVRC6>, Make<CVRC7>, Make<CFDS>, Make<CMMC5>, Make<CN106>, Make<CFME7>}};
-constexpr EngineDevices kHardware{Make<CAPUHW>,
-                                  {Make<CVRC6HW>, Null, Null, Make<CMMC5HW>, Null, Make<CFME7HW>}};
+constexpr EngineDevices kHardware{
+    Make<CAPUHW>, {Make<CVRC6HW>, Make<CVRC7HW>, Make<CFDSHW>, Make<CMMC5HW>, Make<CN106HW>, Make<CFME7HW>}};
 // The MIDI engine has an expansion device for the VRC6 only.
 constexpr EngineDevices kMidi{Make<CAPUMIDI>, {Make<CVRC6MIDI>, Null, Null, Null, Null, Null}};
 

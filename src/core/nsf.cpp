@@ -77,6 +77,7 @@ bool CNSF::Load(const std::string& path) {
         log_.Write(kOpenFailed);
         log_.Write(": '" + path + "': " + why + "\n");
         loadError_ = why;
+        loadFailure_ = LoadFailure::Unreadable;
         loaded_ = false;
         return false;
     }
@@ -89,13 +90,16 @@ bool CNSF::LoadBytes(std::span<const std::uint8_t> bytes, const std::string& pat
         if (read.error == NsfReadResult::Error::Malformed) {
             log_.Write(kMalformed + read.reason + "\n");
             loadError_ = read.reason;
+            loadFailure_ = LoadFailure::Malformed;
         } else {
             log_.Write(kNotNsf);
             loadError_ = "not an NSF file";
+            loadFailure_ = LoadFailure::NotNsf;
         }
         return false;
     }
     loadError_.clear();
+    loadFailure_ = LoadFailure::None;
     NsfFile& file = *read.file;
     if (!file.metadataProblem.empty()) log_.Write(kMetadataIgnored + file.metadataProblem + "\n");
     if (const auto features = file.metadata.UnsupportedFeatures(); !features.empty()) {

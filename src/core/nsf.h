@@ -86,6 +86,7 @@ public:
     // Why the last load failed, for the user ("not an NSF file", "No such
     // file or directory", ...); empty after a load that worked.
     const std::string& LoadError() const { return loadError_; }
+    LoadFailure LastLoadFailure() const override { return loadFailure_; }
 
     // CSONGCTRL
     int StartSong(int number) override;
@@ -185,6 +186,7 @@ private:
     bool banked_ = false;
     std::string path_;
     std::string loadError_;
+    LoadFailure loadFailure_ = LoadFailure::None;
     int currentSong_ = 0;
     bool loaded_ = false;
 

@@ -1,7 +1,5 @@
 #include "core/nsf_metadata.h"
 
-#include <algorithm>
-
 namespace {
 template <typename T>
 const T* AtSong(const std::vector<T>& values, int song) {
@@ -29,9 +27,9 @@ std::optional<int> NsfMetadata::TrackFade(int song) const {
     return KnownTime(trackFades, song);
 }
 
-bool NsfMetadata::HasTrackTitles() const {
-    return std::any_of(trackTitles.begin(), trackTitles.end(),
-                       [](const std::string& t) { return !t.empty(); });
+std::string NsfMetadata::DisplayTitle(int song) const {
+    const std::string track = TrackTitle(song);
+    return track.empty() ? title : title + " — " + track;
 }
 
 std::vector<std::string> NsfMetadata::UnsupportedFeatures() const {

@@ -42,7 +42,8 @@ struct NsfMetadata {
     std::string TrackTitle(int song) const;
     std::optional<int> TrackLength(int song) const;
     std::optional<int> TrackFade(int song) const;
-    bool HasTrackTitles() const;
+    // What the players show as the title: "title — track title" where the song has a title of its own.
+    std::string DisplayTitle(int song) const;
 
     // The NSF2 features set in the flags that are not played ("IRQ", ...).
     std::vector<std::string> UnsupportedFeatures() const;

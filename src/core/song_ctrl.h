@@ -4,6 +4,14 @@
 
 #include "core/nsf_metadata.h"
 
+// Why the last Load failed.
+enum class LoadFailure {
+    None,
+    Unreadable,  // the file could not be read
+    NotNsf,      // neither an NSF nor an NSFe file
+    Malformed,   // an NSF, NSF2 or NSFe file whose content does not add up
+};
+
 // How the playlist steers songs.
 class CSONGCTRL {
 public:
@@ -15,6 +23,7 @@ public:
     virtual void SetVolume(int level) = 0;
     // The loaded file's track titles, lengths, fades and play order.
     virtual const NsfMetadata& Metadata() const = 0;
+    virtual LoadFailure LastLoadFailure() const = 0;
 
 protected:
     ~CSONGCTRL() = default;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/profile.h"
 #include "midi/midi_out.h"
@@ -93,14 +94,17 @@ void CMIDIDEF::LoadDefinition(const std::filesystem::path& path) {
     std::copy_n(read.begin(), kFileSlots, slots_.begin());
 }
 
+// All 71 keys in one write: the file is replaced once, not once a key.
 void CMIDIDEF::SaveDefinition(const std::filesystem::path& path) const {
-    ProfileFile file(path);
+    std::vector<ProfileWrite> writes;
     for (std::size_t section = 0; section < kSections.size(); ++section) {
         for (std::size_t key = 0; key < kKeys.size(); ++key) {
             if (kDefaults[key][section] == kAbsent) continue;
-            file.WriteInt(kSections[section], kKeys[key].name, GetField(slots_[section], kKeys[key]));
+            writes.push_back(
+                {kSections[section], kKeys[key].name, std::to_string(GetField(slots_[section], kKeys[key]))});
         }
     }
+    ProfileFile(path).WriteAll(writes);
 }
 
 void CMIDIDEF::Apply() {

@@ -36,6 +36,7 @@ bool StreamOutput::FillAhead(const Fill& fill) {
         auto* samples = static_cast<std::int16_t*>(bytes);
         fill(samples, size / 2);
         if (ringEnabled_) KeepInRing(samples, size / 2);
+        if (watch_) watch_(samples, size / 2);
     }
     buffer_->Unlock(region);
     return true;

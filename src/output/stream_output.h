@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "output/sound_buffer.h"
 
@@ -22,6 +23,8 @@ public:
     using RingSamples = std::array<std::int16_t, kRingSize>;
     // Writes the next `count` samples to `out`.
     using Fill = std::function<void(std::int16_t* out, std::size_t count)>;
+    // Sees every streamed sample, as filled.
+    using Watch = std::function<void(const std::int16_t* samples, std::size_t count)>;
 
     // `mixer` null: no stream.
     StreamOutput(BufferMaker* mixer, int blockSamples, int samplingRate);
@@ -37,6 +40,9 @@ public:
     // The attenuation in hundredths of a decibel (0 full).
     void SetVolume(int hundredths);
     int Volume() const { return volume_; }
+
+    // Empty: nobody watches.
+    void SetWatch(Watch watch) { watch_ = std::move(watch); }
 
     void SetRingEnabled(bool on) { ringEnabled_ = on; }
     bool RingEnabled() const { return ringEnabled_; }
@@ -54,6 +60,7 @@ private:
     std::size_t blockBytes_;
     std::size_t lastBlock_ = 1;
     int volume_ = 0;
+    Watch watch_;
     bool ringEnabled_ = false;
     RingSamples ring_{};
     std::size_t ringIndex_ = 0;

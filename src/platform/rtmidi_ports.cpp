@@ -1,5 +1,6 @@
 #include "platform/rtmidi_ports.h"
 
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <chrono>
@@ -31,7 +32,7 @@ std::unique_ptr<RtMidiOut> MakeOut(RtMidi::Api api) {
 // MIDI cable spreads it anyway; the music's own few messages a frame pass at once.
 class BurstLimit {
 public:
-    static constexpr int kMessages = 32;
+    static constexpr int kMessages = 16;
     static constexpr auto kWindow = std::chrono::milliseconds(6);  // a little over a cycle of 256 frames
 
     void Before() {
@@ -51,6 +52,21 @@ private:
     std::chrono::steady_clock::time_point start_{};
     int count_ = 0;
 };
+
+void Quiet(const char* /*message*/) {}
+
+// Whether a JACK server runs. RtMidi would find out by making a client of its
+// own, which leaks its buffers when no server answers; libjack's own
+// messages about the missing server are kept off the terminal.
+bool JackServerRuns() {
+    jack_set_error_function(Quiet);
+    jack_set_info_function(Quiet);
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("sorvel-probe", JackNoStartServer, &status);
+    if (client == nullptr) return false;
+    jack_client_close(client);
+    return true;
+}
 
 class RtMidiPort final : public MidiPort {
 public:
@@ -85,6 +101,7 @@ void RtMidiPorts::Probe() {
         // Without the sequencer device the ALSA attempt only fails noisily on stderr.
         std::error_code ec;
         if (api == RtMidi::LINUX_ALSA && !std::filesystem::exists("/dev/snd/seq", ec)) continue;
+        if (api == RtMidi::UNIX_JACK && !JackServerRuns()) continue;
         auto out = MakeOut(api);
         if (!out) continue;
         const unsigned count = out->getPortCount();

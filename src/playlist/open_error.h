@@ -11,6 +11,7 @@ enum class OpenError {
     NotRegularFile,  // a device, pipe or socket: never read, it could block
     Unreadable,      // there, but it cannot be read (permissions)
     NotNsf,          // read, but not an NSF file
+    Malformed,       // an NSF, NSF2 or NSFe file whose content does not add up
     NoNsfInArchive,  // an archive without a member of the type asked for
     UnreadableList,  // a list file that could not be read
 };

@@ -33,13 +33,15 @@ CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log, ArchiveExtract
     : songCtrl_(songCtrl), clock_(clock), log_(log), archives_(archives) {}
 
 bool CPLAYLIST::Open(const std::string& path) {
-    archiveErrors_.clear();
+    openDetails_.clear();
     openError_ = CheckReadableFile(path);
     if (openError_ != OpenError::None) return false;
     const FileType type = TypeOfPath(path);
     if (type == FileType::M3u || type == FileType::Pls) {
-        auto list = ReadPlaylist(path);
+        std::string why;
+        auto list = ReadPlaylist(path, &why);
         if (!list.has_value()) {
+            openDetails_ = {why};
             openError_ = OpenError::UnreadableList;
             return false;
         }
@@ -57,7 +59,7 @@ bool CPLAYLIST::Open(const std::string& path) {
     // A file the player refuses leaves the player as it was, so the old
     // song, its entries and its timing all go on.
     if (!(archive ? LoadArchiveMember(path, entry.type) : songCtrl_.Load(path))) {
-        openError_ = archive ? OpenError::NoNsfInArchive : OpenError::NotNsf;
+        openError_ = RefusedError(archive);
         return false;
     }
     entries_.clear();
@@ -185,6 +187,13 @@ void CPLAYLIST::Restart() {
     startTime_ = clock_.NowMs();
 }
 
+// A file (or archive member) that the player refused: a broken one is told
+// apart from anything else, which is no NSF file or no member of the type.
+OpenError CPLAYLIST::RefusedError(bool archive) const {
+    if (songCtrl_.LastLoadFailure() == LoadFailure::Malformed) return OpenError::Malformed;
+    return archive ? OpenError::NoNsfInArchive : OpenError::NotNsf;
+}
+
 // Every step loads the entry's file again, even when it is already playing.
 // A file that is not there leaves the previous song playing.
 void CPLAYLIST::LoadCurrent() {
@@ -192,10 +201,10 @@ void CPLAYLIST::LoadCurrent() {
     const bool archive = IsArchivePath(current_.path);
     bool loaded = false;
     entryError_ = OpenError::None;
-    archiveErrors_.clear();
+    openDetails_.clear();
     if (IsFile(path)) {
         loaded = archive ? LoadArchiveMember(path, current_.type) : songCtrl_.Load(path.string());
-        if (!loaded) entryError_ = archive ? OpenError::NoNsfInArchive : OpenError::NotNsf;
+        if (!loaded) entryError_ = RefusedError(archive);
     } else if (archive) {
         // A list may name an archive that has since been unpacked beside it.
         loaded = songCtrl_.Load(ReplaceArchiveExtension(path.string(), current_.type));
@@ -216,7 +225,7 @@ bool CPLAYLIST::LoadArchiveMember(const std::filesystem::path& archive, const st
     const std::string pattern = MemberPattern(type);
     const std::unique_ptr<ExtractedMembers> extracted =
         archives_ != nullptr ? archives_->Extract(pattern, archive) : nullptr;
-    if (extracted) archiveErrors_ = extracted->Errors();
+    if (extracted) openDetails_ = extracted->Errors();
     if (log_ != nullptr && extracted) {
         for (const std::string& error : extracted->Errors()) log_->Write("アーカイブ: " + error + "\n");
     }

@@ -1,5 +1,7 @@
 #include "session/recording.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +12,7 @@
 #include "output/audio_sink.h"
 #include "output/dsound.h"
 #include "output/offline_sink.h"
+#include "output/silence_detector.h"
 
 namespace {
 constexpr int kFramesPerSecond = 60;
@@ -99,7 +102,14 @@ RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
     const int rate = source.Rate();
     const int samplesPerFrame = rate / kFramesPerSecond;
     std::vector<std::int16_t> frame(static_cast<std::size_t>(samplesPerFrame));
-    const int frames = request.seconds > 0 ? request.seconds * kFramesPerSecond : 0;
+    const auto toFrames = [](int ms) {
+        return static_cast<int>(static_cast<std::int64_t>(ms) * kFramesPerSecond / 1000);
+    };
+    const int frames = request.milliseconds > 0 ? toFrames(request.milliseconds)
+                       : request.seconds > 0    ? request.seconds * kFramesPerSecond
+                                                : 0;
+    const int fadeFrames =
+        request.fadeMilliseconds > 0 ? std::max(toFrames(request.fadeMilliseconds), 1) : kFadeFrames;
     const std::uint64_t expectedBytes =
         static_cast<std::uint64_t>(frames) * frame.size() * sizeof(std::int16_t);
 
@@ -117,31 +127,43 @@ RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
     if (!opened) return {false, Reason("cannot create", request.fileName, wav.Error())};
 
     const MetersOff metersOff(player);
+    SilenceDetector silence(std::llround(request.untilSilenceSeconds * rate));
+    std::uint64_t written = 0;
     for (int i = 0; i < frames; ++i) {
         player.RunEmulationFrame();
         source.Make(frame);
-        if (const int remaining = frames - i; request.fadeOut && remaining < kFadeFrames) {
-            for (auto& sample : frame) sample = static_cast<std::int16_t>(sample * remaining / kFadeFrames);
+        const bool silent = request.untilSilenceSeconds > 0 && silence.Feed(frame.data(), frame.size());
+        if (const int remaining = frames - i; request.fadeOut && remaining < fadeFrames) {
+            for (auto& sample : frame) sample = static_cast<std::int16_t>(sample * remaining / fadeFrames);
         }
-        std::size_t written = 0;
-        if (!wav.Write(frame.data(), frame.size() * sizeof(std::int16_t), written)) {
+        std::size_t taken = 0;
+        if (!wav.Write(frame.data(), frame.size() * sizeof(std::int16_t), taken)) {
             wav.Abandon();
             return {false, Reason("cannot write", request.fileName, wav.Error())};
         }
+        written += taken;
         if (progress) progress(i + 1, frames);
         if (request.stop && request.stop()) {
             wav.Abandon();
             return {false, "recording of '" + request.fileName + "' stopped; nothing was written"};
         }
+        if (silent && i + 1 < frames) {
+            if (!wav.Close(0)) return {false, Reason("cannot finish", request.fileName, wav.Error())};
+            return {true, {}, written, rate, true};
+        }
     }
     if (!wav.Close(0)) return {false, Reason("cannot finish", request.fileName, wav.Error())};
-    return {true, {}, expectedBytes, rate};
+    return {true, {}, written, rate};
 }
 
 }  // namespace
 
 RecordResult RecordWav(CNSF& player, const RecordRequest& request, const RecordProgress& progress) {
     if (!player.IsLoaded()) return {false, "nothing is loaded"};
+    if (request.milliseconds > kMaxRecordSeconds * 1000) {
+        return {false, "cannot record " + std::to_string(request.milliseconds / 1000) + " seconds: at most " +
+                           std::to_string(kMaxRecordSeconds) + " (a day)"};
+    }
     if (request.seconds > kMaxRecordSeconds) {
         return {false, "cannot record " + std::to_string(request.seconds) + " seconds: at most " +
                            std::to_string(kMaxRecordSeconds) + " (a day)"};

@@ -23,6 +23,13 @@ struct RecordRequest {
     std::vector<std::filesystem::path> inputs = {};
     // Asked after every frame; true ends the recording and keeps no file.
     std::function<bool()> stop = {};
+    // Above 0: the length in milliseconds instead of `seconds` (to the frame).
+    int milliseconds = 0;
+    // Above 0: with `fadeOut`, how long the fade lasts instead of 300 frames.
+    int fadeMilliseconds = 0;
+    // Above 0: the recording ends, without a fade, once the song has stayed
+    // at one level this long (the silence is kept in the file).
+    double untilSilenceSeconds = 0;
     // Past this much data the file is written as RF64 (lowered by tests).
     std::uint64_t maxPlainDataBytes = CWAVEFILE::kMaxPlainDataBytes;
 };
@@ -32,6 +39,7 @@ struct RecordResult {
     std::string error;            // why it failed, for the user
     std::uint64_t dataBytes = 0;  // sample bytes written
     int rate = 0;                 // samples per second of the file
+    bool endedBySilence = false;  // the song fell silent before `seconds`
 };
 
 // The input that writing `output` would destroy, if any.

@@ -37,6 +37,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
     int Render(std::int16_t* out, int count) override;
 
@@ -75,6 +76,7 @@ private:
     std::uint32_t clock_ = 0;  // device time of the sample being made, the same for every channel
     std::array<bool, kChannelCount> audible_{};
     std::array<int, kChannelCount> peaks_{};
+    std::array<std::int16_t, kChannelCount> lastOutputs_{};
 
     std::array<ApuPulse, 2> pulse_;
     ApuTriangle triangle_;

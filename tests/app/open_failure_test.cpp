@@ -25,6 +25,9 @@ protected:
         window->RefreshDisplay();
         ASSERT_EQ(window->Text(MainWindow::kTime), "01:15");
         WriteText(home / "notes.txt", "not a tune");
+        std::vector<std::uint8_t> broken = ReadBytes(FixturePath("song_select.nsfe"));
+        broken.resize(broken.size() - 9);  // into the DATA chunk
+        WriteBytes(home / "broken.nsfe", broken);
         fs::create_directories(home / "folder");
     }
     void Drop(const QString& path) {
@@ -74,6 +77,7 @@ TEST_F(OpenFailure, EachWayInSaysWhyAndTheSongPlaysOnWithItsTime) {
         {"drop", dropped, "notes.txt", "NSFファイルではありません"},
         {"drop", dropped, "missing.m3u", "ファイルが見つかりません"},
         {"dialog", chosen, "notes.txt", "NSFファイルではありません"},
+        {"drop", dropped, "broken.nsfe", "NSFファイルが壊れています"},
     };
     for (const auto& c : cases) {
         const QString path = QString::fromStdString((home / c.file).string());

@@ -53,6 +53,21 @@ TEST(Profile, WritesChangeOnlyTheLineTheyNeed) {
     EXPECT_EQ(ini.GetString("path", "current_path", ""), "/music");
 }
 
+TEST(Profile, ManyWritesAtOnceGiveWhatSingleWritesGive) {
+    TempDir dir;
+    const std::string before = "; my notes\n[Sound]\nSOUND_ENGINE=2\n\n[CHANNEL]\nSQUARE-CH1=5\n";
+    const std::vector<ProfileWrite> writes = {
+        {"sound", "sound_engine", "4"}, {"Sound", "BLOCK_SIZE", "1000"}, {"Path", "CURRENT_PATH", "/music"},
+        {"path", "OTHER", "x"},         {"Sound", "BLOCK_SIZE", "2000"},
+    };
+    WriteText(dir / "one.ini", before);
+    ProfileFile one(dir / "one.ini");
+    for (const auto& w : writes) ASSERT_TRUE(one.WriteString(w.section, w.key, w.value));
+    WriteText(dir / "all.ini", before);
+    ASSERT_TRUE(ProfileFile(dir / "all.ini").WriteAll(writes));
+    EXPECT_EQ(ReadText(dir / "all.ini"), ReadText(dir / "one.ini"));
+}
+
 TEST(Profile, KeepsCrlfLineEndingsAndAFinalLineWithoutBreak) {
     TempDir dir;
     WriteText(dir / "a.ini", "[Sound]\r\nA=1\r\n[X]\r\nB=2");

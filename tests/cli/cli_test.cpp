@@ -231,6 +231,15 @@ TEST(CliErrors, NameTheFileAndTheReasonInOneLine) {
     EXPECT_FALSE(std::filesystem::exists("x.wav"));
 }
 
+TEST(CliErrors, ReachTheLogToo) {
+    TempDir home;
+    const std::string missing = (home / "missing.nsf").string();
+    EXPECT_NE(RunCli("info '" + missing + "'", "SORVEL_HOME='" + home.Path().string() + "'").exitCode, 0);
+    EXPECT_NE(ReadText(home / "log.txt")
+                  .find("sorvel-cli: cannot open '" + missing + "': No such file or directory\n"),
+              std::string::npos);
+}
+
 TEST(CliPlay, PlaysAListPastTheEntriesThatFailAndNamesThem) {
     TempDir dir;
     WriteText(dir / "list.m3u", "missing.nsf\n" + FixturePath("song_select.nsf") + "::NSF,4,Fourth\n");
@@ -376,6 +385,11 @@ TEST(CliInfo, ListsTheTracksOfNsfeAndNsf2Files) {
     EXPECT_NE(render.exitCode, 0);
     EXPECT_NE(render.out.find("cut.nsfe': the DATA chunk runs past the end of the file"), std::string::npos)
         << render.out;
+    const Result play = RunCli("play '" + (dir / "cut.nsfe").string() + "' --seconds 1 </dev/null",
+                               "SDL_AUDIODRIVER=dummy", "2>&1");
+    EXPECT_NE(play.exitCode, 0);
+    EXPECT_NE(play.out.find("cut.nsfe': the DATA chunk runs past the end of the file"), std::string::npos)
+        << play.out;
 }
 
 TEST(CliArchives, StandForTheirFirstNsfMember) {

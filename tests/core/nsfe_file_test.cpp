@@ -229,6 +229,15 @@ TEST_F(Nsf2File, AnUnknownMandatoryChunkRefusesTheFileOnlyWhenTheFlagsSaySo) {
     EXPECT_EQ(Read(Nsf2(2, 0x00, chunks)).metadata.TrackTitle(1), "A");
 }
 
+TEST(NsfMetadata, TheDisplayTitleAddsTheTrackTitleWhereTheSongHasOne) {
+    NsfMetadata m;
+    m.title = "Tune";
+    m.trackTitles = {"Intro", ""};
+    const std::vector<std::pair<int, std::string>> cases = {
+        {1, "Tune — Intro"}, {2, "Tune"}, {3, "Tune"}, {0, "Tune"}, {-1, "Tune"}};
+    for (const auto& [song, shown] : cases) EXPECT_EQ(m.DisplayTitle(song), shown) << song;
+}
+
 TEST(CleanUtf8, KeepsWellFormedTextAndMarksEveryBadByte) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"plain", "plain"},

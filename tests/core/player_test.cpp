@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "chips/fds.h"
+#include "chips/fds_hw.h"
 #include "chips/fme7.h"
 #include "chips/fme7_hw.h"
 #include "chips/mmc5.h"
 #include "chips/mmc5_hw.h"
 #include "chips/n106.h"
+#include "chips/n106_hw.h"
 #include "chips/vrc6.h"
 #include "chips/vrc6_hw.h"
 #include "fm/vrc7.h"
+#include "fm/vrc7_hw.h"
 #include "midi/apu_midi.h"
 #include "midi/vrc6_midi.h"
 #include "sound/apu.h"
@@ -177,6 +180,10 @@ TEST(DeviceFactory, EachEngineGetsItsDevices) {
     EXPECT_NE(dynamic_cast<CVRC6HW*>(hardwareChip(0x3F).get()), nullptr);
     EXPECT_NE(dynamic_cast<CFME7HW*>(hardwareChip(0x20).get()), nullptr);
     EXPECT_NE(dynamic_cast<CMMC5HW*>(hardwareChip(0x08).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CN106HW*>(hardwareChip(0x10).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CFDSHW*>(hardwareChip(0x04).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CVRC7HW*>(hardwareChip(0x02).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CVRC7HW*>(hardwareChip(0x06).get()), nullptr);
     EXPECT_NE(dynamic_cast<CNULLDEV*>(hardwareChip(0x40).get()), nullptr);
     // The MIDI engine: an expansion device for the VRC6 only.
     TempDir home;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "midi/vrc6_midi.h"
 #include "support/midi_rig.h"
 
 using namespace midi_test;
@@ -153,4 +156,69 @@ TEST_F(ApuMidiTest, ARunawaySweepStaysInRange) {
     rig.Write({{0x4001, 0x89}, {0x4002, 20}, {0x4003, 0x08}});  // down past zero
     for (int frame = 0; frame < 600; ++frame) rig.device->EndFrame();
     SUCCEED();  // UBSan watches the arithmetic
+}
+
+namespace {
+
+// Plays `writes` random register writes over a few hundred frames, with
+// pauses and resets among them, and destroys the device.
+template <class Device>
+MidiMessages RandomRun(MidiRig<Device>& rig, int port, int first, int last, std::uint32_t seed) {
+    rig.Make();
+    std::uint32_t x = seed;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (int frame = 0; frame < 600; ++frame) {
+        for (int i = static_cast<int>(next() % 6); i > 0; --i) {
+            const int address =
+                first + static_cast<int>(next() % static_cast<std::uint32_t>(last - first + 1));
+            rig.device->Write(address, static_cast<int>(next() & 0xFF));
+        }
+        if (next() % 50 == 0) rig.device->Read(0x4015);
+        if (next() % 97 == 0) rig.device->SetPlaying(false);
+        if (next() % 89 == 0) rig.device->SetPlaying(true);
+        if (next() % 211 == 0) rig.device->Reset();
+        rig.device->EndFrame();
+    }
+    rig.device->SetPlaying(true);
+    rig.device.reset();
+    return rig.ports.Take(port);
+}
+
+// Every message is whole and well formed, and no note is left on at the end.
+void ExpectWellFormedAndNothingHanging(const MidiMessages& sent) {
+    std::array<std::array<bool, 128>, 16> on{};
+    for (const MidiMessage& m : sent) {
+        ASSERT_FALSE(m.empty());
+        ASSERT_GE(m[0], 0x80);
+        const int kind = m[0] & 0xF0;
+        ASSERT_EQ(m.size(), kind == 0xC0 ? 2u : 3u);
+        for (std::size_t i = 1; i < m.size(); ++i) ASSERT_LT(m[i], 0x80);
+        auto& keys = on[m[0] & 15];
+        if (kind == 0x90) keys[m[1]] = m[2] != 0;
+        if (kind == 0x80) keys[m[1]] = false;
+        if (kind == 0xB0 && m[1] == 123) keys.fill(false);
+    }
+    for (const auto& keys : on) EXPECT_EQ(std::count(keys.begin(), keys.end(), true), 0);
+}
+
+}  // namespace
+
+TEST(MidiDevices, RandomWritesSendWellFormedMessagesAndLeaveNoNoteOn) {
+    for (const std::uint32_t seed : {1u, 0xC0FFEEu, 0x9E3779B9u}) {
+        SCOPED_TRACE(seed);
+        MidiRig<CAPUMIDI> apu;
+        const MidiMessages apuSent = RandomRun(apu, 0, 0x4000, 0x4015, seed);
+        EXPECT_GT(std::count_if(apuSent.begin(), apuSent.end(),
+                                [](const MidiMessage& m) { return (m[0] & 0xF0) == 0x90; }),
+                  10);
+        ExpectWellFormedAndNothingHanging(apuSent);
+        MidiRig<CVRC6MIDI> vrc6;
+        const MidiMessages vrc6Sent = RandomRun(vrc6, 1, 0x9000, 0xB002, seed);
+        ExpectWellFormedAndNothingHanging(vrc6Sent);
+    }
 }

@@ -15,20 +15,30 @@ for tool in jackd jack_midi_dump jack_lsp; do
     fi
 done
 
+# One run at a time on a machine, under one server name: JACK keeps every
+# server name it has seen in a registry of eight, so a name a run would
+# make up for itself would be left there, and the ninth would not start.
+exec 9>"${TMPDIR:-/tmp}/sorvel-jack-end-to-end.lock"
+flock 9
+export JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER=sorvel-end-to-end
+
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+clients=()
+server=
+cleanup() {  # the clients first, so that the server sees them go before it stops
+    for pid in "${clients[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${clients[@]}"; do wait "$pid" 2>/dev/null || true; done
+    if [ -n "$server" ]; then
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A server name of our own, so that parallel runs on one machine never meet.
-export JACK_NO_START_SERVER=1
-export JACK_DEFAULT_SERVER="sorvel-e2e-$$"
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
+server=$!
 wait_for() {  # what, command...
     local what=$1; shift
     for _ in $(seq 100); do
@@ -41,9 +51,9 @@ wait_for() {  # what, command...
 }
 wait_for "the JACK server" jack_lsp
 jack_midi_dump sorvel_apu_dump >"$work/apu.txt" 2>"$work/apu.err" &
-pids+=($!)
+clients+=($!)
 jack_midi_dump sorvel_vrc6_dump >"$work/vrc6.txt" 2>"$work/vrc6.err" &
-pids+=($!)
+clients+=($!)
 wait_for "the receiving ports" bash -c 'jack_lsp | grep -q sorvel_apu_dump && jack_lsp | grep -q sorvel_vrc6_dump'
 
 home="$work/home"

@@ -8,7 +8,8 @@
 #include "support/test_support.h"
 
 // A player that remembers what the playlist asked of it. A file loads when it
-// begins with "NESM"; what it held is kept, since extracted files vanish.
+// begins with "NESM" and is taken as a broken NSFe file when it begins with
+// "NSFE"; what it held is kept, since extracted files vanish.
 class FakeSongCtrl final : public CSONGCTRL {
 public:
     struct LoadCall {
@@ -19,7 +20,11 @@ public:
     bool Load(const std::string& path) override {
         const std::string content = ReadText(path);
         loads.push_back({path, content});
-        if (content.rfind("NESM", 0) != 0) return false;
+        if (content.rfind("NESM", 0) != 0) {
+            failure = content.rfind("NSFE", 0) == 0 ? LoadFailure::Malformed : LoadFailure::NotNsf;
+            return false;
+        }
+        failure = LoadFailure::None;
         loaded = true;
         song = 1;
         return true;
@@ -33,9 +38,11 @@ public:
     int GetSong() const override { return loaded ? song : 0; }
     void SetVolume(int level) override { volumes.push_back(level); }
     const NsfMetadata& Metadata() const override { return metadata; }
+    LoadFailure LastLoadFailure() const override { return failure; }
 
     int songCount = 10;
     NsfMetadata metadata;
+    LoadFailure failure = LoadFailure::None;
     bool loaded = false;
     int song = 0;
     std::vector<LoadCall> loads;

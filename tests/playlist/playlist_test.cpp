@@ -303,6 +303,8 @@ TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
     ASSERT_TRUE(list.Open((dir / "list.m3u").string()));
     Run(4000);
     WriteText(dir / "notes.txt", "not an NSF file");
+    WriteText(dir / "broken.nsfe", "NSFE and chunks that do not add up");
+    archives.Write(dir / "broken.zip", {{"broken.nsfe", "NSFE and chunks that do not add up"}});
     fs::create_directories(dir / "folder");
     ASSERT_EQ(mkfifo((dir / "pipe.nsf").c_str(), 0600), 0);
     archives.Write(dir / "docs.zip", {{"readme.txt", "hi"}});
@@ -311,9 +313,10 @@ TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
         const char* name;
         OpenError error;
     } cases[] = {
-        {"missing.nsf", OpenError::Missing}, {"missing.m3u", OpenError::Missing},
-        {"folder", OpenError::Folder},       {"pipe.nsf", OpenError::NotRegularFile},
-        {"notes.txt", OpenError::NotNsf},    {"docs.zip", OpenError::NoNsfInArchive},
+        {"missing.nsf", OpenError::Missing},   {"missing.m3u", OpenError::Missing},
+        {"folder", OpenError::Folder},         {"pipe.nsf", OpenError::NotRegularFile},
+        {"notes.txt", OpenError::NotNsf},      {"docs.zip", OpenError::NoNsfInArchive},
+        {"broken.nsfe", OpenError::Malformed}, {"broken.zip", OpenError::Malformed},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(list.Open((dir / c.name).string())) << c.name;
@@ -328,6 +331,29 @@ TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
     EXPECT_EQ(list.CurrentIndex(), 2);
     EXPECT_TRUE(list.Open((dir / "a.nsf").string()));
     EXPECT_EQ(list.LastOpenError(), OpenError::None);
+}
+
+TEST_F(Playlist, AFailureKeepsTheReadersOwnDetails) {
+    WriteText(dir / "huge.m3u", std::string((16 << 20) + 1, '#'));
+    EXPECT_FALSE(list.Open((dir / "huge.m3u").string()));
+    EXPECT_EQ(list.LastOpenError(), OpenError::UnreadableList);
+    EXPECT_EQ(list.LastOpenDetails(), (std::vector<std::string>{"larger than 16777216 bytes"}));
+
+    WriteText(dir / "list.m3u", "missing.nsf\n");
+    EXPECT_TRUE(list.Open((dir / "list.m3u").string()));
+    EXPECT_TRUE(list.LastOpenDetails().empty());
+    EXPECT_EQ(list.CurrentEntryError(), OpenError::Missing);
+}
+
+TEST_F(Playlist, CurrentFileIsWhatTheSongComesFromForTheRecordingToProtect) {
+    EXPECT_EQ(list.CurrentFile(), fs::path());
+    Nsf(dir / "music" / "a.nsf", "a");
+    WriteText(dir / "list.m3u", "music\\a.nsf::NSF,1\n");
+    ASSERT_TRUE(list.Open((dir / "list.m3u").string()));
+    EXPECT_TRUE(fs::equivalent(list.CurrentFile(), dir / "music" / "a.nsf"));
+    archives.Write(dir / "pack.zip", {{"b.nsf", FakeNsf("b")}});
+    ASSERT_TRUE(list.Open((dir / "pack.zip").string()));
+    EXPECT_EQ(list.CurrentFile(), dir / "pack.zip") << "the archive, not its extracted copy";
 }
 
 }  // namespace

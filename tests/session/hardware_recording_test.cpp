@@ -141,18 +141,20 @@ TEST_F(HardwareRecording, FadesOutOverTheLastFrames) {
 TEST_F(HardwareRecording, EachExpansionChannelOfEveryChipDemoSoundsAlone) {
     struct Chip {
         const char* file;
-        int channels;
+        int first;  // the demo's expansion channels
+        int last;
     };
-    const std::vector<Chip> chips = {{"vrc6.nsf", 3}, {"fme7.nsf", 3}, {"mmc5.nsf", 2}};
+    const std::vector<Chip> chips = {{"vrc6.nsf", 0, 2}, {"fme7.nsf", 0, 2}, {"mmc5.nsf", 0, 1},
+                                     {"n106.nsf", 4, 7}, {"fds.nsf", 0, 0},  {"vrc7.nsf", 0, 5}};
     for (const Chip& chip : chips) {
         ASSERT_TRUE(player->Load(std::string(SORVEL_DEMO_DIR) + "/" + chip.file));
-        for (int solo = -1; solo < chip.channels; ++solo) {
+        for (int solo = chip.first - 1; solo <= chip.last; ++solo) {
             for (int channel = 0; channel < CNSF::kChannelCount; ++channel) {
                 player->SetChannelEnabled(channel, channel == 5 + solo);
             }
             int peak = 0;
             for (int v : Samples(Record(1, 4), 0, 4 * 44100)) peak = std::max(peak, std::abs(v));
-            if (solo < 0) {
+            if (solo < chip.first) {
                 EXPECT_EQ(peak, 0) << chip.file << " with every channel muted";
             } else {
                 EXPECT_GT(peak, 500) << chip.file << " channel " << solo;

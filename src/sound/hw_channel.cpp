@@ -1,4 +1,4 @@
-#include "chips/hw_channel.h"
+#include "sound/hw_channel.h"
 
 void HwChannel::Switch(SoundBuffer* buffer, bool playing) {
     if (buffer_ != nullptr && buffer_ != buffer) buffer_->Stop();

@@ -1,4 +1,4 @@
-#include "chips/hw_buffers.h"
+#include "sound/hw_buffers.h"
 
 #include <cstdint>
 

@@ -1,0 +1,29 @@
+#include "session/silence_advance.h"
+
+#include <cmath>
+
+#include "core/nsf.h"
+#include "playlist/playlist.h"
+
+SilenceAdvance::SilenceAdvance(CNSF& player, CPLAYLIST& list, double seconds)
+    : player_(player), list_(list), detector_(std::llround(seconds * player.SamplingRate())) {
+    player_.Stream().SetWatch(
+        [this](const std::int16_t* samples, std::size_t count) { detector_.Feed(samples, count); });
+}
+
+SilenceAdvance::~SilenceAdvance() {
+    player_.Stream().SetWatch({});
+}
+
+void SilenceAdvance::Idle() {
+    // A new song (stepped by hand or by its time) starts counting afresh.
+    if (list_.CurrentIndex() != index_ || player_.GetSong() != song_) {
+        index_ = list_.CurrentIndex();
+        song_ = player_.GetSong();
+        detector_.Reset();
+        return;
+    }
+    if (!detector_.Silent()) return;
+    list_.Step(1);
+    detector_.Reset();
+}
