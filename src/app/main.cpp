@@ -15,6 +15,7 @@
 #include "app/error_texts.h"
 #include "app/key_filter.h"
 #include "app/main_window.h"
+#include "app/mpris.h"
 #include "app/quit_signals.h"
 #include "app/texts.h"
 #include "base/clock.h"
@@ -122,9 +123,19 @@ int main(int argc, char** argv) {
             QString::fromUtf8("出力ストリームを作れません。\n%1").arg(QString::fromStdString(streamError)));
     }
     if (!file.isEmpty()) window->OpenFile(file);
+    // Media keys and desktop widgets, where there is a session bus.
+    auto mpris =
+        std::make_unique<Mpris>(*session.Player(), *session.Playlist(), QDBusConnection::sessionBus(),
+                                Mpris::Actions{[&window] {
+                                                   window->raise();
+                                                   window->activateWindow();
+                                               },
+                                               [&window] { window->Quit(); },
+                                               [&window](const QString& path) { window->OpenFile(path); }});
 
     RunAppLoop(*session.Player(), *session.Playlist(), [&window] { return window->Closed(); });
 
+    mpris.reset();  // it reaches the window and the player
     app.removeEventFilter(&keys);
     window.reset();  // its windows go first: they hold the player
     session.Shutdown();
