@@ -72,15 +72,20 @@ bool WaitFor(Done done, int patience = 150) {
     return done();
 }
 
+// Starts the program on the bus with `file`, in its own settings folder; its pid.
+pid_t StartSorvel(const PrivateBus& bus, const TempDir& home, const std::string& file) {
+    const std::string start =
+        "DBUS_SESSION_BUS_ADDRESS='" + bus.Address() + "' SORVEL_HOME='" + home.Path().string() +
+        "' QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + SORVEL_APP_PATH +
+        "' '" + file + "' >/dev/null 2>&1 & echo $!";
+    return std::atoi(Output(start).c_str());
+}
+
 TEST(Mpris, AClientSeesWhatPlaysAndPausesResumesAndStepsSongs) {
     const PrivateBus bus;
     ASSERT_FALSE(bus.Address().empty());
     const TempDir home;
-    const std::string start =
-        "DBUS_SESSION_BUS_ADDRESS='" + bus.Address() + "' SORVEL_HOME='" + home.Path().string() +
-        "' QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + SORVEL_APP_PATH +
-        "' '" + FixturePath("song_select.nsf") + "' >/dev/null 2>&1 & echo $!";
-    const pid_t pid = std::atoi(Output(start).c_str());
+    const pid_t pid = StartSorvel(bus, home, FixturePath("song_select.nsf"));
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitFor([&] { return bus.HasName("org.mpris.MediaPlayer2.sorvel"); }));
 
@@ -107,6 +112,22 @@ TEST(Mpris, AClientSeesWhatPlaysAndPausesResumesAndStepsSongs) {
     EXPECT_NE(bus.Property(player, "Position").find("int64 "), std::string::npos);
 
     // Quit ends the program the normal way.
+    bus.Send("org.mpris.MediaPlayer2.Quit");
+    EXPECT_TRUE(WaitFor([&] { return !Running(pid); }));
+    if (Running(pid)) kill(pid, SIGKILL);
+}
+
+// [Play] UNTIL_SILENCE ends a single file's silent song: the next one plays.
+TEST(Mpris, UntilSilenceInTheSettingsGoesOnToTheNextSong) {
+    const PrivateBus bus;
+    const TempDir home;
+    WriteText(home / "sorvel.ini", "[Play]\nUNTIL_SILENCE=1\n");
+    const pid_t pid = StartSorvel(bus, home, FixturePath("song_select.nsf"));  // every song is silent
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return bus.HasName("org.mpris.MediaPlayer2.sorvel"); }));
+    const std::string player = "org.mpris.MediaPlayer2.Player";
+    EXPECT_TRUE(
+        WaitFor([&] { return bus.Property(player, "Metadata").find("int32 3") != std::string::npos; }));
     bus.Send("org.mpris.MediaPlayer2.Quit");
     EXPECT_TRUE(WaitFor([&] { return !Running(pid); }));
     if (Running(pid)) kill(pid, SIGKILL);
