@@ -32,35 +32,36 @@ void Rise(FmOperator& op, int* level, int count, Shape shape) {
 }
 
 // The envelope levels of `count` samples, as FmAdvanceEnvelope returns them
-// one by one. Returns how many were made: all of them, or fewer when
-// `stopAtOff` and the envelope reaches Off (that sample included).
+// one by one, each with the operator's base attenuation added. Returns how many were made: all of them, or
+// fewer when `stopAtOff` and the envelope reaches Off (that sample included).
 int EnvelopeLevels(FmOperator& op, const FmTables& tables, int* level, int count, bool stopAtOff) {
     const FmOperatorParams& p = *op.params;
-    const auto same = [](int l) { return l; };
+    const int base = op.baseAttenuation;
+    const auto plain = [base](int l) { return l + base; };
     int k = 0;
     while (k < count) {
         switch (op.envState) {
             case FmEnvelope::Attack: {
                 const int rising = SamplesBelow(op.envPhase, op.envStep, FmTables::kEnvelopeEnd, count - k);
-                Rise(op, level + k, rising, [&tables](int l) { return tables.attackCurve[l]; });
+                Rise(op, level + k, rising, [&tables, base](int l) { return tables.attackCurve[l] + base; });
                 k += rising;
                 if (k == count) break;
                 op.envPhase = 0;
                 op.envState = FmEnvelope::Decay;
                 op.envStep = tables.DecayStep(p.dr, op.rateKey);
-                level[k++] = 0;
+                level[k++] = base;
                 break;
             }
             case FmEnvelope::Decay: {
                 const std::uint32_t sustain = tables.sustainLevel[p.sl];
                 const int falling = SamplesBelow(op.envPhase, op.envStep, sustain, count - k);
-                Rise(op, level + k, falling, same);
+                Rise(op, level + k, falling, plain);
                 k += falling;
                 if (k == count) break;
                 op.envPhase = sustain;
                 op.envState = p.sustained ? FmEnvelope::Hold : FmEnvelope::Fade;
                 op.envStep = p.sustained ? 0 : tables.DecayStep(p.rr, op.rateKey);
-                level[k++] = Level(op.envPhase);
+                level[k++] = Level(op.envPhase) + base;
                 break;
             }
             case FmEnvelope::Hold:
@@ -68,9 +69,9 @@ int EnvelopeLevels(FmOperator& op, const FmTables& tables, int* level, int count
                     // Switched to a percussive instrument: it fades from the next sample.
                     op.envState = FmEnvelope::Fade;
                     op.envStep = tables.DecayStep(p.rr, op.rateKey);
-                    level[k++] = Level(op.envPhase);
+                    level[k++] = Level(op.envPhase) + base;
                 } else {
-                    std::fill(level + k, level + count, Level(op.envPhase));
+                    std::fill(level + k, level + count, Level(op.envPhase) + base);
                     k = count;
                 }
                 break;
@@ -78,18 +79,18 @@ int EnvelopeLevels(FmOperator& op, const FmTables& tables, int* level, int count
             case FmEnvelope::Release: {
                 constexpr std::uint32_t kSilent = std::uint32_t{fm_envelope::kSilentLevel} << kLevelShift;
                 const int fading = SamplesBelow(op.envPhase, op.envStep, kSilent, count - k);
-                Rise(op, level + k, fading, same);
+                Rise(op, level + k, fading, plain);
                 k += fading;
                 if (k == count) break;
                 op.envPhase += op.envStep;
                 op.envState = FmEnvelope::Off;
-                level[k++] = 127;
+                level[k++] = 127 + base;
                 if (stopAtOff) return k;
                 break;
             }
             case FmEnvelope::Dormant:
             case FmEnvelope::Off:
-                std::fill(level + k, level + count, 127);
+                std::fill(level + k, level + count, 127 + base);
                 k = count;
                 break;
         }
@@ -97,39 +98,77 @@ int EnvelopeLevels(FmOperator& op, const FmTables& tables, int* level, int count
     return count;
 }
 
-// Envelope levels to attenuations: the total level, the tremolo if the
-// operator takes it, capped at silence (127).
-void Attenuations(const FmOperator& op, const int* tremolo, int* level, int count) {
-    const int base = op.baseAttenuation;
-    if (op.params->am) {
-        for (int k = 0; k < count; ++k) level[k] = std::min(level[k] + base + tremolo[k], 127);
-    } else {
-        for (int k = 0; k < count; ++k) level[k] = std::min(level[k] + base, 127);
-    }
+constexpr std::uint32_t kPhaseMask = 0x3FFFF;
+constexpr int kRun = fm_channel_run::kMaxRun;
+
+// The tremolo on top of the envelope, for an operator that takes it.
+void AddTremolo(const FmOperator& op, const int* tremolo, int* attenuation, int n) {
+    if (!op.params->am) return;
+    for (int k = 0; k < n; ++k) attenuation[k] += tremolo[k];
 }
 
-// The wave positions (phase >> 9) of `count` samples, the phase left after the last.
-void WaveIndices(FmOperator& op, const std::uint32_t* vibrato, int* index, int count) {
-    constexpr std::uint32_t kPhaseMask = 0x3FFFF;
-    const std::uint32_t phase = op.phase;
-    const std::uint32_t step = op.phaseStep;
-    if (op.params->vib) {
-        std::uint32_t p = phase;
-        for (int k = 0; k < count; ++k) {
-            p = (p + ((step * vibrato[k]) >> 8)) & kPhaseMask;
-            index[k] = static_cast<int>(p >> 9);
-        }
-        op.phase = p;
-    } else {
-        // A steady step: the phase after k+1 samples in closed form (the
-        // wrap of 32-bit arithmetic keeps the low 18 bits exact).
-        for (int k = 0; k < count; ++k)
-            index[k] =
-                static_cast<int>(((phase + step * static_cast<std::uint32_t>(k + 1)) & kPhaseMask) >> 9);
-        op.phase = (phase + step * static_cast<std::uint32_t>(count)) & kPhaseMask;
-    }
-    op.waveIndex = index[count - 1];
+// The phase one sample on, with the vibrato factor of that sample if the
+// operator takes it.
+template <bool kVibrato>
+std::uint32_t NextPhase(std::uint32_t phase, std::uint32_t step, std::uint32_t vibrato) {
+    if constexpr (kVibrato) return phase + ((step * vibrato) >> 8);
+    return phase + step;
 }
+
+// The chain of lookups of AdvanceOperator, RunModulator and RunCarrier in
+// fm_synth.cpp, sample by sample, on attenuations worked out beforehand: the
+// modulator's at attenuation[k], the carrier's at attenuation[kRun + k] (one
+// base pointer for both keeps the loop's state in registers). Phases run
+// unmasked: only their low 18 bits count, and those stay exact through the
+// 32-bit wrap. Attenuations are only compared with 127 here; the cap at 127
+// is left to the stored envOut.
+template <bool kFeedback, bool kModulatorVibrato, bool kCarrierVibrato>
+void Chain(FmChannel& channel, const int* attenuation, const std::uint32_t* vibrato, const int* linear,
+           int* sums, int n) {
+    FmOperator& m = channel.modulator;
+    FmOperator& c = channel.carrier;
+    const int fbShift = 7 - m.params->fb;
+    const int* const modulatorWave = m.wave;
+    const int* const carrierWave = c.wave;
+    const std::uint32_t modulatorStep = m.phaseStep;
+    const std::uint32_t carrierStep = c.phaseStep;
+    int output = m.output;
+    int previous = m.previousOutput;
+    int feedback = m.feedback;
+    std::uint32_t mp = m.phase;
+    std::uint32_t cp = c.phase;
+    for (int k = 0; k < n; ++k) {
+        mp = NextPhase<kModulatorVibrato>(mp, modulatorStep, vibrato[k]);
+        cp = NextPhase<kCarrierVibrato>(cp, carrierStep, vibrato[k]);
+        previous = output;
+        const int me = attenuation[k];
+        if (me >= 127) {
+            output = 0;
+        } else {
+            int position = static_cast<int>(mp >> 9);
+            if constexpr (kFeedback) position += feedback >> fbShift;
+            output = linear[modulatorWave[position & 0x1FF] + me];
+        }
+        feedback = (output + previous) >> 1;
+        const int ce = attenuation[kRun + k];
+        if (ce < 127) sums[k] += linear[carrierWave[(static_cast<int>(cp >> 9) + 2 * feedback) & 0x1FF] + ce];
+    }
+    m.output = output;
+    m.previousOutput = previous;
+    m.feedback = feedback;
+    m.phase = mp & kPhaseMask;
+    c.phase = cp & kPhaseMask;
+}
+
+using ChainFunction = void (*)(FmChannel&, const int*, const std::uint32_t*, const int*, int*, int);
+
+// Chain for every combination of feedback and vibrato, indexed by
+// feedback * 4 + modulator vibrato * 2 + carrier vibrato.
+constexpr std::array<ChainFunction, 8> kChains{
+    Chain<false, false, false>, Chain<false, false, true>, Chain<false, true, false>,
+    Chain<false, true, true>,   Chain<true, false, false>, Chain<true, false, true>,
+    Chain<true, true, false>,   Chain<true, true, true>,
+};
 
 }  // namespace
 
@@ -138,46 +177,23 @@ void FmRunChannel(FmChannel& channel, const FmTables& tables, const int* tremolo
     if (count <= 0) return;
     FmOperator& m = channel.modulator;
     FmOperator& c = channel.carrier;
-    std::array<int, fm_channel_run::kMaxRun> carrierEnv;
-    std::array<int, fm_channel_run::kMaxRun> modulatorEnv;
-    std::array<int, fm_channel_run::kMaxRun> carrierIndex;
-    std::array<int, fm_channel_run::kMaxRun> modulatorIndex;
+    // The modulator's attenuations, then the carrier's.
+    std::array<int, 2 * kRun> attenuation;
+    int* const modulatorAttenuation = attenuation.data();
+    int* const carrierAttenuation = attenuation.data() + kRun;
 
     // The carrier first: where it reaches Off, both operators stop.
-    const int n = EnvelopeLevels(c, tables, carrierEnv.data(), count, true);
-    EnvelopeLevels(m, tables, modulatorEnv.data(), n, false);
-    Attenuations(c, tremolo, carrierEnv.data(), n);
-    Attenuations(m, tremolo, modulatorEnv.data(), n);
-    c.envOut = carrierEnv[n - 1];
-    m.envOut = modulatorEnv[n - 1];
-    WaveIndices(c, vibrato, carrierIndex.data(), n);
-    WaveIndices(m, vibrato, modulatorIndex.data(), n);
+    const int n = EnvelopeLevels(c, tables, carrierAttenuation, count, true);
+    EnvelopeLevels(m, tables, modulatorAttenuation, n, false);
+    AddTremolo(c, tremolo, carrierAttenuation, n);
+    AddTremolo(m, tremolo, modulatorAttenuation, n);
 
-    // Feedback adds the modulator's mean output >> (7 - fb) to its position;
-    // with fb 0 the mask drops it.
-    const int fb = m.params->fb;
-    const int fbShift = fb != 0 ? 7 - fb : 0;
-    const int fbMask = fb != 0 ? ~0 : 0;
-    const int* const linear = tables.linear.data();
-    const int* const modulatorWave = m.wave;
-    const int* const carrierWave = c.wave;
-    int output = m.output;
-    int previous = m.previousOutput;
-    int feedback = m.feedback;
-    for (int k = 0; k < n; ++k) {
-        previous = output;
-        const int me = modulatorEnv[k];
-        if (me >= 127) {
-            output = 0;
-        } else {
-            const int position = (modulatorIndex[k] + ((feedback >> fbShift) & fbMask)) & 0x1FF;
-            output = linear[modulatorWave[position] + me];
-        }
-        feedback = (output + previous) >> 1;
-        const int ce = carrierEnv[k];
-        if (ce < 127) sums[k] += linear[carrierWave[(carrierIndex[k] + 2 * feedback) & 0x1FF] + ce];
-    }
-    m.output = output;
-    m.previousOutput = previous;
-    m.feedback = feedback;
+    const int chain = (m.params->fb != 0 ? 4 : 0) + (m.params->vib ? 2 : 0) + (c.params->vib ? 1 : 0);
+    kChains[static_cast<std::size_t>(chain)](channel, attenuation.data(), vibrato, tables.linear.data(), sums,
+                                             n);
+
+    m.envOut = std::min(modulatorAttenuation[n - 1], 127);
+    c.envOut = std::min(carrierAttenuation[n - 1], 127);
+    m.waveIndex = static_cast<int>(m.phase >> 9);
+    c.waveIndex = static_cast<int>(c.phase >> 9);
 }
