@@ -25,6 +25,8 @@ PlayerSettings ReadPlayerSettings(const ProfileFile& file, Log& log) {
                PlayerSettings::kDefaultSamplingRate, "SAMPLING_RATE", log);
     s.blockSize = Usable(s.blockSizeRead, PlayerSettings::kMinBlockSize, PlayerSettings::kMaxBlockSize,
                          PlayerSettings::kDefaultBlockSize, "BLOCK_SIZE", log);
+    s.outputQuality = Usable(file.GetInt(kSound, "OUTPUT_QUALITY", 0), 0, 1, 0, "OUTPUT_QUALITY", log);
+    s.outputFilter = Usable(file.GetInt(kSound, "OUTPUT_FILTER", 0), 0, 1, 0, "OUTPUT_FILTER", log);
     return s;
 }
 
@@ -33,4 +35,6 @@ void WritePlayerSettings(ProfileFile& file, const PlayerSettings& s) {
     file.WriteInt(kSound, "SOUND_ENGINE", s.engine);
     file.WriteInt(kSound, "SAMPLING_RATE", s.samplingRateRead);
     file.WriteInt(kSound, "BLOCK_SIZE", s.blockSizeRead);
+    file.WriteInt(kSound, "OUTPUT_QUALITY", s.outputQuality);
+    file.WriteInt(kSound, "OUTPUT_FILTER", s.outputFilter);
 }

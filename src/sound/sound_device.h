@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "sound/band_limited_steps.h"
 #include "sound/saturating_add.h"
 
 // The contract every sound chip fulfils, in every engine. The player holds
@@ -45,6 +46,23 @@ public:
         }
     }
     virtual int Render(std::int16_t* /*out*/, int /*count*/) { return 0; }
+    // The clean output: the next `count` samples (at most steps.MaxBlock())
+    // as level changes into `steps`, from its sample 0 on. A device that
+    // knows when within a sample its levels change overrides it; this one
+    // steps at the start of each of its NextSamples.
+    virtual void AddSteps(BandLimitedSteps& steps, int count) {
+        std::array<std::int16_t, 512> chunk;
+        for (int done = 0; done < count;) {
+            const int n = std::min(count - done, static_cast<int>(chunk.size()));
+            NextSamples(chunk.data(), n);
+            for (int i = 0; i < n; ++i) {
+                if (chunk[i] == cleanLevel_) continue;
+                steps.AddStep(done + i, 0, chunk[i] - cleanLevel_);
+                cleanLevel_ = chunk[i];
+            }
+            done += n;
+        }
+    }
     // Output started or stopped (hardware and MIDI devices drive their own sound).
     virtual void SetPlaying(bool /*playing*/) {}
 
@@ -55,4 +73,5 @@ public:
 
 private:
     bool metering_ = true;
+    int cleanLevel_ = 0;  // the level AddSteps last gave
 };
