@@ -34,11 +34,6 @@ double Impulse(double u, double half) {
 BandLimitedSteps::BandLimitedSteps(int maxBlock)
     : maxBlock_(std::max(maxBlock, 1)), deltas_(static_cast<std::size_t>(maxBlock_ + kTaps), 0) {}
 
-void BandLimitedSteps::Clear() {
-    std::fill(deltas_.begin(), deltas_.end(), 0);
-    sum_ = 0;
-}
-
 int BandLimitedSteps::PhaseOf(std::int64_t part, std::int64_t whole) {
     if (whole <= 0 || part <= 0) return 0;
     return static_cast<int>(std::min<std::int64_t>(part * kPhases / whole, kPhases - 1));

@@ -43,8 +43,9 @@ public:
         Shift(count);
     }
 
-    // Silence: no level and no step waiting.
-    void Clear();
+    // The level moves by `delta` at once, from the block's first sample on:
+    // where a channel's output starts.
+    void Settle(int delta) { sum_ += static_cast<std::int64_t>(delta) << kUnitShift; }
 
     // Fraction of a sample in kPhases, rounded down and kept within a sample.
     static int PhaseOf(std::int64_t part, std::int64_t whole);

@@ -15,24 +15,28 @@ public:
 
     // One level in, one 16-bit sample out (clamped).
     std::int16_t Next(double level);
-    // Back to rest: no level has come in yet.
-    void Reset();
 
 private:
-    struct HighPass {
-        double factor = 0.0;
+    // First-order sections by the bilinear transform, the corner warped to
+    // fall where it should: each is 3 dB down there at any sample rate.
+    struct Section {
+        double b0 = 1.0;
+        double b1 = 0.0;
+        double a1 = 0.0;
         double lastIn = 0.0;
         double lastOut = 0.0;
         double Next(double in) {
-            lastOut = factor * (lastOut + in - lastIn);
+            lastOut = b0 * in + b1 * lastIn - a1 * lastOut;
             lastIn = in;
             return lastOut;
         }
     };
+    static Section HighPass(double corner, int sampleRate);
+    static Section LowPass(double corner, int sampleRate);
 
     OutputFilterKind kind_;
-    HighPass first_;
-    HighPass second_;
-    double lowPassFactor_ = 1.0;
-    double lowPassOut_ = 0.0;
+    Section first_;
+    Section second_;
+    Section lowPass_;
+    bool started_ = false;  // the first level is the resting one: no offset and no click
 };

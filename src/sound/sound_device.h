@@ -6,6 +6,7 @@
 
 #include "sound/band_limited_steps.h"
 #include "sound/saturating_add.h"
+#include "sound/step_track.h"
 
 // The contract every sound chip fulfils, in every engine. The player holds
 // two: device A (the APU) and device B (the expansion chip or a null device).
@@ -56,9 +57,8 @@ public:
             const int n = std::min(count - done, static_cast<int>(chunk.size()));
             NextSamples(chunk.data(), n);
             for (int i = 0; i < n; ++i) {
-                if (chunk[i] == cleanLevel_) continue;
-                steps.AddStep(done + i, 0, chunk[i] - cleanLevel_);
-                cleanLevel_ = chunk[i];
+                cleanTrack_.At(&steps, done + i);
+                cleanTrack_.Set(0, chunk[i]);
             }
             done += n;
         }
@@ -73,5 +73,5 @@ public:
 
 private:
     bool metering_ = true;
-    int cleanLevel_ = 0;  // the level AddSteps last gave
+    StepTrack cleanTrack_;  // the level AddSteps last gave
 };

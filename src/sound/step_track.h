@@ -13,8 +13,16 @@ public:
         sample_ = sample;
     }
 
-    // The output is `level` from `phase` / BandLimitedSteps::kPhases of the sample on.
+    // The output is `level` from `phase` / BandLimitedSteps::kPhases of the
+    // sample on. The first level is where the output starts, not a step:
+    // a device made while a tune sounds takes over without a click.
     void Set(int phase, int level) {
+        if (!started_) {
+            started_ = true;
+            steps_->Settle(level);
+            level_ = level;
+            return;
+        }
         if (level == level_) return;
         steps_->AddStep(sample_, phase, level - level_);
         level_ = level;
@@ -26,4 +34,5 @@ private:
     BandLimitedSteps* steps_ = nullptr;
     int sample_ = 0;
     int level_ = 0;
+    bool started_ = false;
 };
