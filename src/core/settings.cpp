@@ -35,6 +35,4 @@ void WritePlayerSettings(ProfileFile& file, const PlayerSettings& s) {
     file.WriteInt(kSound, "SOUND_ENGINE", s.engine);
     file.WriteInt(kSound, "SAMPLING_RATE", s.samplingRateRead);
     file.WriteInt(kSound, "BLOCK_SIZE", s.blockSizeRead);
-    file.WriteInt(kSound, "OUTPUT_QUALITY", s.outputQuality);
-    file.WriteInt(kSound, "OUTPUT_FILTER", s.outputFilter);
 }

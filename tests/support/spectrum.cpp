@@ -1,5 +1,6 @@
 #include "support/spectrum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -49,16 +50,19 @@ std::vector<double> PowerSpectrum(const std::vector<double>& samples, std::size_
 
 double StrongestHz(const std::vector<double>& power, std::size_t size, int rate, double lowestHz) {
     const double binHz = static_cast<double>(rate) / static_cast<double>(size);
+    const auto lowest = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(lowestHz / binHz)));
     std::size_t best = 0;
-    for (auto k = static_cast<std::size_t>(std::ceil(lowestHz / binHz)); k + 1 < power.size(); ++k) {
+    for (std::size_t k = lowest; k + 1 < power.size(); ++k) {
         if (best == 0 || power[k] > power[best]) best = k;
     }
     if (best == 0 || power[best] <= 0.0) return 0.0;
+    // A slope down from below the lowest bin is no partial's peak.
+    if (best == lowest && power[best - 1] > power[best]) return static_cast<double>(best) * binHz;
     // The peak of the parabola through the three log powers.
     const double a = std::log(power[best - 1] + 1e-30);
     const double b = std::log(power[best]);
     const double c = std::log(power[best + 1] + 1e-30);
     const double denominator = a - 2 * b + c;
-    const double offset = denominator == 0.0 ? 0.0 : 0.5 * (a - c) / denominator;
+    const double offset = denominator >= 0.0 ? 0.0 : std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5);
     return (static_cast<double>(best) + offset) * binHz;
 }
