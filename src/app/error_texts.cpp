@@ -46,6 +46,27 @@ QString SystemErrorText(int error) {
     }
 }
 
+QString AudioDeviceErrorText(const std::string& reason) {
+    struct Known {
+        const char* words;
+        const char* text;
+    };
+    static constexpr Known kKnown[] = {
+        {"No such file or directory", "サウンドデバイスが見つかりません"},
+        {"No such device", "サウンドデバイスが見つかりません"},
+        {"No available audio device", "サウンドデバイスが見つかりません"},
+        {"Device or resource busy", "サウンドデバイスは他のプログラムが使用中です"},
+        {"Permission denied", "サウンドデバイスへのアクセスが拒否されました"},
+    };
+    const QString detail = QString::fromStdString(reason);
+    for (const Known& known : kKnown) {
+        if (reason.find(known.words) != std::string::npos) {
+            return QString::fromUtf8("%1\n(%2)").arg(QString::fromUtf8(known.text), detail);
+        }
+    }
+    return detail;
+}
+
 QString OpenFailureMessage(const QString& path, OpenError error) {
     return QString::fromUtf8("「%1」を開けませんでした。\n%2")
         .arg(QFileInfo(path).fileName(), OpenErrorText(error));

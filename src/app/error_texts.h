@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "playlist/open_error.h"
 
@@ -9,5 +10,9 @@ QString OpenErrorText(OpenError error);
 // A system error number as a reason; the common ones in Japanese, the rest
 // as the system words them.
 QString SystemErrorText(int error);
+// Why the sound device could not be opened, from the audio system's own
+// words: the reasons a user meets (no device, a device in use, no
+// permission) in Japanese, followed by those words as the detail.
+QString AudioDeviceErrorText(const std::string& reason);
 // The message for a file that could not be opened: its name and the reason.
 QString OpenFailureMessage(const QString& path, OpenError error);

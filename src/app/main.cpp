@@ -3,33 +3,40 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTranslator>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 
 #include "app/app_icon.h"
 #include "app/app_loop.h"
 #include "app/command_line.h"
+#include "app/error_texts.h"
 #include "app/key_filter.h"
 #include "app/main_window.h"
+#include "app/mpris.h"
 #include "app/quit_signals.h"
 #include "app/texts.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/profile.h"
 #include "core/nsf.h"
 #include "core/settings_folder.h"
 #include "platform/libarchive_extractor.h"
 #include "platform/live_midi.h"
 #include "platform/sdl_audio_sink.h"
 #include "session/session.h"
+#include "session/silence_advance.h"
 
 namespace {
 
 // While the application connects to the display, Qt's complaints are held
 // back: a failure becomes one line of ours instead of Qt's abort, and a
-// success passes them on as they were.
+// success passes them on as they were. A message handler is a plain
+// function, so what it holds has to live here, for the start-up only.
 QtMessageHandler previousHandler = nullptr;
 QList<std::tuple<QtMsgType, QString>> heldMessages;
 
@@ -110,7 +117,7 @@ int main(int argc, char** argv) {
                          std::make_unique<LiveMidi>(SettingsFolder(), log))) {
         QMessageBox::critical(window.get(), QString::fromUtf8(text::kMainCaption),
                               QString::fromUtf8("オーディオデバイスを開けません。\n%1")
-                                  .arg(QString::fromStdString(session.Error())));
+                                  .arg(AudioDeviceErrorText(session.Error())));
         window.reset();
         return 1;
     }
@@ -121,9 +128,33 @@ int main(int argc, char** argv) {
             QString::fromUtf8("出力ストリームを作れません。\n%1").arg(QString::fromStdString(streamError)));
     }
     if (!file.isEmpty()) window->OpenFile(file);
+    // Media keys and desktop widgets, where there is a session bus.
+    auto mpris =
+        std::make_unique<Mpris>(*session.Player(), *session.Playlist(), QDBusConnection::sessionBus(),
+                                Mpris::Actions{[&window] {
+                                                   window->raise();
+                                                   window->activateWindow();
+                                               },
+                                               [&window] { window->Quit(); },
+                                               [&window](const QString& path) { window->OpenFile(path); }});
+
+    // [Play] UNTIL_SILENCE=S (seconds, 0 off) ends a single file's song that
+    // has fallen silent; a list's entries keep their own times.
+    std::unique_ptr<SilenceAdvance> silence;
+    QTimer silenceWatch;
+    if (const int seconds = ProfileFile(SettingsFolder() / "sorvel.ini").GetInt("Play", "UNTIL_SILENCE", 0);
+        seconds > 0) {
+        silence = std::make_unique<SilenceAdvance>(*session.Player(), *session.Playlist(), seconds,
+                                                   SilenceAdvance::Scope::SingleFiles);
+        QObject::connect(&silenceWatch, &QTimer::timeout, [&silence] { silence->Idle(); });
+        silenceWatch.start(100);
+    }
 
     RunAppLoop(*session.Player(), *session.Playlist(), [&window] { return window->Closed(); });
 
+    silenceWatch.stop();
+    silence.reset();
+    mpris.reset();  // it reaches the window and the player
     app.removeEventFilter(&keys);
     window.reset();  // its windows go first: they hold the player
     session.Shutdown();

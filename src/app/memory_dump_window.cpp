@@ -81,9 +81,12 @@ MemoryDumpWindow::MemoryDumpWindow(const CNSF& player, QWidget* parent) : QDialo
     address_ = new QLineEdit(this);
     address_->setGeometry(du.Rect(190, 5, 50, 12).translated(0, top));
     listing_ = new QListWidget(this);
+    // Only the address box takes keys: the arrows are the program's song steps.
+    listing_->setFocusPolicy(Qt::NoFocus);
     listing_->setGeometry(du.Rect(5, 20, 230, 95).translated(0, top));
     listing_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_ = new QScrollBar(Qt::Vertical, this);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setGeometry(du.Rect(235, 20, 10, 95).translated(0, top));
     scroll_->setRange(0, kLastPosition);
     scroll_->setSingleStep(1);

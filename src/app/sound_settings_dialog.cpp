@@ -90,6 +90,9 @@ SoundSettingsDialog::SoundSettingsDialog(SoundControls& player, ChannelChecks& c
     for (int k = 0; k < kRows; ++k) {
         const Row& row = kRowLayout[static_cast<std::size_t>(k)];
         auto* box = new QCheckBox(QString::fromUtf8(row.text), this);
+        // Mouse only: Space and the arrows are the program's (fast play, songs)
+        // and must not also flip a box or switch the engine.
+        box->setFocusPolicy(Qt::NoFocus);
         box->setGeometry(du.Rect(15, row.y, row.width, row.height));
         box->setChecked(checks_[static_cast<std::size_t>(k)]);
         connect(box, &QCheckBox::clicked, this, [this, k](bool on) {
@@ -106,6 +109,7 @@ SoundSettingsDialog::SoundSettingsDialog(SoundControls& player, ChannelChecks& c
     engines->setGeometry(du.Rect(180, 5, 100, 215));
     for (std::size_t i = 0; i < kEngines.size(); ++i) {
         auto* button = new QRadioButton(QString::fromUtf8(kEngines[i].text), this);
+        button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(du.Rect(185, kEngines[i].y, kEngines[i].width, 10));
         // Clicking the selected engine again re-creates the devices too.
         connect(button, &QRadioButton::clicked, this, &SoundSettingsDialog::EngineClicked);

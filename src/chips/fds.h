@@ -30,6 +30,10 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    int LastChannelOutputs(std::int16_t* out) const override {
+        out[0] = static_cast<std::int16_t>(lastOutput_);
+        return 1;
+    }
     void NextSamples(std::int16_t* out, int count) override;
 
 private:

@@ -116,9 +116,15 @@ std::int16_t CFME7::NextSample() {
     for (int c = 0; c < kChannelCount; ++c) {
         const int out = SampleChannel(c);
         meters_[c].Raise(out);
+        lastOutputs_[c] = static_cast<std::int16_t>(out);
         sum += out;
     }
     return static_cast<std::int16_t>(sum);  // at most 3 x 6144
+}
+
+int CFME7::LastChannelOutputs(std::int16_t* out) const {
+    std::copy(lastOutputs_.begin(), lastOutputs_.end(), out);
+    return kChannelCount;
 }
 
 void CFME7::EndBlock() {

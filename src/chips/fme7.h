@@ -26,6 +26,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
 
 private:
@@ -60,4 +61,5 @@ private:
     std::uint8_t latch_ = 0;           // last value written to $C000; survives Reset
     std::array<int, 16> amplitude_{};  // output for each level 0-15, 3 dB apart
     std::array<chips::PeakMeter, kChannelCount> meters_{};
+    std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
 };

@@ -94,9 +94,15 @@ std::int16_t CMMC5::NextSample() {
     for (int p = 0; p < 2; ++p) {
         const int out = pulse_[p].Sample(clockStep_, sampleRate_, enabled_[p]);
         meters_[p].Raise(out);
+        lastOutputs_[p] = static_cast<std::int16_t>(out);
         sum += out;
     }
     return static_cast<std::int16_t>(sum);  // at most 2 x 4096
+}
+
+int CMMC5::LastChannelOutputs(std::int16_t* out) const {
+    std::copy(lastOutputs_.begin(), lastOutputs_.end(), out);
+    return kChannelCount;
 }
 
 void CMMC5::EndBlock() {

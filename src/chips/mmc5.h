@@ -26,6 +26,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
 
 private:
@@ -42,4 +43,5 @@ private:
     std::uint8_t multiplier_ = 0;                 // $5206
     std::uint32_t lastBlockTime_ = 0;             // CPU cycles
     std::array<chips::PeakMeter, kChannelCount> meters_{};
+    std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
 };

@@ -167,6 +167,7 @@ int CN106::SampleChannel(int index) {
 
 std::int16_t CN106::NextSample() {
     queue_.Advance([this](const PendingWrite& access) { Replay(access); });
+    lastOutputs_.fill(0);
     if (firstActive_ == kNoChannel) return 0;
     if (incrementsStale_) UpdateIncrements();
 
@@ -174,9 +175,15 @@ std::int16_t CN106::NextSample() {
     for (int c = firstActive_; c < kChannelCount; ++c) {
         const int out = SampleChannel(c);
         meters_[c].Raise(out);
+        lastOutputs_[c] = static_cast<std::int16_t>(out);
         sum += out;
     }
     return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
+}
+
+int CN106::LastChannelOutputs(std::int16_t* out) const {
+    std::copy(lastOutputs_.begin(), lastOutputs_.end(), out);
+    return kChannelCount;
 }
 
 void CN106::EndBlock() {

@@ -29,6 +29,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
 
 private:
@@ -85,4 +86,5 @@ private:
     // the increments are worked out again before the next sample, not per sample.
     bool incrementsStale_ = true;
     std::array<chips::PeakMeter, kChannelCount> meters_{};
+    std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
 };

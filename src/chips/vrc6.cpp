@@ -102,8 +102,15 @@ std::int16_t CVRC6::NextSample() {
     meters_[1].Raise(pulse2);
     const int sawtooth = SampleSawtooth();
     meters_[2].Raise(sawtooth);
+    lastOutputs_ = {static_cast<std::int16_t>(pulse1), static_cast<std::int16_t>(pulse2),
+                    static_cast<std::int16_t>(sawtooth)};
     // -4096 to 12288: always fits.
     return static_cast<std::int16_t>(pulse1 + pulse2 + sawtooth);
+}
+
+int CVRC6::LastChannelOutputs(std::int16_t* out) const {
+    std::copy(lastOutputs_.begin(), lastOutputs_.end(), out);
+    return kChannelCount;
 }
 
 void CVRC6::EndBlock() {

@@ -26,6 +26,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
 
 private:
@@ -63,6 +64,7 @@ private:
     std::array<int, kChannelCount> stepRate_{};
     std::array<int, 2> duty_{};  // 0-7: duty + 1 high steps of 16
     std::array<chips::PeakMeter, kChannelCount> meters_{};
+    std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
     std::array<PulseWave, 2> pulse_{};
     SawtoothWave sawtooth_{};
 };

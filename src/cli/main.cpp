@@ -22,7 +22,8 @@ constexpr std::array kCommands = {
             "song, title, and time, loop and fade in milliseconds.",
             RunInfo},
     Command{"render",
-            "FILE|LIST (-o OUT.wav | --all FOLDER) [--song N] [--seconds S] [--fade] [--until-silence S] "
+            "FILE|LIST (-o OUT.wav | --all FOLDER | --stems FOLDER) [--song N] [--seconds S] [--fade] "
+            "[--until-silence S] "
             "[--engine E] [--quality Q]",
             "Renders a song of FILE into a 16-bit mono WAV file, as fast as the machine allows,\n"
             "or every song of FILE (every entry of LIST) into a FOLDER. An archive stands for\n"
@@ -30,6 +31,9 @@ constexpr std::array kCommands = {
             "  -o OUT.wav     the file to write (this or --all is required)\n"
             "  --all FOLDER   every song into FOLDER as 'NN Title.wav' (made if missing), each\n"
             "                 with the length and fade its file or list gives (default: off)\n"
+            "  --stems FOLDER the song's channels apart, one WAV each as it enters the mix\n"
+            "                 (pulse1, pulse2, triangle, noise, dpcm, the chip's: vrc6-pulse1,\n"
+            "                 ...), those the song uses, aligned with the mix (default: off)\n"
             "  --song N       the song to render (default: the file's first song)\n"
             "  --seconds S    how long, 0 for an empty file; with --all, for the songs whose\n"
             "                 file gives no length (default: 60)\n"

@@ -93,7 +93,7 @@ int StepFor(TerminalKeys::Key key) {
 std::string Reason(OpenError error, const CNSF& player, const CPLAYLIST& list) {
     const bool refused = error == OpenError::NotNsf || error == OpenError::Malformed;
     if (refused && !player.LoadError().empty()) return player.LoadError();
-    return ReasonText(error, list.LastArchiveErrors());
+    return ReasonText(error, list.LastOpenDetails());
 }
 
 // Names a list entry that did not load; the list plays on without it.

@@ -17,17 +17,47 @@
 #include "session/midi_recording.h"
 #include "session/recording.h"
 #include "session/session.h"
+#include "session/stem_recording.h"
+
+namespace {
+
+// --stems FOLDER: one file per channel the song uses.
+int RenderStems(CNSF& player, const std::filesystem::path& folder, const RecordRequest& request) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec))
+        return Fail("cannot make the folder '" + folder.string() + "'");
+    StemResult result;
+    {
+        RenderProgress progress(folder.string());
+        result =
+            RecordStems(player, folder, request, [&progress](int done, int total) { progress(done, total); });
+    }
+    if (!result.ok) return InterruptRequested() ? Interrupted(result.error) : Fail(result.error);
+    for (const auto& file : result.written) std::printf("wrote %s\n", file.c_str());
+    std::printf("song %d of %d: %zu stems, %.1f s at %d Hz%s\n", player.GetSong(), player.Header().songCount,
+                result.written.size(), static_cast<double>(result.samples) / result.rate, result.rate,
+                result.endedBySilence ? ", ended by silence"
+                : request.fadeOut     ? ", faded"
+                                      : "");
+    return kExitSuccess;
+}
+
+}  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"-o", "--all", "--song", "--seconds", "--engine", "--quality", "--until-silence"},
-                     {"--fade"});
+    Arguments parsed(
+        args, {"-o", "--all", "--stems", "--song", "--seconds", "--engine", "--quality", "--until-silence"},
+        {"--fade"});
     if (!parsed.Error().empty()) return UsageError(parsed.Error());
     if (parsed.Positional().size() != 1)
         return UsageError("render needs one FILE (see 'sorvel-cli render --help')");
     const auto out = parsed.Value("-o");
     const auto all = parsed.Value("--all");
-    if (!out && !all) return UsageError("render needs -o OUT.wav or --all FOLDER");
-    if (out && all) return UsageError("-o and --all do not go together");
+    const auto stems = parsed.Value("--stems");
+    if (!out && !all && !stems) return UsageError("render needs -o OUT.wav, --all FOLDER or --stems FOLDER");
+    if ((out ? 1 : 0) + (all ? 1 : 0) + (stems ? 1 : 0) > 1)
+        return UsageError("only one of -o, --all and --stems goes in one render");
     if (all && parsed.Value("--song")) return UsageError("--all renders every song: not with --song");
     const int song = parsed.Number("--song", 0, 1, kMaxSongOption);
     const int seconds = parsed.Number("--seconds", 60, 0, kMaxRecordSeconds);
@@ -47,6 +77,8 @@ int RunRender(const std::vector<std::string>& args) {
         return UsageError("--fade does not apply to a MIDI file (--engine midi)");
     if (midi && untilSilence)
         return UsageError("--until-silence does not apply to a MIDI file (--engine midi)");
+    if (stems && *engine > static_cast<int>(SoundEngine::Software))
+        return UsageError("--stems come from the software engine: not with --engine " + engineName);
     if (all) {
         if (midi) return UsageError("--all writes WAV files: not with --engine midi");
         return RenderAll(parsed.Positional()[0], *all,
@@ -70,10 +102,11 @@ int RunRender(const std::vector<std::string>& args) {
         return UsageError(SongOutOfRange(song, path, player.Header().songCount));
     if (song != 0) player.StartSong(song);
 
-    RecordRequest request{*out, seconds, parsed.Flag("--fade")};
+    RecordRequest request{out.value_or(""), seconds, parsed.Flag("--fade")};
     request.inputs = {source.Given()};
     request.stop = InterruptRequested;
     request.untilSilenceSeconds = untilSilence.value_or(0);
+    if (stems) return RenderStems(player, *stems, request);
     RecordResult result;
     {
         RenderProgress progress(*out);

@@ -93,4 +93,6 @@ struct FmSynth {
     // 0: the user instrument ($00-$07); 1-15 built in; 16-18 loaded but unused.
     std::array<FmInstrument, kInstrumentCount> instruments{};
     int masterVolume = 64;
+    // Each channel's carrier output in the last FmNextSample (0 while off).
+    std::array<int, kChannelCount> lastOutputs{};
 };

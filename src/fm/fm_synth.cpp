@@ -124,11 +124,22 @@ std::int16_t FmNextSample(FmSynth& synth) {
     int sum = 0;
     // Unrolled, the six channels' independent chains of table lookups overlap.
 #pragma GCC unroll 6
-    for (FmChannel& channel : synth.channels) {
-        if (channel.carrier.envState == FmEnvelope::Off) continue;
-        RunModulator(channel.modulator, tables, lfo);
-        sum += RunCarrier(channel.carrier, channel.modulator, tables, lfo);
+    for (int c = 0; c < FmSynth::kChannelCount; ++c) {
+        FmChannel& channel = synth.channels[static_cast<std::size_t>(c)];
+        int out = 0;
+        if (channel.carrier.envState != FmEnvelope::Off) {
+            RunModulator(channel.modulator, tables, lfo);
+            out = RunCarrier(channel.carrier, channel.modulator, tables, lfo);
+        }
+        synth.lastOutputs[static_cast<std::size_t>(c)] = out;
+        sum += out;
     }
+    return Scale(sum, synth.masterVolume);
+}
+
+std::int16_t FmLastPartialOutput(const FmSynth& synth, int channels) {
+    int sum = 0;
+    for (int c = 0; c < channels; ++c) sum += synth.lastOutputs[static_cast<std::size_t>(c)];
     return Scale(sum, synth.masterVolume);
 }
 

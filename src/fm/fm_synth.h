@@ -29,6 +29,8 @@ void FmReset(FmSynth& synth);
 
 // Advances the chip by one output sample and returns it.
 std::int16_t FmNextSample(FmSynth& synth);
+// What the last FmNextSample would have been from its first `channels` channels alone.
+std::int16_t FmLastPartialOutput(const FmSynth& synth, int channels);
 // `count` samples in a row, the same as that many FmNextSample calls.
 void FmNextSamples(FmSynth& synth, std::int16_t* out, int count);
 

@@ -63,6 +63,19 @@ std::int16_t CVRC7::NextSample() {
     return static_cast<std::int16_t>(std::clamp(2 * FmNextSample(*synth_), -32768, 32767));
 }
 
+int CVRC7::LastChannelOutputs(std::int16_t* out) const {
+    if (!synth_) return 0;
+    // Each channel's share is what it adds to the scaled sum of those before
+    // it: the shares round on the way but add up to the chip's own output.
+    int before = 0;
+    for (int c = 0; c < FmSynth::kChannelCount; ++c) {
+        const int upTo = FmLastPartialOutput(*synth_, c + 1);
+        out[c] = static_cast<std::int16_t>(std::clamp(2 * (upTo - before), -32768, 32767));
+        before = upTo;
+    }
+    return FmSynth::kChannelCount;
+}
+
 void CVRC7::Apply(const PendingWrite& write) {
     if (write.address == kSelectPort) {
         latch_ = write.value;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+
+#include "base/replacing_file.h"
 
 namespace {
 
@@ -142,14 +144,22 @@ std::vector<std::uint8_t> StandardMidiFile::Bytes() {
 
 bool StandardMidiFile::Save(const std::filesystem::path& path, std::string& error) {
     const auto bytes = Bytes();
-    errno = 0;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file)
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (file) file.close();
-    if (!file) {
-        error = "cannot write '" + path.string() + "': " + (errno != 0 ? std::strerror(errno) : "I/O error");
-        return false;
+    // As a WAV recording: the old file is replaced only by a complete new one.
+    ReplacingFile file;
+    bool ok = file.Open(path);
+    int reason = file.Error();
+    if (ok && std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) {
+        ok = false;
+        reason = errno;
     }
-    return true;
+    if (ok && !file.Commit()) {
+        ok = false;
+        reason = file.Error();
+    }
+    if (!ok) {
+        file.Abandon();
+        error =
+            "cannot write '" + path.string() + "': " + (reason != 0 ? std::strerror(reason) : "I/O error");
+    }
+    return ok;
 }

@@ -33,13 +33,15 @@ CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log, ArchiveExtract
     : songCtrl_(songCtrl), clock_(clock), log_(log), archives_(archives) {}
 
 bool CPLAYLIST::Open(const std::string& path) {
-    archiveErrors_.clear();
+    openDetails_.clear();
     openError_ = CheckReadableFile(path);
     if (openError_ != OpenError::None) return false;
     const FileType type = TypeOfPath(path);
     if (type == FileType::M3u || type == FileType::Pls) {
-        auto list = ReadPlaylist(path);
+        std::string why;
+        auto list = ReadPlaylist(path, &why);
         if (!list.has_value()) {
+            openDetails_ = {why};
             openError_ = OpenError::UnreadableList;
             return false;
         }
@@ -199,7 +201,7 @@ void CPLAYLIST::LoadCurrent() {
     const bool archive = IsArchivePath(current_.path);
     bool loaded = false;
     entryError_ = OpenError::None;
-    archiveErrors_.clear();
+    openDetails_.clear();
     if (IsFile(path)) {
         loaded = archive ? LoadArchiveMember(path, current_.type) : songCtrl_.Load(path.string());
         if (!loaded) entryError_ = RefusedError(archive);
@@ -223,7 +225,7 @@ bool CPLAYLIST::LoadArchiveMember(const std::filesystem::path& archive, const st
     const std::string pattern = MemberPattern(type);
     const std::unique_ptr<ExtractedMembers> extracted =
         archives_ != nullptr ? archives_->Extract(pattern, archive) : nullptr;
-    if (extracted) archiveErrors_ = extracted->Errors();
+    if (extracted) openDetails_ = extracted->Errors();
     if (log_ != nullptr && extracted) {
         for (const std::string& error : extracted->Errors()) log_->Write("アーカイブ: " + error + "\n");
     }

@@ -38,9 +38,10 @@ public:
     // timing) and LastOpenError() says why.
     bool Open(const std::string& path);
     OpenError LastOpenError() const { return openError_; }
-    // What the archive extractor said at the last archive it opened (a bad
-    // CRC, an oversized member, ...), for the user; empty when it said nothing.
-    const std::vector<std::string>& LastArchiveErrors() const { return archiveErrors_; }
+    // The details of the last failure, for the user: what the archive
+    // extractor said (a bad CRC, an oversized member, ...) or why the list
+    // could not be read; empty when there are none.
+    const std::vector<std::string>& LastOpenDetails() const { return openDetails_; }
     // Why the current list entry did not load; None when it did (and for a
     // single file).
     OpenError CurrentEntryError() const { return entryError_; }
@@ -93,7 +94,7 @@ private:
     std::filesystem::path folder_;
     OpenError openError_ = OpenError::None;
     OpenError entryError_ = OpenError::None;
-    std::vector<std::string> archiveErrors_;
+    std::vector<std::string> openDetails_;
     // Where the current song stands in a single file's play order; nullopt
     // when it was reached otherwise and is not in the order.
     std::optional<std::size_t> orderPosition_;

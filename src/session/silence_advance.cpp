@@ -5,8 +5,8 @@
 #include "core/nsf.h"
 #include "playlist/playlist.h"
 
-SilenceAdvance::SilenceAdvance(CNSF& player, CPLAYLIST& list, double seconds)
-    : player_(player), list_(list), detector_(std::llround(seconds * player.SamplingRate())) {
+SilenceAdvance::SilenceAdvance(CNSF& player, CPLAYLIST& list, double seconds, Scope scope)
+    : player_(player), list_(list), detector_(std::llround(seconds * player.SamplingRate())), scope_(scope) {
     player_.Stream().SetWatch(
         [this](const std::int16_t* samples, std::size_t count) { detector_.Feed(samples, count); });
 }
@@ -23,7 +23,7 @@ void SilenceAdvance::Idle() {
         detector_.Reset();
         return;
     }
-    if (!detector_.Silent()) return;
+    if (!detector_.Silent() || (scope_ == Scope::SingleFiles && list_.IsList())) return;
     list_.Step(1);
     detector_.Reset();
 }

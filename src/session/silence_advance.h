@@ -10,7 +10,10 @@ class CPLAYLIST;
 // the play time. It watches the player's output stream for as long as it lives.
 class SilenceAdvance {
 public:
-    SilenceAdvance(CNSF& player, CPLAYLIST& list, double seconds);
+    enum class Scope { Everything, SingleFiles };
+
+    // With Scope::SingleFiles a list's entries keep the times the list gives them.
+    SilenceAdvance(CNSF& player, CPLAYLIST& list, double seconds, Scope scope = Scope::Everything);
     ~SilenceAdvance();
     SilenceAdvance(const SilenceAdvance&) = delete;
     SilenceAdvance& operator=(const SilenceAdvance&) = delete;
@@ -22,6 +25,7 @@ private:
     CNSF& player_;
     CPLAYLIST& list_;
     SilenceDetector detector_;
+    Scope scope_;
     int index_ = -1;
     int song_ = -1;
 };

@@ -216,10 +216,16 @@ std::int16_t CAPU::NextSample() {
     int sum = 0;
     SampleChannels([this, &sum](Channel channel, int out) {
         peaks_[channel] = std::max(peaks_[channel], out);
+        lastOutputs_[channel] = static_cast<std::int16_t>(out);
         sum += out;
     });
     return static_cast<std::int16_t>(std::clamp<int>(sum, std::numeric_limits<std::int16_t>::min(),
                                                      std::numeric_limits<std::int16_t>::max()));
+}
+
+int CAPU::LastChannelOutputs(std::int16_t* out) const {
+    std::copy(lastOutputs_.begin(), lastOutputs_.end(), out);
+    return kChannelCount;
 }
 
 void CAPU::NextSamples(std::int16_t* out, int count) {

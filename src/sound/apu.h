@@ -38,6 +38,7 @@ public:
     int TakeLevel(int channel) override;
     void EndBlock() override;
     std::int16_t NextSample() override;
+    int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
     int Render(std::int16_t* out, int count) override;
     void AddSteps(BandLimitedSteps& steps, int count) override;
@@ -78,6 +79,7 @@ private:
     std::array<bool, kChannelCount> audible_{};
     std::array<int, kChannelCount> peaks_{};
     std::array<StepTrack, kChannelCount> tracks_{};  // the clean output's levels
+    std::array<std::int16_t, kChannelCount> lastOutputs_{};
 
     std::array<ApuPulse, 2> pulse_;
     ApuTriangle triangle_;

@@ -6,6 +6,7 @@
 
 #include "sound/apu_hw_tables.h"
 #include "sound/apu_tables.h"
+#include "sound/hw_buffers.h"
 #include "sound/noise_generator.h"
 
 namespace {
@@ -21,21 +22,6 @@ constexpr std::uint8_t kTriangleHalt = 0x80;
 constexpr std::uint8_t kDpcmLoop = 0x40;
 constexpr std::uint8_t kDpcmInterrupt = 0x80;
 constexpr std::uint16_t kSampleArea = 0xC000;
-
-// Fills a locked buffer's stereo frames with `frame(i)` for frame i.
-template <class Frame>
-void Fill(SoundBuffer& buffer, Frame&& frame) {
-    LockedRegion region;
-    if (!buffer.Lock(0, buffer.Bytes(), region)) return;
-    auto* out = static_cast<std::int16_t*>(region.first);
-    const std::size_t frames = region.firstBytes / kBytesPerFrame;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const auto value = static_cast<std::int16_t>(frame(i));
-        out[2 * i] = value;
-        out[2 * i + 1] = value;
-    }
-    buffer.Unlock(region);
-}
 
 int PulseWave(int duty, std::size_t i) {
     const auto step = static_cast<int>(i % kPulseCycle);
@@ -78,8 +64,7 @@ CAPUHW::CAPUHW(const DeviceContext& context)
     : registers_(context.apuRegisters),
       memory_(context.memory),
       state_(context.state.apuHw),
-      maker_(context.buffers),
-      report_(context.report) {
+      maker_(context) {
     audible_.fill(true);
     CreateBuffers(context.noiseSeed);
     // Fresh buffers are silent at their own rate: that is what they were sent,
@@ -90,57 +75,35 @@ CAPUHW::CAPUHW(const DeviceContext& context)
     }
     for (Pulse& pulse : pulse_) {
         pulse.current = pulse.duty[0].get();
-        for (auto& buffer : pulse.duty) {
-            if (buffer) buffer->SetVolume(kSilent);
-        }
         StartLooping(pulse.current);
     }
-    if (triangle_.buffer) triangle_.buffer->SetVolume(kSilent);
     StartLooping(triangle_.buffer.get());
-    for (auto& buffer : noise_.buffers) {
-        if (buffer) buffer->SetVolume(kSilent);
-        StartLooping(buffer.get());
-    }
+    for (auto& buffer : noise_.buffers) StartLooping(buffer.get());
     noise_.current = noise_.buffers[0].get();
     Reset();
-}
-
-std::unique_ptr<SoundBuffer> CAPUHW::MakeBuffer(const std::string& name, int bytes, BufferKind kind) {
-    if (maker_ == nullptr) return nullptr;
-    auto buffer = maker_->CreateBuffer(static_cast<std::size_t>(bytes), 16, kBufferRate, 2, kind);
-    if (!buffer && report_ != nullptr && !reported_) {
-        report_->BufferRefused(name);
-        reported_ = true;
-    }
-    return buffer;
 }
 
 void CAPUHW::CreateBuffers(std::uint32_t noiseSeed) {
     for (std::size_t p = 0; p < pulse_.size(); ++p) {
         for (int duty = 0; duty < 4; ++duty) {
             const std::string name = "pulse " + std::to_string(p + 1) + " duty " + std::to_string(duty);
-            auto& buffer = pulse_[p].duty[static_cast<std::size_t>(duty)];
-            buffer = MakeBuffer(name, kPulseBufferBytes, BufferKind::Static);
-            if (buffer) Fill(*buffer, [duty](std::size_t i) { return PulseWave(duty, i); });
+            pulse_[p].duty[static_cast<std::size_t>(duty)] =
+                maker_.Make(name, kPulseBufferBytes / kBytesPerFrame,
+                            [duty](std::size_t i) { return PulseWave(duty, i); });
         }
     }
-    triangle_.buffer = MakeBuffer("triangle", kTriangleBufferBytes, BufferKind::Static);
-    if (triangle_.buffer) Fill(*triangle_.buffer, TriangleWave);
+    triangle_.buffer = maker_.Make("triangle", kTriangleBufferBytes / kBytesPerFrame, TriangleWave);
 
     NoiseGenerator random(noiseSeed);
-    noise_.buffers[0] = MakeBuffer("long noise", kLongNoiseBytes, BufferKind::Static);
-    if (noise_.buffers[0]) {
-        int held = 0;
-        Fill(*noise_.buffers[0], [&](std::size_t i) {
-            if (i % 4 == 0) held = random.Next() * 8191 / 32767 - 4096;
-            return held;
-        });
-    }
-    noise_.buffers[1] = MakeBuffer("short noise", kShortNoiseBytes, BufferKind::Static);
-    if (noise_.buffers[1])
-        Fill(*noise_.buffers[1], [&](std::size_t) { return (random.Next() & 0x1FFF) - 4096; });
-
-    dpcm_.buffer = MakeBuffer("DPCM", kDpcmBufferBytes, BufferKind::Streaming);
+    int held = 0;
+    noise_.buffers[0] = maker_.Make("long noise", kLongNoiseBytes / kBytesPerFrame, [&](std::size_t i) {
+        if (i % 4 == 0) held = random.Next() * 8191 / 32767 - 4096;
+        return held;
+    });
+    noise_.buffers[1] = maker_.Make("short noise", kShortNoiseBytes / kBytesPerFrame,
+                                    [&](std::size_t) { return (random.Next() & 0x1FFF) - 4096; });
+    dpcm_.buffer = maker_.Make(
+        "DPCM", kDpcmBufferBytes / kBytesPerFrame, [](std::size_t) { return 0; }, BufferKind::Streaming);
 }
 
 void CAPUHW::StartLooping(SoundBuffer* buffer) {

@@ -7,6 +7,7 @@
 
 #include "output/sound_buffer.h"
 #include "sound/device_context.h"
+#include "sound/hw_buffers.h"
 #include "sound/sound_device.h"
 
 // Device A of the hardware engine: every 2A03 channel is a looping buffer of
@@ -78,7 +79,6 @@ private:
         bool interrupt = false;
     };
 
-    std::unique_ptr<SoundBuffer> MakeBuffer(const std::string& name, int bytes, BufferKind kind);
     void CreateBuffers(std::uint32_t noiseSeed);
     void StartLooping(SoundBuffer* buffer);
 
@@ -101,9 +101,7 @@ private:
     ApuRegisterFile& registers_;
     const MemoryImage& memory_;
     ApuHwState& state_;
-    BufferMaker* maker_;
-    DeviceReport* report_;
-    bool reported_ = false;
+    HwBuffers maker_;
 
     std::array<Pulse, 2> pulse_;
     Triangle triangle_;

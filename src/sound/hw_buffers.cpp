@@ -6,11 +6,10 @@ namespace {
 constexpr std::size_t kBytesPerFrame = 4;
 }  // namespace
 
-std::unique_ptr<SoundBuffer> HwBuffers::Make(const std::string& name, std::size_t frames,
-                                             const Frame& frame) {
+std::unique_ptr<SoundBuffer> HwBuffers::Make(const std::string& name, std::size_t frames, const Frame& frame,
+                                             BufferKind kind) {
     std::unique_ptr<SoundBuffer> buffer;
-    if (maker_ != nullptr)
-        buffer = maker_->CreateBuffer(frames * kBytesPerFrame, 16, kRate, 2, BufferKind::Static);
+    if (maker_ != nullptr) buffer = maker_->CreateBuffer(frames * kBytesPerFrame, 16, kRate, 2, kind);
     if (!buffer) {
         if (maker_ != nullptr && report_ != nullptr && !reported_) report_->BufferRefused(name);
         reported_ = reported_ || maker_ != nullptr;

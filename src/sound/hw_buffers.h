@@ -8,8 +8,8 @@
 #include "output/sound_buffer.h"
 #include "sound/device_context.h"
 
-// Makes the buffers of a hardware-engine chip device: 16-bit stereo at
-// 44100 Hz, static, both sides alike, silent. A buffer the mixer refuses is
+// Makes the buffers of a hardware-engine device: 16-bit stereo at 44100 Hz,
+// static unless asked otherwise, both sides alike, silent. A buffer the mixer refuses is
 // told to the context's report, once per device; the channel stays silent.
 class HwBuffers {
 public:
@@ -19,7 +19,8 @@ public:
     explicit HwBuffers(const DeviceContext& context) : maker_(context.buffers), report_(context.report) {}
 
     // A buffer of `frames` frames, frame i holding `frame(i)`; null when refused.
-    std::unique_ptr<SoundBuffer> Make(const std::string& name, std::size_t frames, const Frame& frame);
+    std::unique_ptr<SoundBuffer> Make(const std::string& name, std::size_t frames, const Frame& frame,
+                                      BufferKind kind = BufferKind::Static);
     // Writes `frame(i)` into every frame of the buffer.
     static void Fill(SoundBuffer& buffer, const Frame& frame);
 

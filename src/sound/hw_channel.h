@@ -17,7 +17,10 @@ public:
     // `playing` and gets rate and volume at the next Apply.
     void Switch(SoundBuffer* buffer, bool playing);
     // Forgets what was sent, after the buffer's contents were made anew.
-    void Resend() { sentHz_ = 0, sentVolume_ = kNothingSent; }
+    void Resend() {
+        sentHz_ = 0;
+        sentVolume_ = kNothingSent;
+    }
     void Apply(std::uint32_t hz, int decibels);
     void SetPlaying(bool playing);
 

@@ -63,6 +63,12 @@ public:
             done += n;
         }
     }
+    // The most channels a device has (the Namco 106's eight).
+    static constexpr int kMaxChannels = 8;
+    // Each channel's output in the last NextSample, as it entered the
+    // device's sum (the stems of a render); returns how many it wrote to
+    // `out`. Only the one-sample path keeps them.
+    virtual int LastChannelOutputs(std::int16_t* /*out*/) const { return 0; }
     // Output started or stopped (hardware and MIDI devices drive their own sound).
     virtual void SetPlaying(bool /*playing*/) {}
 

@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -91,6 +92,23 @@ TEST_F(Keys, TypingInTheAddressBoxFiresNoSingleKey) {
     dump->ScrollBar()->setFocus();
     QTest::keyClick(typed, Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_TRUE(window->Action(cmd::kMute)->isChecked());
+}
+
+TEST_F(Keys, SpaceAndArrowsInTheSettingsDialogFlipNoBoxAndSwitchNoEngine) {
+    channels.fill(true);
+    auto* dialog = new SoundSettingsDialog(player(), channels, window.get());
+    Activate(dialog);
+    const int engine = player().Engine();
+    QWindow* typed = dialog->windowHandle();
+    QTest::keyPress(typed, Qt::Key_Space);
+    QTest::keyRelease(typed, Qt::Key_Space);
+    QTest::keyClick(typed, Qt::Key_Down);  // would move to the next box, or the next engine
+    QTest::keyClick(typed, Qt::Key_Right);
+    for (int row = 0; row < SoundSettingsDialog::kRows; ++row)
+        EXPECT_TRUE(dialog->ChannelBox(row)->isChecked()) << row;
+    EXPECT_EQ(player().Engine(), engine);
+    EXPECT_EQ(fastPlays, (std::vector<bool>{true, false}));
+    EXPECT_EQ(window->Text(MainWindow::kSong), "2/5") << "Down steps ten back (to 1), Right one ahead";
 }
 
 }  // namespace

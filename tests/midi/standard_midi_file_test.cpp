@@ -1,6 +1,9 @@
 #include "midi/standard_midi_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "support/smf_reader.h"
 #include "support/test_support.h"
@@ -92,4 +95,31 @@ TEST(StandardMidiFile, SaysWhyItCannotBeWritten) {
     EXPECT_NE(error.find("such.mid"), std::string::npos);
     EXPECT_TRUE(file.Save(dir / "ok.mid", error));
     EXPECT_EQ(ReadBytes(dir / "ok.mid"), file.Bytes());
+}
+
+TEST(StandardMidiFile, AFailedSaveKeepsTheOldFileAndLeavesNothingBeside) {
+    TempDir dir;
+    WriteText(dir / "old.mid", "precious");
+    StandardMidiFile file;
+    std::string error;
+    {
+        // A file size limit below the file's size fails the write, as a full disk does.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = file.Bytes().size() / 2;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool written = file.Save(dir / "old.mid", error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE(written);
+        EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+        EXPECT_EQ(ReadText(dir / "old.mid"), "precious");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    }
+    std::filesystem::create_symlink("old.mid", dir / "link.mid");
+    ASSERT_TRUE(file.Save(dir / "link.mid", error));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.mid")) << "the link's target is replaced";
+    EXPECT_EQ(ReadBytes(dir / "old.mid"), file.Bytes());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }

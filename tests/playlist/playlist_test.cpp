@@ -333,4 +333,27 @@ TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
     EXPECT_EQ(list.LastOpenError(), OpenError::None);
 }
 
+TEST_F(Playlist, AFailureKeepsTheReadersOwnDetails) {
+    WriteText(dir / "huge.m3u", std::string((16 << 20) + 1, '#'));
+    EXPECT_FALSE(list.Open((dir / "huge.m3u").string()));
+    EXPECT_EQ(list.LastOpenError(), OpenError::UnreadableList);
+    EXPECT_EQ(list.LastOpenDetails(), (std::vector<std::string>{"larger than 16777216 bytes"}));
+
+    WriteText(dir / "list.m3u", "missing.nsf\n");
+    EXPECT_TRUE(list.Open((dir / "list.m3u").string()));
+    EXPECT_TRUE(list.LastOpenDetails().empty());
+    EXPECT_EQ(list.CurrentEntryError(), OpenError::Missing);
+}
+
+TEST_F(Playlist, CurrentFileIsWhatTheSongComesFromForTheRecordingToProtect) {
+    EXPECT_EQ(list.CurrentFile(), fs::path());
+    Nsf(dir / "music" / "a.nsf", "a");
+    WriteText(dir / "list.m3u", "music\\a.nsf::NSF,1\n");
+    ASSERT_TRUE(list.Open((dir / "list.m3u").string()));
+    EXPECT_TRUE(fs::equivalent(list.CurrentFile(), dir / "music" / "a.nsf"));
+    archives.Write(dir / "pack.zip", {{"b.nsf", FakeNsf("b")}});
+    ASSERT_TRUE(list.Open((dir / "pack.zip").string()));
+    EXPECT_EQ(list.CurrentFile(), dir / "pack.zip") << "the archive, not its extracted copy";
+}
+
 }  // namespace
