@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <climits>
 
+#include "chips/fds_modulation.h"
+
 namespace {
 
 // Counter change for each 3-bit modulation code; code 4 resets the counter instead.
-constexpr std::array<int, 8> kModulationSteps = {0, 1, 2, 4, 0, -4, -2, -1};
-constexpr int kResetCode = 4;
 // $4089 bits 0-1: output x factor / 30.
 constexpr std::array<int, 4> kMasterVolume = {30, 20, 15, 12};
 constexpr int kOutputFull = 8192;
-
-// The pitch offset of a modulation gain and counter.
-int OffsetFromCounter(int gain, int counter) {
-    const int offset = gain * counter;
-    return offset < -1024 ? offset + 4096 : offset;
-}
 
 // A channel output from the volume gain, a 6-bit wave value and the master volume out of 30.
 int OutputLevel(int gain, int waveValue, int masterVolume) {
@@ -164,7 +158,7 @@ void CFDS::StepModulation(int& phase, int& counter, int& position, int step) con
     while (phase < 0) {
         phase += sampleRate_;
         const int code = modulationTable_[position];
-        counter = code == kResetCode ? 0 : counter + kModulationSteps[code];
+        counter = fds::StepCounter(counter, code);
         position = (position + 1) & 63;
     }
     // Back into -64..63 (a 7-bit counter wraps).
@@ -174,8 +168,8 @@ void CFDS::StepModulation(int& phase, int& counter, int& position, int step) con
 int CFDS::PitchOffset() {
     if (modulationHalted_) return 0;
     StepModulation(modulationPhase_, modulationCounter_, modulationPosition_, ModulationStep());
-    return OffsetFromCounter(modulation_.StepSampleTime(sampleRate_, FdsEnvelope::kModulationCeiling),
-                             modulationCounter_);
+    return fds::OffsetFromCounter(modulation_.StepSampleTime(sampleRate_, FdsEnvelope::kModulationCeiling),
+                                  modulationCounter_);
 }
 
 int CFDS::NextWavePhase(int phase, int pitchOffset, int step) const {
@@ -280,7 +274,7 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
             int pitchOffset = 0;
             if (modulating) {
                 StepModulation(modulationPhase, counter, position, modulationStep);
-                pitchOffset = OffsetFromCounter(modulationGain, counter);
+                pitchOffset = fds::OffsetFromCounter(modulationGain, counter);
             }
             wavePhase = NextWavePhase(wavePhase, pitchOffset, waveStep);
             if (sounding) {

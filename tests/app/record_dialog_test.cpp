@@ -12,6 +12,9 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -119,6 +122,27 @@ TEST_F(Recording, TheMidiEngineRecordsAMidiFileAndIgnoresTheFade) {
     ASSERT_GE(bytes.size(), 14u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "MThd");
     EXPECT_EQ(player().Engine(), 3);
+}
+
+TEST_F(Recording, TheHardwareEngineRecordsItsBuffersAt44100Hz) {
+    ASSERT_TRUE(window->OpenFile(QString::fromStdString(FixturePath("apu_pitch.nsf"))));
+    player().CreateDevices(2);
+    const auto wav = home / "hardware.wav";
+    WithDialog([&](RecordDialog& dialog) {
+        dialog.FileNameBox()->setText(QString::fromStdString(wav.string()));
+        dialog.SecondsBox()->setText("1");
+        dialog.OkButton()->click();
+    });
+    const auto bytes = ReadBytes(wav);
+    ASSERT_EQ(bytes.size(), 56u + 2u * 44100u);
+    // Song 1 is the pulse at period 253: the recording holds it, not silence.
+    int peak = 0;
+    for (std::size_t i = 56; i + 1 < bytes.size(); i += 2) {
+        peak = std::max(
+            peak, std::abs(static_cast<int>(static_cast<std::int16_t>(bytes[i] | (bytes[i + 1] << 8)))));
+    }
+    EXPECT_GT(peak, 2000);
+    EXPECT_EQ(player().Engine(), 2);
 }
 
 TEST_F(Recording, TheSecondsBoxShowsADaysFiveDigits) {

@@ -79,6 +79,33 @@ TEST(FdsHw, VolumeEnvelopeStepsOnceAFrame) {
     EXPECT_EQ(rig.Buffer(0).Volume(), static_cast<int>(std::lround(2000 * std::log10(31.0 / 32))));
 }
 
+TEST(FdsHw, SlowModulationBendsThePitchOnceAFrameAndFastModulationNot) {
+    // A table of code 1 (+1 a entry), gain 16, started at frequency value 14:
+    // 382 entries a second, 6 in the first frame and 12 after the second.
+    Rig::Writes setup = {{0x4087, 0x80}};
+    for (int i = 0; i < 32; ++i) setup.push_back({0x4088, 1});
+    setup.insert(setup.end(), {{0x4084, 0x90}, {0x4085, 0x00}, {0x4086, 14}, {0x4087, 0x00}});
+    Rig rig;
+    rig.Write(Square());
+    rig.Write(setup);
+    const auto bent = [](int counter) { return 27965u + static_cast<unsigned>(16 * counter * 27965 / 1024); };
+    rig.Frames(1);
+    EXPECT_EQ(rig.Buffer(0).Frequency(), bent(6));
+    rig.Frames(1);
+    EXPECT_EQ(rig.Buffer(0).Frequency(), bent(12));
+    // At the wave's own rate the modulation is timbre: the pitch stays.
+    rig.Write({{0x4086, 0x00}, {0x4087, 0x04}});
+    rig.Frames(1);
+    EXPECT_EQ(rig.Buffer(0).Frequency(), 27965u);
+    // Halting the unit takes the bend away.
+    rig.Write({{0x4086, 14}, {0x4087, 0x00}});
+    rig.Frames(1);
+    EXPECT_NE(rig.Buffer(0).Frequency(), 27965u);
+    rig.Write({{0x4087, 0x80}});
+    rig.Frames(1);
+    EXPECT_EQ(rig.Buffer(0).Frequency(), 27965u);
+}
+
 TEST(FdsHw, ProgramAreaStaysWritable) {
     Rig rig;
     rig.Write({{0x6000, 0x11}, {0x8000, 0x22}, {0xDFFF, 0x33}, {0xE000, 0x44}});
