@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 
 #include "app/app_icon.h"
 #include "app/app_loop.h"
@@ -34,7 +35,8 @@ namespace {
 
 // While the application connects to the display, Qt's complaints are held
 // back: a failure becomes one line of ours instead of Qt's abort, and a
-// success passes them on as they were.
+// success passes them on as they were. A message handler is a plain
+// function, so what it holds has to live here, for the start-up only.
 QtMessageHandler previousHandler = nullptr;
 QList<std::tuple<QtMsgType, QString>> heldMessages;
 

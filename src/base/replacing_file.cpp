@@ -52,7 +52,11 @@ bool ReplacingFile::Open(const std::filesystem::path& target) {
         return false;
     }
     const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
-    std::string name = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "." + string.
+    std::string hidden = ".";
+    hidden += target_.filename().string();
+    hidden += ".XXXXXX";
+    std::string name = (folder / hidden).string();
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
         error_ = errno;

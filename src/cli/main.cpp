@@ -24,7 +24,7 @@ constexpr std::array kCommands = {
     Command{"render",
             "FILE|LIST (-o OUT.wav | --all FOLDER | --stems FOLDER) [--song N] [--seconds S] [--fade] "
             "[--until-silence S] "
-            "[--engine E]",
+            "[--engine E] [--quality Q]",
             "Renders a song of FILE into a 16-bit mono WAV file, as fast as the machine allows,\n"
             "or every song of FILE (every entry of LIST) into a FOLDER. An archive stands for\n"
             "its first NSF file; 'demo' is the bundled demo tune.\n"
@@ -43,9 +43,12 @@ constexpr std::array kCommands = {
             "  --engine E     software (default: 16-bit mono at SAMPLING_RATE), hardware\n"
             "                 (the channel buffers mixed offline, 16-bit mono at 44100 Hz)\n"
             "                 or midi (every MIDI message, as a type-1 Standard MIDI File\n"
-            "                 whatever OUT's name; no --fade)",
+            "                 whatever OUT's name; no --fade)\n"
+            "  --quality Q    exact (each sample the chips' levels at that instant) or clean\n"
+            "                 (band-limited, through the console's output filter); the\n"
+            "                 software engine only (default: OUTPUT_QUALITY of sorvel.ini)",
             RunRender},
-    Command{"play", "FILE|LIST [--song N] [--seconds S] [--until-silence S] [--engine E]",
+    Command{"play", "FILE|LIST [--song N] [--seconds S] [--until-silence S] [--engine E] [--quality Q]",
             "Plays FILE, an archive's first NSF file, or a .m3u/.pls LIST through the audio\n"
             "device (SDL; SDL_AUDIODRIVER picks the driver), each song or entry for its time,\n"
             "then fading out into the next. 'demo' is the bundled demo tune.\n"
@@ -57,6 +60,7 @@ constexpr std::array kCommands = {
             "  --engine E     software, hardware or midi (the MIDI ports; sorvel.ini's\n"
             "                 [MIDI] APU_PORT and VRC6_PORT choose them by name)\n"
             "                 (default: SOUND_ENGINE of sorvel.ini)\n"
+            "  --quality Q    exact or clean, as for render (default: OUTPUT_QUALITY of sorvel.ini)\n"
             "Keys: Right/Left next/previous song, Up/Down ten songs on or back,\n"
             "      Space held plays four times as fast, q quits.",
             RunPlay},

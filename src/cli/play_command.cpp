@@ -10,6 +10,7 @@
 #include "cli/error_text.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
+#include "cli/quality_option.h"
 #include "cli/terminal_keys.h"
 #include "cli/terminal_text.h"
 #include "core/nsf.h"
@@ -106,7 +107,7 @@ void ReportEntry(const std::string& listPath, const CNSF& player, const CPLAYLIS
 }  // namespace
 
 int RunPlay(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"--song", "--seconds", "--engine", "--until-silence"}, {});
+    Arguments parsed(args, {"--song", "--seconds", "--engine", "--quality", "--until-silence"}, {});
     if (!parsed.Error().empty()) return UsageError(parsed.Error());
     if (parsed.Positional().size() != 1)
         return UsageError("play needs one FILE (see 'sorvel-cli play --help')");
@@ -120,6 +121,11 @@ int RunPlay(const std::vector<std::string>& args) {
     const auto engine = engineName ? EngineNamed(*engineName) : std::nullopt;
     if (engineName && !engine)
         return UsageError("unknown engine '" + *engineName + "' (use " + EngineNames() + ")");
+    // Without --quality, play follows OUTPUT_QUALITY as the desktop program does.
+    const auto qualityName = parsed.Value("--quality");
+    const auto quality = qualityName ? QualityNamed(*qualityName) : std::nullopt;
+    if (qualityName && !quality)
+        return UsageError("unknown quality '" + *qualityName + "' (use exact|clean)");
 
     const std::string path = ResolveDemo(parsed.Positional()[0]);
     SteadyClock clock;
@@ -132,6 +138,7 @@ int RunPlay(const std::vector<std::string>& args) {
     CNSF& player = *session.Player();
     if (!player.Stream().Error().empty()) return Fail(player.Stream().Error());
     if (engine) player.SelectEngine(*engine);  // for this run only: the settings are not written
+    if (quality) player.SetOutputQuality(*quality, player.OutputFilter());
     CPLAYLIST& list = *session.Playlist();
     if (!list.Open(path))
         return Fail("cannot play '" + path + "': " + Reason(list.LastOpenError(), player, list));

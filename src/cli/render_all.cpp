@@ -156,6 +156,8 @@ int RenderAll(const std::string& given, const std::filesystem::path& folder, con
     Session session(clock, log, SettingsFolder(), SettingsUse::ReadOnly);
     session.Startup(nullptr, std::make_unique<LibArchiveExtractor>());
     session.Player()->SelectEngine(settings.engine);
+    if (settings.quality)
+        session.Player()->SetOutputQuality(*settings.quality, session.Player()->OutputFilter());
     const FileType type = TypeOfPath(given);
     if (type == FileType::M3u || type == FileType::Pls) return RenderList(session, given, folder, settings);
     return RenderFile(session, given, folder, settings);

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // What `render` was told beyond its file.
 struct RenderSettings {
-    int seconds = 60;         // where the file or list gives no length
-    bool fade = false;        // the last five seconds of those
-    double untilSilence = 0;  // above 0: --until-silence
-    int engine = 0;           // the sound engine (not MIDI)
+    int seconds = 60;            // where the file or list gives no length
+    bool fade = false;           // the last five seconds of those
+    double untilSilence = 0;     // above 0: --until-silence
+    int engine = 0;              // the sound engine (not MIDI)
+    std::optional<int> quality;  // --quality, else OUTPUT_QUALITY of sorvel.ini
 };
 
 // `render --all FOLDER`: every song of the file, or every entry of the list,

@@ -8,6 +8,7 @@
 #include "cli/engine_option.h"
 #include "cli/interrupt.h"
 #include "cli/nsf_source.h"
+#include "cli/quality_option.h"
 #include "cli/render_all.h"
 #include "cli/render_progress.h"
 #include "core/device_factory.h"
@@ -45,8 +46,9 @@ int RenderStems(CNSF& player, const std::filesystem::path& folder, const RecordR
 }  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
-    Arguments parsed(args, {"-o", "--all", "--stems", "--song", "--seconds", "--engine", "--until-silence"},
-                     {"--fade"});
+    Arguments parsed(
+        args, {"-o", "--all", "--stems", "--song", "--seconds", "--engine", "--quality", "--until-silence"},
+        {"--fade"});
     if (!parsed.Error().empty()) return UsageError(parsed.Error());
     if (parsed.Positional().size() != 1)
         return UsageError("render needs one FILE (see 'sorvel-cli render --help')");
@@ -66,16 +68,23 @@ int RunRender(const std::vector<std::string>& args) {
     const auto engine = EngineNamed(engineName);
     if (!engine) return UsageError("unknown engine '" + engineName + "' (use " + EngineNames() + ")");
     const bool midi = *engine == static_cast<int>(SoundEngine::Midi);
+    // Without --quality a render follows OUTPUT_QUALITY of sorvel.ini.
+    const auto qualityName = parsed.Value("--quality");
+    const auto quality = qualityName ? QualityNamed(*qualityName) : std::nullopt;
+    if (qualityName && !quality)
+        return UsageError("unknown quality '" + *qualityName + "' (use exact|clean)");
     if (midi && parsed.Flag("--fade"))
         return UsageError("--fade does not apply to a MIDI file (--engine midi)");
     if (midi && untilSilence)
         return UsageError("--until-silence does not apply to a MIDI file (--engine midi)");
     if (stems && *engine > static_cast<int>(SoundEngine::Software))
         return UsageError("--stems come from the software engine: not with --engine " + engineName);
+    if (stems && quality == 1)
+        return UsageError("--stems come from the exact output: not with --quality clean");
     if (all) {
         if (midi) return UsageError("--all writes WAV files: not with --engine midi");
         return RenderAll(parsed.Positional()[0], *all,
-                         {seconds, parsed.Flag("--fade"), untilSilence.value_or(0), *engine});
+                         {seconds, parsed.Flag("--fade"), untilSilence.value_or(0), *engine, quality});
     }
 
     const NsfSource source(parsed.Positional()[0]);
@@ -89,6 +98,9 @@ int RunRender(const std::vector<std::string>& args) {
     CNSF& player = *session.Player();
     // The MIDI recording makes its own devices, with the file as their ports.
     player.SelectEngine(midi ? static_cast<int>(SoundEngine::Disabled) : *engine);
+    if (quality) player.SetOutputQuality(*quality, player.OutputFilter());
+    // The channels are apart only in the exact output, whatever OUTPUT_QUALITY says.
+    if (stems) player.SetOutputQuality(0, player.OutputFilter());
     if (!player.Load(path)) return Fail("cannot play " + source.Describe() + ": " + player.LoadError());
     if (song > player.Header().songCount)
         return UsageError(SongOutOfRange(song, path, player.Header().songCount));

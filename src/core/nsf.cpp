@@ -222,11 +222,20 @@ void CNSF::RunEmulationFrame() {
 }
 
 std::int16_t CNSF::NextMixedSample() {
+    if (clean_) {
+        std::int16_t sample = 0;
+        NextMixedSamples(&sample, 1);
+        return sample;
+    }
     const int sum = deviceA_->NextSample() + deviceB_->NextSample();
     return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
 }
 
 void CNSF::NextMixedSamples(std::int16_t* out, std::size_t count) {
+    if (clean_) {
+        clean_->Mix(*deviceA_, *deviceB_, out, count);
+        return;
+    }
     constexpr std::size_t kMostAtOnce = 1 << 20;  // keeps the count an int
     while (count > 0) {
         const std::size_t n = std::min(count, kMostAtOnce);
@@ -333,6 +342,13 @@ void CNSF::CreateDevices(int engine) {
     deviceA_.reset();
     deviceB_.reset();
     settings_.engine = engine;
+    clean_.reset();
+    const bool software = engine == static_cast<int>(SoundEngine::Software0) ||
+                          engine == static_cast<int>(SoundEngine::Software);
+    if (settings_.outputQuality == 1 && software) {
+        const auto filter = settings_.outputFilter == 1 ? OutputFilterKind::kNes : OutputFilterKind::kFamicom;
+        clean_ = std::make_unique<CleanOutput>(filter, settings_.samplingRate);
+    }
     DevicePair pair = makeDevices_(engine, header_.chipFlags, MakeContext());
     deviceA_ = std::move(pair.apu);
     deviceB_ = std::move(pair.expansion);
@@ -355,6 +371,12 @@ void CNSF::SelectEngine(int engine) {
     } else {
         settings_.engine = engine;
     }
+}
+
+void CNSF::SetOutputQuality(int quality, int filter) {
+    settings_.outputQuality = quality == 1 ? 1 : 0;
+    settings_.outputFilter = filter == 1 ? 1 : 0;
+    if (loaded_) CreateDevices(settings_.engine);
 }
 
 void CNSF::SetChannelEnabled(int channel, bool on) {

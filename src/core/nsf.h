@@ -21,6 +21,7 @@
 #include "cpu/cpu.h"
 #include "cpu/memory_image.h"
 #include "output/stream_output.h"
+#include "sound/clean_output.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
 #include "sound/sound_state.h"
@@ -130,6 +131,13 @@ public:
     // Both devices' EndBlock, after a block of samples has been pulled.
     void EndDeviceBlocks();
     int SamplingRate() const { return settings_.samplingRate; }
+    // Exact (0) or clean (1) output, and the clean output's filter (0
+    // Famicom, 1 NES); with a file loaded, a new device pair at once.
+    // Clean output applies to the software engine alone.
+    void SetOutputQuality(int quality, int filter);
+    int OutputQuality() const { return settings_.outputQuality; }
+    int OutputFilter() const { return settings_.outputFilter; }
+    bool CleanOutputOn() const { return clean_ != nullptr; }
 
     // Output stream state (started, stopped and emptied); tells both devices.
     void SetPlaying(bool on);
@@ -175,6 +183,7 @@ private:
     std::unique_ptr<CCPU> cpu_;
     std::unique_ptr<CSOUNDDEV> deviceA_;
     std::unique_ptr<CSOUNDDEV> deviceB_;
+    std::unique_ptr<CleanOutput> clean_;  // with clean output on the software engine
     SoundState soundState_;
     ApuRegisterFile apuRegisters_{};
     std::array<bool, kChannelCount> channelEnabled_{};

@@ -25,6 +25,8 @@ PlayerSettings ReadPlayerSettings(const ProfileFile& file, Log& log) {
                PlayerSettings::kDefaultSamplingRate, "SAMPLING_RATE", log);
     s.blockSize = Usable(s.blockSizeRead, PlayerSettings::kMinBlockSize, PlayerSettings::kMaxBlockSize,
                          PlayerSettings::kDefaultBlockSize, "BLOCK_SIZE", log);
+    s.outputQuality = Usable(file.GetInt(kSound, "OUTPUT_QUALITY", 0), 0, 1, 0, "OUTPUT_QUALITY", log);
+    s.outputFilter = Usable(file.GetInt(kSound, "OUTPUT_FILTER", 0), 0, 1, 0, "OUTPUT_FILTER", log);
     return s;
 }
 

@@ -301,3 +301,27 @@ int CAPU::Render(std::int16_t* out, int count) {
 int CAPU::PulsePeriod(int pulse) const {
     return pulse == 0 || pulse == 1 ? pulse_[pulse].Period() : 0;
 }
+
+// The samples of SampleChannels in turn, each channel telling its level
+// changes within the sample instead of its level at the end of it.
+void CAPU::AddSteps(BandLimitedSteps& steps, int count) {
+    for (int i = 0; i < count; ++i) {
+        for (auto& track : tracks_) track.At(&steps, i);
+        clock_ += clockStep_;
+        ApplyDueEvents(kPulse1, pulse_[0]);
+        pulse_[0].CleanSample(audible_[kPulse1], tracks_[kPulse1]);
+        ApplyDueEvents(kPulse2, pulse_[1]);
+        pulse_[1].CleanSample(audible_[kPulse2], tracks_[kPulse2]);
+        ApplyDueEvents(kTriangle, triangle_);
+        triangle_.CleanSample(audible_[kTriangle], dpcm_.Level(), tracks_[kTriangle]);
+        ApplyDueEvents(kNoise, noise_);
+        noise_.CleanSample(audible_[kNoise], tracks_[kNoise]);
+        ApplyDueEvents(kDpcm, dpcm_);
+        dpcm_.CleanSample(audible_[kDpcm], tracks_[kDpcm]);
+        if (Metering()) {
+            for (int channel = 0; channel < kChannelCount; ++channel) {
+                peaks_[channel] = std::max(peaks_[channel], tracks_[channel].Level());
+            }
+        }
+    }
+}

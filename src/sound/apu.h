@@ -11,6 +11,7 @@
 #include "sound/apu_triangle.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
+#include "sound/step_track.h"
 
 // Device A of the software engine: the 2A03's two pulse channels, triangle,
 // noise and DPCM, synthesised in integers one sample at a time.
@@ -40,6 +41,7 @@ public:
     int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
     int Render(std::int16_t* out, int count) override;
+    void AddSteps(BandLimitedSteps& steps, int count) override;
 
     // The timer period pulse 0 or 1 is playing, after any sweep.
     int PulsePeriod(int pulse) const;
@@ -76,6 +78,7 @@ private:
     std::uint32_t clock_ = 0;  // device time of the sample being made, the same for every channel
     std::array<bool, kChannelCount> audible_{};
     std::array<int, kChannelCount> peaks_{};
+    std::array<StepTrack, kChannelCount> tracks_{};  // the clean output's levels
     std::array<std::int16_t, kChannelCount> lastOutputs_{};
 
     std::array<ApuPulse, 2> pulse_;

@@ -93,3 +93,34 @@ void ApuDpcm::Play() {
     }
     level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
 }
+
+// Play's bits, each told at its fraction of the sample; the level is held
+// within range as heard, and clamped at the end as Play does.
+void ApuDpcm::CleanSample(bool audible, StepTrack& track) {
+    if (!audible) {
+        track.Set(0, 0);
+        return;
+    }
+    track.Set(0, level_);
+    if (!Active()) return;
+    const std::int64_t before = synth_.phase;
+    synth_.phase -= stepRate_;
+    for (std::int64_t k = 0; synth_.phase < 0; ++k) {
+        synth_.phase += sampleRate_;
+        const bool up = ((synth_.sampleByte >> synth_.bitPosition) & 1) != 0;
+        level_ += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
+        track.Set(BandLimitedSteps::PhaseOf(before + k * sampleRate_, stepRate_),
+                  std::clamp(level_, 0, apu::kDpcmLevelMax));
+        if (++synth_.bitPosition == 8) {
+            synth_.sampleByte = memory_.Fetch(synth_.address);
+            synth_.address =
+                synth_.address == 0xFFFF ? kSampleArea : static_cast<std::uint16_t>(synth_.address + 1);
+            synth_.bitPosition = 0;
+        }
+        if (--synth_.bitsRemaining < 0) {
+            synth_.playing = false;
+            break;
+        }
+    }
+    level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
+}

@@ -7,6 +7,7 @@
 #include "sound/apu_state.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
+#include "sound/step_track.h"
 
 // Event kinds of the DPCM channel, in register order.
 enum class DpcmEvent : std::uint8_t {
@@ -31,6 +32,8 @@ public:
     // Samples in a row until `count` or a due event (see RunSamples);
     // levels[k] receives the level after out[k].
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible, std::int16_t* levels);
+    // The same sample for the clean output, each bit's level to `track`.
+    void CleanSample(bool audible, StepTrack& track);
 
     int Level() const { return level_; }
 

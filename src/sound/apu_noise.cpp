@@ -161,3 +161,26 @@ void ApuNoise::Envelope() {
         if (decay_ > 15) decay_ = (synth_.control & kHaltLoop) != 0 ? 0 : 15;
     }
 }
+
+// Every step of the table is heard here, each at its fraction of the sample.
+void ApuNoise::CleanSample(bool audible, StepTrack& track) {
+    if (Silent(audible)) {
+        track.Set(0, 0);
+        return;
+    }
+    Envelope();
+    if (synth_.sequencer.LengthFires(sampleRate_) && (synth_.control & kHaltLoop) == 0) {
+        --synth_.length;
+    }
+    track.Set(0, synth_.lastOutput);
+    const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
+    const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    const std::int64_t before = synth_.phase;
+    synth_.phase -= stepRate_;
+    for (std::int64_t k = 0; synth_.phase < 0; ++k) {
+        synth_.phase += sampleRate_;
+        synth_.lastOutput = table_[synth_.position] * gain >> 4;
+        synth_.position = synth_.position >= lastStep ? 0 : synth_.position + 1;
+        track.Set(BandLimitedSteps::PhaseOf(before + k * sampleRate_, stepRate_), synth_.lastOutput);
+    }
+}

@@ -7,6 +7,7 @@
 #include "sound/apu_state.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
+#include "sound/step_track.h"
 
 // Event kinds of the noise channel, in register order.
 enum class NoiseEvent : std::uint8_t {
@@ -29,6 +30,8 @@ public:
     int Sample(bool audible);
     // Samples in a row until `count` or a due event: see RunSamples.
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible);
+    // The same sample for the clean output, each step's level to `track`.
+    void CleanSample(bool audible, StepTrack& track);
 
 private:
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }

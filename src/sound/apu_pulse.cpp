@@ -172,3 +172,29 @@ void ApuPulse::Envelope() {
         if (decay_ > 15) decay_ = (synth_.control & kHaltLoop) != 0 ? 0 : 15;
     }
 }
+
+// Sample's steps, each told at the fraction of the sample where the phase
+// crossed zero: the phase drops by the step rate over the sample.
+void ApuPulse::CleanSample(bool audible, StepTrack& track) {
+    if (Silent(audible)) {
+        track.Set(0, 0);
+        return;
+    }
+    if (synth_.sequencer.SweepFires(sampleRate_) && (sweep_ & kSweepEnable) != 0 && (sweep_ & 7) != 0) {
+        Sweep();
+    }
+    Envelope();
+    if (synth_.sequencer.LengthFires(sampleRate_) && (synth_.control & kHaltLoop) == 0) {
+        --synth_.length;
+    }
+    const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    track.Set(0, gain * synth_.level >> 4);
+    const std::int64_t before = synth_.phase;
+    synth_.phase -= stepRate_;
+    for (std::int64_t k = 0; synth_.phase < 0; ++k) {
+        synth_.phase += sampleRate_;
+        synth_.position = (synth_.position + 1) & 7;
+        synth_.level = synth_.position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
+        track.Set(BandLimitedSteps::PhaseOf(before + k * sampleRate_, stepRate_), gain * synth_.level >> 4);
+    }
+}

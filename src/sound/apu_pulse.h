@@ -6,6 +6,7 @@
 #include "sound/apu_state.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
+#include "sound/step_track.h"
 
 // Event kinds of a pulse channel, in register order.
 enum class PulseEvent : std::uint8_t {
@@ -31,6 +32,9 @@ public:
     int Sample(bool audible);
     // Samples in a row until `count` or a due event: see RunSamples.
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible);
+    // The same sample for the clean output: each level change goes to
+    // `track` at its time within the sample.
+    void CleanSample(bool audible, StepTrack& track);
 
     // The timer period currently in use, after any sweep.
     int Period() const { return period_; }

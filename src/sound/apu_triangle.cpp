@@ -129,3 +129,36 @@ int ApuTriangle::Sample(bool audible, int dpcmLevel) {
     synth_.lastOutput = synth_.held * (dpcmLevel / 4 + 16384) / 16384;
     return synth_.lastOutput;
 }
+
+// Sample's steps, each told at its fraction of the sample.
+void ApuTriangle::CleanSample(bool audible, int dpcmLevel, StepTrack& track) {
+    if (Silent(audible)) {
+        track.Set(0, synth_.lastOutput);
+        return;
+    }
+    if (synth_.sequencer.LengthFires(sampleRate_)) {
+        const bool halted = (synth_.control & kHalt) != 0;
+        if (synth_.counting) {
+            synth_.linear -= 4;
+            if (!halted) --synth_.length;
+        } else if (!halted) {
+            synth_.counting = true;
+        }
+    }
+    if (synth_.linear <= 0 || period_ < 4) {
+        track.Set(0, synth_.lastOutput);
+        return;
+    }
+    const int scale = dpcmLevel / 4 + 16384;
+    track.Set(0, synth_.held * scale / 16384);
+    const int step = apu::kTriangleSteps * stepRate_;
+    const std::int64_t before = synth_.phase;
+    synth_.phase -= step;
+    for (std::int64_t k = 0; synth_.phase < 0; ++k) {
+        synth_.phase += sampleRate_;
+        synth_.position = (synth_.position + 1) % apu::kTriangleSteps;
+        synth_.held = apu::kTriangleWave[synth_.position];
+        track.Set(BandLimitedSteps::PhaseOf(before + k * sampleRate_, step), synth_.held * scale / 16384);
+    }
+    synth_.lastOutput = synth_.held * scale / 16384;
+}

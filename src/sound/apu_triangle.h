@@ -6,6 +6,7 @@
 #include "sound/apu_state.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
+#include "sound/step_track.h"
 
 // Event kinds of the triangle channel, in register order.
 enum class TriangleEvent : std::uint8_t {
@@ -30,6 +31,8 @@ public:
     // Samples in a row until `count` or a due event (see RunSamples);
     // dpcmLevels[k] is the DPCM level for out[k].
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels);
+    // The same sample for the clean output, each level change to `track`.
+    void CleanSample(bool audible, int dpcmLevel, StepTrack& track);
 
 private:
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }

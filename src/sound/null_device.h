@@ -15,4 +15,5 @@ public:
     void SetChannelEnabled(int /*channel*/, bool /*enabled*/) override {}
     void NextSamples(std::int16_t* out, int count) override { std::fill(out, out + count, std::int16_t{0}); }
     void MixInto(std::int16_t* /*out*/, int /*count*/) override {}
+    void AddSteps(BandLimitedSteps& /*steps*/, int /*count*/) override {}
 };

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "sound/band_limited_steps.h"
 #include "sound/saturating_add.h"
+#include "sound/step_track.h"
 
 // The contract every sound chip fulfils, in every engine. The player holds
 // two: device A (the APU) and device B (the expansion chip or a null device).
@@ -45,6 +47,22 @@ public:
         }
     }
     virtual int Render(std::int16_t* /*out*/, int /*count*/) { return 0; }
+    // The clean output: the next `count` samples (at most steps.MaxBlock())
+    // as level changes into `steps`, from its sample 0 on. A device that
+    // knows when within a sample its levels change overrides it; this one
+    // steps at the start of each of its NextSamples.
+    virtual void AddSteps(BandLimitedSteps& steps, int count) {
+        std::array<std::int16_t, 512> chunk;
+        for (int done = 0; done < count;) {
+            const int n = std::min(count - done, static_cast<int>(chunk.size()));
+            NextSamples(chunk.data(), n);
+            for (int i = 0; i < n; ++i) {
+                cleanTrack_.At(&steps, done + i);
+                cleanTrack_.Set(0, chunk[i]);
+            }
+            done += n;
+        }
+    }
     // The most channels a device has (the Namco 106's eight).
     static constexpr int kMaxChannels = 8;
     // Each channel's output in the last NextSample, as it entered the
@@ -61,4 +79,5 @@ public:
 
 private:
     bool metering_ = true;
+    StepTrack cleanTrack_;  // the level AddSteps last gave
 };

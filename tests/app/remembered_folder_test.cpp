@@ -43,6 +43,16 @@ TEST_F(RememberedFolder, ADroppedFilesFolderIsWrittenAsCurrentPathAtExit) {
     EXPECT_TRUE(fs::equivalent(ini.GetString("Path", "CURRENT_PATH", ""), b));
 }
 
+TEST_F(RememberedFolder, AnArchiveOnTheCommandLineLeavesItsOwnFolderAtExit) {
+    const fs::path c = Folder("C");
+    WriteArchive(c / "pack.zip", ArchiveKind::Zip, {{"tune.nsf", ReadText(FixturePath("song_select.nsf"))}});
+    ASSERT_TRUE(window->OpenFile(QString::fromStdString((c / "pack.zip").string())));  // as main() does
+    ASSERT_TRUE(player().IsLoaded());
+    session.Shutdown();
+    const ProfileFile ini(home / "sorvel.ini");
+    EXPECT_TRUE(fs::equivalent(ini.GetString("Path", "CURRENT_PATH", ""), c)) << "not the extraction folder";
+}
+
 TEST_F(RememberedFolder, EveryWayInMovesItToWhatOpenedAndAFailureMovesNothing) {
     const fs::path a = Folder("A");
     ASSERT_TRUE(window->OpenFile(QString::fromStdString((a / "tune.nsf").string())));

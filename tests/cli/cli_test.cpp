@@ -138,6 +138,28 @@ TEST(CliRender, HardwareEngineMixesItsBuffersAt44100HzTheSameEveryTime) {
     EXPECT_NE(software.out.find("2 s at 22050 Hz"), std::string::npos) << software.out;
 }
 
+TEST(CliRender, QualityChoosesExactOrCleanOutputAndFollowsTheSettingsWithoutIt) {
+    TempDir dir;
+    const std::string home = "SORVEL_HOME='" + dir.Path().string() + "'";
+    const auto render = [&](const std::string& options) {
+        const auto out = (dir / "q.wav").string();
+        EXPECT_EQ(RunCli("render demo -o '" + out + "' --seconds 1 " + options, home).exitCode, 0) << options;
+        return ReadBytes(out);
+    };
+    const auto byDefault = render("");
+    const auto exact = render("--quality exact");
+    const auto clean = render("--quality clean");
+    EXPECT_EQ(byDefault, exact);
+    EXPECT_NE(clean, exact);
+    EXPECT_EQ(clean.size(), exact.size());
+    WriteText(dir / "sorvel.ini", "[Sound]\nOUTPUT_QUALITY=1\n");
+    EXPECT_EQ(render(""), clean);
+    EXPECT_EQ(render("--quality exact"), exact);
+    const Result help = RunCli("render --help");
+    EXPECT_NE(help.out.find("--quality Q"), std::string::npos) << help.out;
+    EXPECT_NE(RunCli("play --help").out.find("--quality Q"), std::string::npos);
+}
+
 // The same with what it says on stderr, which every failure must explain.
 Result RunCliWithErrors(const std::string& args) {
     return RunCli(args, "", "2>&1");

@@ -37,6 +37,8 @@ TEST(CliConventions, ExitCodesSayWhatWentWrong) {
         {"render " + five + " -o " + wav + " --fade=yes", 2, "--fade takes no value"},
         {"render " + five + " -o", 2, "-o needs a value"},
         {"render " + five + " -o " + wav + " --engine=fm", 2, "unknown engine 'fm'"},
+        {"render " + five + " -o " + wav + " --quality=fine", 2, "unknown quality 'fine' (use exact|clean)"},
+        {"play " + five + " --seconds 1 --quality fine </dev/null", 2, "unknown quality 'fine'"},
         {"play " + five + " --seconds 0 </dev/null", 2, "--seconds wants a whole number from 1"},
         {"play " + five + " --seconds 1 --song 6 </dev/null", 2, "has songs 1 to 5"},
         {"play " + list + " --seconds 1 --song 3 </dev/null", 2, "has entries 1 to 2"},

@@ -93,6 +93,41 @@ TEST_F(Settings, RatesAndBlocksOutsideWhatTheMixerTakesFallBackAndTheRestMakeASt
               MixerBuffer::kMaxBytes);
 }
 
+TEST_F(Settings, OutputQualityChoosesCleanOutputForTheSoftwareEngineAlone) {
+    struct Case {
+        const char* lines;
+        bool clean;
+        int filter;
+        bool logged;  // an unusable value, said in the log
+    };
+    const std::vector<Case> cases = {
+        {"", false, 0, false},
+        {"OUTPUT_QUALITY=1\n", true, 0, false},
+        {"OUTPUT_QUALITY=1\nOUTPUT_FILTER=1\n", true, 1, false},
+        {"OUTPUT_QUALITY=1\nSOUND_ENGINE=0\n", true, 0, false},
+        {"OUTPUT_QUALITY=1\nSOUND_ENGINE=2\n", false, 0, false},  // the hardware engine makes its own
+        {"OUTPUT_QUALITY=2\n", false, 0, true},
+        {"OUTPUT_QUALITY=1\nOUTPUT_FILTER=-1\n", true, 0, true},
+    };
+    for (const auto& c : cases) {
+        WriteText(Ini(), std::string("[Sound]\n") + c.lines);
+        std::filesystem::remove(home / "log.txt");
+        MakePlayer();
+        ASSERT_TRUE(player->Load(std::string(SORVEL_DEMO_DIR) + "/demo.nsf"));
+        EXPECT_EQ(player->CleanOutputOn(), c.clean) << c.lines;
+        EXPECT_EQ(player->OutputFilter(), c.filter) << c.lines;
+        EXPECT_EQ(LogText().find("OUTPUT_") != std::string::npos, c.logged) << c.lines;
+        player.reset();
+    }
+    // The keys are the user's: a choice made in the program lasts for its run.
+    WriteText(Ini(), "[Sound]\nOUTPUT_FILTER=1\n");
+    MakePlayer();
+    player->SetOutputQuality(1, 0);
+    player.reset();
+    EXPECT_EQ(ProfileFile(Ini()).GetInt("Sound", "OUTPUT_QUALITY", -9), -9);
+    EXPECT_EQ(ProfileFile(Ini()).GetInt("Sound", "OUTPUT_FILTER", -9), 1);
+}
+
 TEST_F(Settings, CurrentPathBecomesTheWorkingDirectory) {
     const auto original = std::filesystem::current_path();
     std::filesystem::create_directories(home / "music");

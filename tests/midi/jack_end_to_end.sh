@@ -61,7 +61,6 @@ mkdir -p "$home"
 printf '[MIDI]\nAPU_PORT=sorvel_apu_dump\nVRC6_PORT=sorvel_vrc6_dump\n' >"$home/sorvel.ini"
 SORVEL_HOME="$home" SDL_AUDIODRIVER=dummy "$build/sorvel-cli" play "$build/fixtures/midi_notes.nsf" \
     --engine midi --seconds 2 </dev/null >/dev/null 2>"$work/play.err"
-sleep 0.5  # the last cycle's messages reach the dumps
 
 # The bytes of each message received, one message a line.
 received() {
@@ -93,6 +92,16 @@ all_notes_off() {
     printf '%s\n' "91 45 7f" "b1 0b 7f" "81 45 00" "93 45 7f" "b3 0b 7f"
     all_notes_off
 } >"$work/vrc6.expected"
+
+# The last messages reach the dumps a little after the player ends; on a busy
+# machine later still, so wait for the count rather than a fixed time.
+for port in apu vrc6; do
+    for _ in $(seq 100); do
+        [ "$(received "$work/$port.txt" | wc -l)" -ge "$(wc -l <"$work/$port.expected")" ] && break
+        sleep 0.1
+    done
+done
+sleep 0.2  # anything beyond the expected messages arrives too, and fails the comparison
 
 status=0
 for port in apu vrc6; do

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/app_fixture.h"
@@ -123,37 +124,72 @@ TEST_F(RealWindow, TypingIntoTheAddressBoxNeverTogglesMute) {
     EXPECT_FALSE(window->Closed());
 }
 
-// The program itself: a file from folder A on its command line, Esc, and
-// CURRENT_PATH is A.
-TEST(RealProgram, EscQuitsAndTheFolderOfTheCommandLineFileIsRemembered) {
+// The program itself, started with a file on its command line.
+class RealProgram : public ::testing::Test {
+protected:
+    void Start(const fs::path& file) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SORVEL_HOME", QString::fromStdString(home.Path().string()));
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");  // Qt's and fontconfig's, not ours
+        sorvel.setProcessEnvironment(env);
+        sorvel.setWorkingDirectory("/");
+        sorvel.start(SORVEL_APP_PATH, {QString::fromStdString(file.string())});
+        ASSERT_TRUE(sorvel.waitForStarted());
+    }
+    // How many of its windows are up with the main window's caption (a
+    // message box carries it too).
+    int CaptionedWindows() const {
+        const std::string ids =
+            XdoToolOutput("search --onlyvisible --pid " + std::to_string(sorvel.processId()) +
+                          " --name '^Sorvel Ver 0.1$'");
+        return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
+    }
+    // Its window may still be on its way (mapped, remapped): focus it once it stays.
+    void FocusMainWindow() {
+        bool focused = false;
+        for (int attempt = 0; attempt < 50 && !focused; ++attempt) {
+            focused = XdoTool("search --sync --onlyvisible --pid " + std::to_string(sorvel.processId()) +
+                              " --name '^Sorvel Ver 0.1$' windowfocus --sync");
+            if (!focused) QTest::qWait(100);
+        }
+        ASSERT_TRUE(focused);
+    }
+    void ExpectNormalExit() {
+        ASSERT_TRUE(sorvel.waitForFinished(20000)) << "Esc did not end the program";
+        EXPECT_EQ(sorvel.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sorvel.exitCode(), 0);
+    }
+    std::string CurrentPath() const {
+        return ProfileFile(home / "sorvel.ini").GetString("Path", "CURRENT_PATH", "");
+    }
+
     TempDir home;
+    QProcess sorvel;
+};
+
+TEST_F(RealProgram, EscQuitsAndTheFolderOfTheCommandLineFileIsRemembered) {
     fs::create_directories(home / "A");
     fs::copy_file(FixturePath("song_select.nsf"), home / "A" / "tune.nsf");
-    QProcess sorvel;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SORVEL_HOME", QString::fromStdString(home.Path().string()));
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");  // Qt's and fontconfig's, not ours
-    sorvel.setProcessEnvironment(env);
-    sorvel.setWorkingDirectory("/");
-    sorvel.start(SORVEL_APP_PATH, {QString::fromStdString((home / "A" / "tune.nsf").string())});
-    ASSERT_TRUE(sorvel.waitForStarted());
-    const std::string pid = std::to_string(sorvel.processId());
-    // Its window may still be on its way (mapped, remapped): focus it once it stays.
-    bool focused = false;
-    for (int attempt = 0; attempt < 50 && !focused; ++attempt) {
-        focused = XdoTool("search --sync --onlyvisible --pid " + pid +
-                          " --name '^Sorvel Ver 0.1$' windowfocus --sync");
-        if (!focused) QTest::qWait(100);
-    }
-    ASSERT_TRUE(focused);
+    Start(home / "A" / "tune.nsf");
+    FocusMainWindow();
     ASSERT_TRUE(XdoTool("key Escape"));
-    ASSERT_TRUE(sorvel.waitForFinished(20000)) << "Esc did not end the program";
-    EXPECT_EQ(sorvel.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(sorvel.exitCode(), 0);
-    const ProfileFile ini(home / "sorvel.ini");
-    EXPECT_EQ(ini.GetString("Path", "CURRENT_PATH", ""), (home / "A").string());
+    ExpectNormalExit();
+    EXPECT_EQ(CurrentPath(), (home / "A").string());
+}
+
+TEST_F(RealProgram, AnUnopenableCommandLineFileIsToldInABoxThatEscDismisses) {
+    fs::create_directories(home / "B");
+    Start(home / "B" / "missing.nsf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CaptionedWindows() == 2; }, kPatience)) << "no message box";
+    ASSERT_TRUE(XdoTool("key Escape"));  // the box has the focus
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CaptionedWindows() == 1; }, kPatience));
+    EXPECT_EQ(sorvel.state(), QProcess::Running) << "Esc in the box ended the program";
+    FocusMainWindow();
+    ASSERT_TRUE(XdoTool("key Escape"));
+    ExpectNormalExit();
+    EXPECT_NE(CurrentPath(), (home / "B").string()) << "a failed open moves nothing";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -68,6 +69,17 @@ XServer::XServer(bool withWindowManager) {
 XServer::~XServer() {
     Stop(windowManager_);
     Stop(server_);
+}
+
+std::string XdoToolOutput(const std::string& args) {
+    const std::string command = "xdotool " + args + " 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
 }
 
 bool XdoTool(const std::string& args) {

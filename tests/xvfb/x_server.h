@@ -26,3 +26,5 @@ private:
 
 // Runs xdotool with `args` on the current display; true when it succeeded.
 bool XdoTool(const std::string& args);
+// The same, giving what it printed.
+std::string XdoToolOutput(const std::string& args);

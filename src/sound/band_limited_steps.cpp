@@ -1,0 +1,83 @@
+#include "sound/band_limited_steps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+// Kaiser window shape: about 80 dB below the passband from 0.57 of the rate
+// on, so a harmonic beyond half the rate is gone before it could fold back.
+constexpr double kBeta = 8.0;
+// Cut-off as a fraction of the sample rate, a little below half of it.
+constexpr double kCutoff = 0.46;
+
+double BesselI0(double x) {
+    double sum = 1.0;
+    double term = 1.0;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// The windowed-sinc impulse at `u` samples from its centre, over half-width `half`.
+double Impulse(double u, double half) {
+    const double r = u / half;
+    if (r <= -1.0 || r >= 1.0) return 0.0;
+    const double x = 2.0 * kCutoff * u;
+    const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+    return 2.0 * kCutoff * sinc * BesselI0(kBeta * std::sqrt(1.0 - r * r)) / BesselI0(kBeta);
+}
+}  // namespace
+
+BandLimitedSteps::BandLimitedSteps(int maxBlock)
+    : maxBlock_(std::max(maxBlock, 1)), deltas_(static_cast<std::size_t>(maxBlock_ + kTaps), 0) {}
+
+int BandLimitedSteps::PhaseOf(std::int64_t part, std::int64_t whole) {
+    if (whole <= 0 || part <= 0) return 0;
+    return static_cast<int>(std::min<std::int64_t>(part * kPhases / whole, kPhases - 1));
+}
+
+void BandLimitedSteps::Shift(int count) {
+    const auto begin = deltas_.begin();
+    std::copy(begin + count, begin + count + kTaps, begin);
+    std::fill(begin + kTaps, begin + count + kTaps, 0);
+}
+
+// The band-limited step integrated on a grid of kPhases points a sample:
+// entry m is the step's rise up to m / kPhases samples from the kernel's
+// start. A change at phase p of sample s has its centre kTaps / 2 - 1 + p
+// / kPhases after s, so tap t (sample s + t) holds the rise from the
+// previous tap up to this one. Each phase's taps are adjusted to add up to
+// exactly one unit, so that integrating them gives the level back exactly.
+const BandLimitedSteps::KernelTable& BandLimitedSteps::Kernel() {
+    static const KernelTable table = [] {
+        constexpr int kGrid = kTaps * kPhases;
+        constexpr double kHalf = kTaps / 2.0;
+        std::vector<double> rise(kGrid + 1, 0.0);
+        for (int m = 0; m < kGrid; ++m) {
+            const double u = (m + 0.5) / kPhases - kHalf;
+            rise[static_cast<std::size_t>(m + 1)] =
+                rise[static_cast<std::size_t>(m)] + Impulse(u, kHalf) / kPhases;
+        }
+        const auto riseAt = [&](int m) { return rise[static_cast<std::size_t>(std::clamp(m, 0, kGrid))]; };
+        KernelTable kernel{};
+        constexpr double kUnit = 1 << kUnitShift;
+        for (int phase = 0; phase < kPhases; ++phase) {
+            auto& taps = kernel[static_cast<std::size_t>(phase)];
+            std::int32_t total = 0;
+            double before = 0.0;
+            for (int tap = 0; tap < kTaps; ++tap) {
+                const double now = riseAt((tap + 1) * kPhases - phase);
+                taps[static_cast<std::size_t>(tap)] =
+                    static_cast<std::int32_t>(std::lround((now - before) * kUnit));
+                total += taps[static_cast<std::size_t>(tap)];
+                before = now;
+            }
+            taps[kTaps / 2] += (1 << kUnitShift) - total;
+        }
+        return kernel;
+    }();
+    return table;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// One accumulation buffer of band-limited steps shared by every channel of
+// the clean output. A channel says where its level changes (a sample of the
+// block and the fraction into it) and by how much; the buffer adds the
+// change's band-limited step, spread over kTaps samples, as differences.
+// Reading integrates them back into levels. Work is done per level change,
+// not per sample, and nothing above half the sample rate folds back.
+//
+// The steps come out kTaps / 2 samples late: the kernel is centred on the
+// change, and the samples before it are already in the buffer by then.
+class BandLimitedSteps {
+public:
+    static constexpr int kPhases = 256;  // step times within a sample
+    static constexpr int kTaps = 32;
+    static constexpr int kUnitShift = 14;  // a delta of 1 adds up to 1 << kUnitShift
+
+    // Room for blocks of up to `maxBlock` samples.
+    explicit BandLimitedSteps(int maxBlock);
+
+    int MaxBlock() const { return maxBlock_; }
+
+    // A level change of `delta` at sample `sample` of the block (0 to the
+    // block's size - 1) plus `phase` / kPhases of a sample.
+    void AddStep(int sample, int phase, int delta) {
+        const std::int32_t* kernel = Kernel()[static_cast<std::size_t>(phase)].data();
+        std::int32_t* at = deltas_.data() + sample;
+        for (int tap = 0; tap < kTaps; ++tap) at[tap] += delta * kernel[tap];
+    }
+
+    // The block's `count` levels in turn, each handed to `use(level)` (in
+    // the channels' units), then the buffer moves on by `count` samples.
+    template <class Use>
+    void Read(int count, Use&& use) {
+        for (int i = 0; i < count; ++i) {
+            sum_ += deltas_[static_cast<std::size_t>(i)];
+            use(static_cast<double>(sum_) * (1.0 / (1 << kUnitShift)));
+        }
+        Shift(count);
+    }
+
+    // The level moves by `delta` at once, from the block's first sample on:
+    // where a channel's output starts.
+    void Settle(int delta) { sum_ += static_cast<std::int64_t>(delta) << kUnitShift; }
+
+    // Fraction of a sample in kPhases, rounded down and kept within a sample.
+    static int PhaseOf(std::int64_t part, std::int64_t whole);
+
+private:
+    using KernelTable = std::array<std::array<std::int32_t, kTaps>, kPhases>;
+    static const KernelTable& Kernel();
+    void Shift(int count);
+
+    int maxBlock_;
+    std::vector<std::int32_t> deltas_;
+    std::int64_t sum_ = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sound/band_limited_steps.h"
+#include "sound/output_filter.h"
+#include "sound/sound_device.h"
+
+// The clean output of the software engine: both devices' level changes as
+// band-limited steps into one buffer, then the console's output filter.
+// Made afresh with every device pair, whose levels start from silence.
+class CleanOutput {
+public:
+    static constexpr int kBlock = 1024;
+
+    CleanOutput(OutputFilterKind filter, int sampleRate) : steps_(kBlock), filter_(filter, sampleRate) {}
+
+    // `count` samples of device A and device B mixed.
+    void Mix(CSOUNDDEV& deviceA, CSOUNDDEV& deviceB, std::int16_t* out, std::size_t count) {
+        while (count > 0) {
+            const int n = static_cast<int>(std::min<std::size_t>(count, kBlock));
+            deviceA.AddSteps(steps_, n);
+            deviceB.AddSteps(steps_, n);
+            steps_.Read(n, [this, &out](double level) { *out++ = filter_.Next(level); });
+            count -= static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    BandLimitedSteps steps_;
+    OutputFilter filter_;
+};

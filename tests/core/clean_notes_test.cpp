@@ -1,0 +1,104 @@
+// Clean output plays the same notes at the same times as exact output, on
+// every demo tune: the strongest partial of each 10 ms frame is the same
+// note within 50 cents in at least 95 % of the frames that sound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "core/nsf.h"
+#include "sound/output_filter.h"
+#include "support/spectrum.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSeconds = 6;
+constexpr std::size_t kFrame = kRate / 100;
+constexpr std::size_t kWindow = 2048;  // about 46 ms around each frame, to tell partials apart
+constexpr std::size_t kFftSize = 8192;
+
+std::vector<std::int16_t> Render(const std::string& path, int quality) {
+    TempDir home;
+    FakeClock clock{1000};
+    Log log{home.Path()};
+    PlayerServices services{clock, log, home.Path()};
+    services.ownsSettings = false;
+    CNSF player(std::move(services));
+    player.SetOutputQuality(quality, 0);
+    EXPECT_TRUE(player.Load(path)) << path;
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(kRate) * kSeconds);
+    constexpr std::size_t kPerFrame = kRate / 60;
+    for (std::size_t at = 0; at < samples.size(); at += kPerFrame) {
+        player.RunEmulationFrame();
+        player.NextMixedSamples(samples.data() + at, std::min(kPerFrame, samples.size() - at));
+        player.EndDeviceBlocks();
+    }
+    return samples;
+}
+
+// The level of the frame at `at`, its mean left out.
+double FrameRms(const std::vector<std::int16_t>& samples, std::size_t at) {
+    double mean = 0.0;
+    for (std::size_t i = at; i < at + kFrame; ++i) mean += samples[i];
+    mean /= static_cast<double>(kFrame);
+    double sum = 0.0;
+    for (std::size_t i = at; i < at + kFrame; ++i) sum += (samples[i] - mean) * (samples[i] - mean);
+    return std::sqrt(sum / static_cast<double>(kFrame));
+}
+
+// The strongest partial around the frame at `at`, its mean left out.
+double StrongestPartialHz(const std::vector<std::int16_t>& samples, std::size_t at) {
+    const std::size_t centre = at + kFrame / 2;
+    const std::size_t start = centre > kWindow / 2 ? centre - kWindow / 2 : 0;
+    const std::size_t end = std::min(samples.size(), start + kWindow);
+    std::vector<double> window(samples.begin() + static_cast<std::ptrdiff_t>(start),
+                               samples.begin() + static_cast<std::ptrdiff_t>(end));
+    // A first-order high-pass at 60 Hz: below it, nothing the analysis could tell apart in 46 ms.
+    const double factor = 1.0 / (1.0 + 2.0 * 3.14159265358979 * 60.0 / kRate);
+    double lastIn = window.front();
+    double lastOut = 0.0;
+    for (double& v : window) {
+        lastOut = factor * (lastOut + v - lastIn);
+        lastIn = v;
+        v = lastOut;
+    }
+    return StrongestHz(PowerSpectrum(window, kFftSize), kFftSize, kRate, 60.0);
+}
+
+class CleanNotes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CleanNotes, AreTheExactOutputsNotesAtTheSameTimes) {
+    const std::string path = std::string(SORVEL_DEMO_DIR) + "/" + GetParam() + ".nsf";
+    // The exact output heard through the same console filter: its offset
+    // moves with every volume change, and that is no note.
+    std::vector<std::int16_t> exact = Render(path, 0);
+    OutputFilter console(OutputFilterKind::kFamicom, kRate);
+    for (auto& sample : exact) sample = console.Next(sample);
+    const std::vector<std::int16_t> clean = Render(path, 1);
+    ASSERT_NE(exact, clean);
+    int sounding = 0;
+    int same = 0;
+    for (std::size_t at = 0; at + kFrame <= exact.size(); at += kFrame) {
+        const double exactRms = FrameRms(exact, at);
+        if (exactRms < 100.0) continue;  // below -50 dB of full scale: nothing sounds
+        ++sounding;
+        const double exactHz = StrongestPartialHz(exact, at);
+        const double cleanHz = StrongestPartialHz(clean, at);
+        if (exactHz > 0.0 && cleanHz > 0.0 && std::abs(1200.0 * std::log2(cleanHz / exactHz)) <= 50.0) ++same;
+    }
+    ASSERT_GT(sounding, 100);
+    EXPECT_GE(same, 0.95 * sounding) << same << " of " << sounding << " sounding frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, CleanNotes,
+                         ::testing::Values("demo", "vrc6", "vrc7", "fds", "mmc5", "n106", "fme7"));
+
+}  // namespace

@@ -1,0 +1,263 @@
+// The clean output: band-limited steps, the console's output filters, and
+// what a listener hears of the APU through them.
+#include "sound/clean_output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "sound/apu.h"
+#include "sound/band_limited_steps.h"
+#include "sound/null_device.h"
+#include "sound/output_filter.h"
+#include "support/fake_machine.h"
+#include "support/spectrum.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// ---------------------------------------------------------------- steps
+
+struct StepCase {
+    int phase;
+    int delta;
+};
+
+class BandLimitedStep : public ::testing::TestWithParam<StepCase> {};
+
+// Integrated, a step is silent before its kernel, exactly its delta after
+// it, and crosses half way at its own time, even across a block's end.
+TEST_P(BandLimitedStep, RisesAtItsTimeToExactlyItsDelta) {
+    const auto [phase, delta] = GetParam();
+    constexpr int kAt = 5;
+    constexpr int kBlock = kAt + 4;  // the kernel runs on into the next block
+    BandLimitedSteps steps(64);
+    steps.AddStep(kAt, phase, delta);
+    std::vector<double> levels;
+    steps.Read(kBlock, [&](double level) { levels.push_back(level); });
+    steps.Read(BandLimitedSteps::kTaps + 4, [&](double level) { levels.push_back(level); });
+
+    for (int i = 0; i < kAt; ++i) EXPECT_EQ(levels[i], 0.0) << "sample " << i;
+    for (std::size_t i = kAt + BandLimitedSteps::kTaps; i < levels.size(); ++i) {
+        EXPECT_EQ(levels[i], delta) << "sample " << i;
+    }
+    // Half way: kTaps / 2 - 1 samples after the step's own time.
+    const double centre = kAt + BandLimitedSteps::kTaps / 2 - 1 + phase / double{BandLimitedSteps::kPhases};
+    int half = 0;
+    while (std::abs(levels[half]) < std::abs(delta) / 2.0) ++half;
+    const double before = levels[half - 1];
+    const double crossing = half - 1 + (delta / 2.0 - before) / (levels[half] - before);
+    EXPECT_NEAR(crossing, centre, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, BandLimitedStep,
+                         ::testing::Values(StepCase{0, 1000}, StepCase{1, -3000}, StepCase{100, 32767},
+                                           StepCase{200, -1}, StepCase{255, 4096}));
+
+// ---------------------------------------------------------------- filters
+
+double Db(double ratio) {
+    return 10.0 * std::log10(ratio);
+}
+
+// The power gain of the filter on a sine of `hz`, in dB, once it has settled.
+double GainDb(OutputFilterKind kind, double hz) {
+    OutputFilter filter(kind, kRate);
+    double in = 0.0;
+    double out = 0.0;
+    for (int i = 0; i < 2 * kRate; ++i) {
+        const double x = 10000.0 * std::sin(2.0 * std::numbers::pi * hz * i / kRate);
+        const double y = filter.Next(x);
+        if (i >= kRate) {
+            in += x * x;
+            out += y * y;
+        }
+    }
+    return Db(out / in);
+}
+
+struct GainCase {
+    OutputFilterKind kind;
+    double hz;
+    double db;
+    double tolerance;
+};
+
+class FilterGain : public ::testing::TestWithParam<GainCase> {};
+
+TEST_P(FilterGain, IsTheCircuits) {
+    const GainCase c = GetParam();
+    EXPECT_NEAR(GainDb(c.kind, c.hz), c.db, c.tolerance) << c.hz << " Hz";
+}
+
+// First-order corners: -3 dB at each, and their product elsewhere.
+INSTANTIATE_TEST_SUITE_P(Corners, FilterGain,
+                         ::testing::Values(GainCase{OutputFilterKind::kFamicom, 37.0, -3.0, 0.2},
+                                           GainCase{OutputFilterKind::kFamicom, 1000.0, 0.0, 0.05},
+                                           GainCase{OutputFilterKind::kFamicom, 10.0, -11.8, 0.3},
+                                           GainCase{OutputFilterKind::kNes, 90.0, -17.1, 0.4},
+                                           GainCase{OutputFilterKind::kNes, 1000.0, -0.8, 0.2},
+                                           GainCase{OutputFilterKind::kNes, 14000.0, -3.0, 0.6}));
+
+TEST(OutputFilter, StartsFromTheFirstLevelAndTakesAwayALaterOffset) {
+    for (const auto kind : {OutputFilterKind::kFamicom, OutputFilterKind::kNes}) {
+        OutputFilter filter(kind, kRate);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(filter.Next(8192.0), 0) << "sample " << i;
+        int last = 0;
+        for (int i = 0; i < kRate / 10; ++i) last = filter.Next(8192.0 + 4096.0);
+        EXPECT_EQ(last, 0);
+    }
+}
+
+// ---------------------------------------------------------------- the APU through it
+
+using Writes = std::vector<std::pair<int, int>>;
+
+// A CAPU and a silent device B through a clean output, or the CAPU alone.
+struct CleanRig {
+    explicit CleanRig(OutputFilterKind kind = OutputFilterKind::kFamicom)
+        : apu(DeviceContext{machine, memory, registers, state, kRate}), clean(kind, kRate) {}
+
+    void Write(const Writes& writes) {
+        for (const auto& [address, value] : writes) apu.Write(address, value);
+    }
+    std::vector<double> Clean(int count) {
+        std::vector<std::int16_t> out(static_cast<std::size_t>(count));
+        clean.Mix(apu, silent, out.data(), out.size());
+        return {out.begin(), out.end()};
+    }
+    std::vector<double> Exact(int count) {
+        std::vector<std::int16_t> out(static_cast<std::size_t>(count));
+        apu.NextSamples(out.data(), count);
+        return {out.begin(), out.end()};
+    }
+
+    FakeMachine machine;
+    MemoryImage memory;
+    ApuRegisterFile registers{};
+    SoundState state;
+    CAPU apu;
+    CNULLDEV silent;
+    CleanOutput clean;
+};
+
+// Pulse 1, 50 % duty, constant volume 15, length halted, at `period`.
+Writes Pulse(int period) {
+    return {{0x4015, 0x01}, {0x4000, 0xBF}, {0x4002, period & 0xFF}, {0x4003, period >> 8}};
+}
+double PulseHz(int period) {
+    return 894886 / (period + 1) / 8.0;
+}
+
+constexpr std::size_t kFftSize = 32768;
+constexpr int kSettle = kRate / 10;  // the filter's start, left out of the measurements
+
+// A steady signal's spectrum split into its harmonics of `hz` and the rest.
+struct Partition {
+    double total = 0.0;
+    double nonHarmonic = 0.0;
+    double strongestFalse = 0.0;  // the strongest bin that is no harmonic
+    double fundamental = 0.0;     // the power around the fundamental
+    double fundamentalPeak = 0.0;
+};
+
+Partition Partitioned(const std::vector<double>& samples, double hz) {
+    const std::vector<double> steady(samples.begin() + kSettle, samples.end());
+    const std::vector<double> power = PowerSpectrum(steady, kFftSize);
+    const double binHz = static_cast<double>(kRate) / kFftSize;
+    constexpr double kNear = 8.0;  // bins of a harmonic's own window lobe
+    Partition p;
+    for (std::size_t k = 0; k < power.size(); ++k) {
+        const double f = static_cast<double>(k) * binHz;
+        const double harmonic = std::round(f / hz);
+        const bool near = harmonic >= 1 && std::abs(f - harmonic * hz) <= kNear * binHz;
+        p.total += power[k];
+        if (!near) {
+            p.nonHarmonic += power[k];
+            p.strongestFalse = std::max(p.strongestFalse, power[k]);
+        } else if (harmonic == 1) {
+            p.fundamental += power[k];
+            p.fundamentalPeak = std::max(p.fundamentalPeak, power[k]);
+        }
+    }
+    return p;
+}
+
+struct AliasCase {
+    int period;
+    OutputFilterKind kind;
+    double nonHarmonicDb;  // at most, against the total
+    double falseToneDb;    // at most, against the fundamental
+};
+
+class CleanPulse : public ::testing::TestWithParam<AliasCase> {};
+
+TEST_P(CleanPulse, KeepsWhatIsNotItsHarmonicsFarDown) {
+    const AliasCase c = GetParam();
+    CleanRig rig(c.kind);
+    rig.Write(Pulse(c.period));
+    const Partition p = Partitioned(rig.Clean(kSettle + static_cast<int>(kFftSize)), PulseHz(c.period));
+    EXPECT_LE(Db(p.nonHarmonic / p.total), c.nonHarmonicDb);
+    EXPECT_LE(Db(p.strongestFalse / p.fundamentalPeak), c.falseToneDb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pulses, CleanPulse,
+                         ::testing::Values(AliasCase{27, OutputFilterKind::kFamicom, -45.0, -50.0},
+                                           AliasCase{27, OutputFilterKind::kNes, -45.0, -50.0},
+                                           AliasCase{111, OutputFilterKind::kFamicom, -50.0, -55.0},
+                                           AliasCase{111, OutputFilterKind::kNes, -50.0, -55.0}));
+
+class CleanLevel : public ::testing::TestWithParam<OutputFilterKind> {};
+
+TEST_P(CleanLevel, MatchesTheExactOutputAtOneKilohertz) {
+    CleanRig clean(GetParam());
+    CleanRig exact;
+    clean.Write(Pulse(111));
+    exact.Write(Pulse(111));
+    const int count = kSettle + static_cast<int>(kFftSize);
+    const double ratio = Partitioned(clean.Clean(count), PulseHz(111)).fundamental /
+                         Partitioned(exact.Exact(count), PulseHz(111)).fundamental;
+    EXPECT_NEAR(Db(ratio), 0.0, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, CleanLevel,
+                         ::testing::Values(OutputFilterKind::kFamicom, OutputFilterKind::kNes));
+
+double Mean(const std::vector<double>& samples, std::size_t from, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < from + count; ++i) sum += samples[i];
+    return sum / static_cast<double>(count);
+}
+
+// A DPCM level left standing ($4011 = $20: +4096 on every exact sample) is
+// where the clean output rests: no click at the start, and a level written
+// later fades out of the mean as it does on the console.
+TEST(CleanOutput, HasNoOffsetAndNoClickAtTheStart) {
+    constexpr double kOnePercent = 327.67;
+    CleanRig rig;
+    rig.Write({{0x4011, 0x20}});
+    const std::vector<double> still = rig.Clean(kRate / 2);
+    EXPECT_EQ(*std::max_element(still.begin(), still.end()), 0.0);
+    EXPECT_EQ(*std::min_element(still.begin(), still.end()), 0.0);
+
+    rig.Write({{0x4011, 0x60}});
+    rig.apu.EndBlock();
+    rig.Write(Pulse(111));
+    const std::vector<double> music = rig.Clean(kRate);
+    EXPECT_NEAR(Mean(music, 0, music.size()), 0.0, kOnePercent);
+
+    CleanRig exact;
+    exact.Write({{0x4011, 0x60}});
+    exact.Write(Pulse(111));
+    EXPECT_NEAR(Mean(exact.Exact(kRate), 0, kRate), 12288.0,
+                kOnePercent);  // what the clean output takes away
+}
+
+}  // namespace

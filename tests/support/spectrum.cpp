@@ -1,0 +1,68 @@
+#include "support/spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <utility>
+
+namespace {
+// In place, radix 2, decimation in time.
+void Fft(std::vector<std::complex<double>>& x) {
+    const std::size_t n = x.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; (j & bit) != 0; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(x[i], x[j]);
+    }
+    for (std::size_t length = 2; length <= n; length <<= 1) {
+        const double angle = -2.0 * std::numbers::pi / static_cast<double>(length);
+        const std::complex<double> turn(std::cos(angle), std::sin(angle));
+        for (std::size_t start = 0; start < n; start += length) {
+            std::complex<double> w(1.0, 0.0);
+            for (std::size_t k = 0; k < length / 2; ++k) {
+                const std::complex<double> a = x[start + k];
+                const std::complex<double> b = x[start + k + length / 2] * w;
+                x[start + k] = a + b;
+                x[start + k + length / 2] = a - b;
+                w *= turn;
+            }
+        }
+    }
+}
+}  // namespace
+
+std::vector<double> PowerSpectrum(const std::vector<double>& samples, std::size_t size) {
+    const std::size_t used = std::min(samples.size(), size);
+    std::vector<std::complex<double>> x(size);
+    for (std::size_t i = 0; i < used; ++i) {
+        const double t = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(used);
+        const double window =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+        x[i] = samples[i] * window;
+    }
+    Fft(x);
+    std::vector<double> power(size / 2 + 1);
+    for (std::size_t k = 0; k < power.size(); ++k) power[k] = std::norm(x[k]);
+    return power;
+}
+
+double StrongestHz(const std::vector<double>& power, std::size_t size, int rate, double lowestHz) {
+    const double binHz = static_cast<double>(rate) / static_cast<double>(size);
+    const auto lowest = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(lowestHz / binHz)));
+    std::size_t best = 0;
+    for (std::size_t k = lowest; k + 1 < power.size(); ++k) {
+        if (best == 0 || power[k] > power[best]) best = k;
+    }
+    if (best == 0 || power[best] <= 0.0) return 0.0;
+    // A slope down from below the lowest bin is no partial's peak.
+    if (best == lowest && power[best - 1] > power[best]) return static_cast<double>(best) * binHz;
+    // The peak of the parabola through the three log powers.
+    const double a = std::log(power[best - 1] + 1e-30);
+    const double b = std::log(power[best]);
+    const double c = std::log(power[best + 1] + 1e-30);
+    const double denominator = a - 2 * b + c;
+    const double offset = denominator >= 0.0 ? 0.0 : std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5);
+    return (static_cast<double>(best) + offset) * binHz;
+}
