@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "chips/mmc5.h"
 #include "chips/vrc6.h"
 #include "sound/apu.h"
 #include "sound/band_limited_steps.h"
@@ -124,11 +125,15 @@ using Writes = std::vector<std::pair<int, int>>;
 
 // A CAPU and device B (silent, or a VRC6) through a clean output, or alone.
 struct CleanRig {
-    explicit CleanRig(OutputFilterKind kind = OutputFilterKind::kFamicom, bool vrc6 = false)
+    enum class Chip { kNone, kVrc6, kMmc5 };
+    explicit CleanRig(OutputFilterKind kind = OutputFilterKind::kFamicom, Chip chipKind = Chip::kNone)
         : apu(std::make_unique<CAPU>(DeviceContext{machine, memory, registers, state, kRate})),
           clean(kind, kRate) {
-        if (vrc6) {
-            chip = std::make_unique<CVRC6>(DeviceContext{machine, memory, registers, state, kRate});
+        const DeviceContext context{machine, memory, registers, state, kRate};
+        if (chipKind == Chip::kVrc6) {
+            chip = std::make_unique<CVRC6>(context);
+        } else if (chipKind == Chip::kMmc5) {
+            chip = std::make_unique<CMMC5>(context);
         } else {
             chip = std::make_unique<CNULLDEV>();
         }
@@ -207,7 +212,7 @@ struct AliasCase {
     const char* name;
     Writes writes;
     double hz;
-    bool vrc6;
+    CleanRig::Chip chip;
     OutputFilterKind kind;
     double nonHarmonicDb;  // at most, against the total
     double falseToneDb;    // at most, against the fundamental
@@ -221,7 +226,7 @@ class CleanTone : public ::testing::TestWithParam<AliasCase> {};
 
 TEST_P(CleanTone, KeepsWhatIsNotItsHarmonicsFarDown) {
     const AliasCase& c = GetParam();
-    CleanRig rig(c.kind, c.vrc6);
+    CleanRig rig(c.kind, c.chip);
     rig.Write(c.writes);
     const Partition p = Partitioned(rig.Clean(kSettle + static_cast<int>(kFftSize)), c.hz);
     EXPECT_LE(Db(p.nonHarmonic / p.total), c.nonHarmonicDb);
@@ -232,17 +237,22 @@ TEST_P(CleanTone, KeepsWhatIsNotItsHarmonicsFarDown) {
 // period 27, adding 42 a step.
 const Writes kVrc6Pulse = {{0x9000, 0x7F}, {0x9001, 27}, {0x9002, 0x80}};
 const Writes kVrc6Sawtooth = {{0xB000, 42}, {0xB001, 27}, {0xB002, 0x80}};
+// MMC5 pulse 1 as the APU's pulse 1 above.
+const Writes kMmc5Pulse = {{0x5015, 0x01}, {0x5000, 0xBF}, {0x5002, 27}, {0x5003, 0x00}};
+constexpr auto kApu = CleanRig::Chip::kNone;
 
 INSTANTIATE_TEST_SUITE_P(
     Tones, CleanTone,
     ::testing::Values(
-        AliasCase{"pulse 4 kHz", Pulse(27), PulseHz(27), false, OutputFilterKind::kFamicom, -45.0, -50.0},
-        AliasCase{"pulse 4 kHz, NES", Pulse(27), PulseHz(27), false, OutputFilterKind::kNes, -45.0, -50.0},
-        AliasCase{"pulse 1 kHz", Pulse(111), PulseHz(111), false, OutputFilterKind::kFamicom, -50.0, -55.0},
-        AliasCase{"pulse 1 kHz, NES", Pulse(111), PulseHz(111), false, OutputFilterKind::kNes, -50.0, -55.0},
-        AliasCase{"VRC6 pulse 4 kHz", kVrc6Pulse, 178977272 / 28 / 1600, true, OutputFilterKind::kFamicom,
-                  -45.0, -50.0},
-        AliasCase{"VRC6 sawtooth 4.6 kHz", kVrc6Sawtooth, 178977272 / 28 / 1400, true,
+        AliasCase{"pulse 4 kHz", Pulse(27), PulseHz(27), kApu, OutputFilterKind::kFamicom, -45.0, -50.0},
+        AliasCase{"pulse 4 kHz, NES", Pulse(27), PulseHz(27), kApu, OutputFilterKind::kNes, -45.0, -50.0},
+        AliasCase{"pulse 1 kHz", Pulse(111), PulseHz(111), kApu, OutputFilterKind::kFamicom, -50.0, -55.0},
+        AliasCase{"pulse 1 kHz, NES", Pulse(111), PulseHz(111), kApu, OutputFilterKind::kNes, -50.0, -55.0},
+        AliasCase{"VRC6 pulse 4 kHz", kVrc6Pulse, 178977272 / 28 / 1600, CleanRig::Chip::kVrc6,
+                  OutputFilterKind::kFamicom, -45.0, -50.0},
+        AliasCase{"VRC6 sawtooth 4.6 kHz", kVrc6Sawtooth, 178977272 / 28 / 1400, CleanRig::Chip::kVrc6,
+                  OutputFilterKind::kFamicom, -45.0, -50.0},
+        AliasCase{"MMC5 pulse 4 kHz", kMmc5Pulse, 11186078 / 28 / 100, CleanRig::Chip::kMmc5,
                   OutputFilterKind::kFamicom, -45.0, -50.0}));
 
 class CleanLevel : public ::testing::TestWithParam<OutputFilterKind> {};
