@@ -137,6 +137,7 @@ void Chain(FmChannel& channel, const int* attenuation, const std::uint32_t* vibr
     int feedback = m.feedback;
     std::uint32_t mp = m.phase;
     std::uint32_t cp = c.phase;
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) {
         mp = NextPhase<kModulatorVibrato>(mp, modulatorStep, vibrato[k]);
         cp = NextPhase<kCarrierVibrato>(cp, carrierStep, vibrato[k]);

@@ -159,7 +159,8 @@ void FmNextSamples(FmSynth& synth, std::int16_t* out, int count) {
             tremolo[k] = lfo.tremoloOffset;
             vibrato[k] = lfo.vibratoFactor;
         }
-        std::array<int, kChunk> sums{};
+        std::array<int, kChunk> sums;
+        std::fill_n(sums.begin(), n, 0);
         for (FmChannel& channel : synth.channels) {
             if (channel.carrier.envState != FmEnvelope::Off)
                 FmRunChannel(channel, tables, tremolo.data(), vibrato.data(), sums.data(), n);
