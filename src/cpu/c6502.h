@@ -8,7 +8,7 @@
 #include "cpu/memory_image.h"
 
 // Where the CPU's data reads and writes go. Code, operand, pointer and vector
-// fetches always read the image through its page table, and the stack is
+// fetches always read the image, and the stack is
 // always image[$0100 + S]; only data accesses depend on the map.
 enum class AddressMap {
     // The NSF machine:
