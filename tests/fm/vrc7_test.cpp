@@ -293,3 +293,33 @@ TEST_F(Vrc7Test, BlocksKeepEachDataByteWithItsSelect) {
     EXPECT_EQ(Synth().regs[0x33], 0x00);
     EXPECT_NE(std::count(expected.begin(), expected.end(), expected[0]), 700);  // it sounds
 }
+
+// A select still waiting when the song restarts is dropped with the queue, in
+// block renders as in single samples: the next data byte goes to the register
+// selected before it.
+TEST_F(Vrc7Test, ASelectStillWaitingAtResetIsDroppedInBlocksToo) {
+    CVRC7 block(DeviceContext{machine, *memory, registers, state, kRate});
+    for (CVRC7* d : {device.get(), &block}) {
+        machine.cycles = 10;
+        d->Write(0x9010, 0x10);
+        d->Write(0x9030, 0x55);
+        machine.cycles = 20000;  // due after about 490 samples
+        d->Write(0x9010, 0x30);
+    }
+    machine.cycles = 29781;
+    device->EndFrame();
+    block.EndFrame();
+    std::vector<std::int16_t> samples(100);
+    Samples(100);
+    block.NextSamples(samples.data(), 100);
+    device->Reset();
+    block.Reset();
+    machine.cycles = 50;
+    device->Write(0x9030, 0x07);
+    block.Write(0x9030, 0x07);
+    Samples(700);
+    block.NextSamples(samples.data(), 100);
+    block.NextSamples(samples.data(), 100);
+    EXPECT_EQ(Synth().regs[0x10], 0x07);
+    EXPECT_EQ(block.Synth()->regs, Synth().regs);
+}
