@@ -90,16 +90,11 @@ void CVRC7::Apply(const PendingWrite& write) {
 }
 
 // A run of samples between due writes at a time, as NextSample makes them.
-// A register select only sets the latch that the next data write reads, so
-// it does not cut a run: the selects that fall due within one are taken at
-// its end, before any data write after them.
 void CVRC7::NextSamples(std::int16_t* out, int count) {
-    const auto apply = [this](const PendingWrite& write) { Apply(write); };
-    const auto isSelect = [](const PendingWrite& write) { return write.address == kSelectPort; };
     for (int made = 0; made < count;) {
-        RunClock clock = queue_.BeginRun(apply, isSelect);
+        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
         const int run = clock.Reach(count - made);
-        queue_.EndRun(clock, apply);
+        queue_.EndRun(clock);
         std::int16_t* const samples = out + made;
         if (!synth_) {
             std::fill_n(samples, run, std::int16_t{0});

@@ -26,11 +26,6 @@ public:
 
     // Only valid while the ring is not empty.
     const Record& Oldest() const { return ring_[tail_]; }
-    // The record `index` places after the oldest (0 is the oldest); index < Count().
-    const Record& At(int index) const {
-        const int slot = tail_ + index;
-        return ring_[slot < Capacity ? slot : slot - Capacity];
-    }
     void DropOldest() {
         tail_ = Next(tail_);
         --count_;

@@ -68,32 +68,7 @@ public:
         if (clock.waiting) clock.nextStamp = ring_.Oldest().stamp;
         return clock;
     }
-    // The same, but the run stops only where the first waiting access that
-    // `passes(const PendingWrite&)` refuses falls due: for accesses that change
-    // nothing audible by themselves (a register select). Those that fall due
-    // within the run go to `apply` at its end, through EndRun(clock, apply).
-    template <class Apply, class Passes>
-    RunClock BeginRun(Apply&& apply, Passes&& passes) {
-        Advance(apply);
-        RunClock clock{clock_, clockStep_};
-        for (int i = 0; i < ring_.Count(); ++i) {
-            const PendingWrite& record = ring_.At(i);
-            if (!passes(record)) {
-                clock.waiting = true;
-                clock.nextStamp = record.stamp;
-                break;
-            }
-        }
-        return clock;
-    }
     void EndRun(const RunClock& clock) { clock_ = clock.time; }
-    // EndRun, then every access that fell due by the run's last sample, as
-    // Advance would have applied them by now.
-    template <class Apply>
-    void EndRun(const RunClock& clock, Apply&& apply) {
-        clock_ = clock.time;
-        while (!ring_.Empty() && ring_.Oldest().stamp < clock_) ApplyOldest(apply);
-    }
 
     // End of a block: the clock jumps to the CPU time. When device time has
     // wrapped (or the cycle count restarted) since the last block, the waiting
