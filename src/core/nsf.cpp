@@ -331,7 +331,11 @@ DeviceContext CNSF::MakeContext() {
 
 void CNSF::MoveDevicesTo(BufferMaker* buffers) {
     offlineBuffers_ = buffers;
-    CreateDevices(settings_.engine);
+    RebuildDevices(settings_.engine);
+}
+
+void CNSF::RebuildDevices(int engine) {
+    CreateDevices(engine);
     // The same song goes on: every mute box, not only the first six, still holds.
     for (int channel = 6; channel < kChannelCount; ++channel) {
         SetChannelEnabled(channel, channelEnabled_[static_cast<std::size_t>(channel)]);
