@@ -31,9 +31,11 @@ struct BenchPlayer {
     std::unique_ptr<CNSF> player;
 };
 
-// `engine` -1 keeps the settings' default engine (the software one).
-void RenderFile(benchmark::State& state, const std::string& path, int engine) {
+// `engine` -1 keeps the settings' default engine (the software one);
+// `quality` is the output's, exact (0) or clean (1).
+void RenderFile(benchmark::State& state, const std::string& path, int engine, int quality) {
     BenchPlayer bench;
+    bench.player->SetOutputQuality(quality, 0);
     if (!bench.player->Load(path)) {
         state.SkipWithError(("cannot load " + path).c_str());
         return;
@@ -85,7 +87,7 @@ const char* const kFiles[] = {
     SORVEL_FIXTURE_DIR "/pal.nsf",
 };
 
-// The demos whose chips have hardware-engine devices.
+// The demos whose chips have hardware-engine devices: all of them.
 const char* const kHardwareFiles[] = {SORVEL_DEMO_DIR "/demo.nsf", SORVEL_DEMO_DIR "/vrc6.nsf",
                                       SORVEL_DEMO_DIR "/fme7.nsf", SORVEL_DEMO_DIR "/mmc5.nsf",
                                       SORVEL_DEMO_DIR "/n106.nsf", SORVEL_DEMO_DIR "/fds.nsf",
@@ -94,13 +96,19 @@ const char* const kHardwareFiles[] = {SORVEL_DEMO_DIR "/demo.nsf", SORVEL_DEMO_D
 const bool registered = [] {
     for (const char* path : kFiles) {
         const std::string name = "Render60s/" + std::filesystem::path(path).stem().string();
-        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path), -1)
+        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path), -1, 0)
             ->Unit(benchmark::kMillisecond);
     }
     // The hardware engine: its channel buffers mixed offline, 735 frames after each emulated frame.
     for (const char* path : kHardwareFiles) {
         const std::string name = "RenderHardware60s/" + std::filesystem::path(path).stem().string();
-        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path), 2)
+        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path), 2, 0)
+            ->Unit(benchmark::kMillisecond);
+    }
+    // The software engine's clean output beside its exact one (Render60s) on the demos.
+    for (const char* path : kHardwareFiles) {
+        const std::string name = "RenderClean60s/" + std::filesystem::path(path).stem().string();
+        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path), -1, 1)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("EndlessPlay10min", EndlessPlayTenMinutes)->Unit(benchmark::kMillisecond);

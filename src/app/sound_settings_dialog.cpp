@@ -117,6 +117,14 @@ SoundSettingsDialog::SoundSettingsDialog(SoundControls& player, ChannelChecks& c
     }
     engines_[ButtonFor(player_.Engine())]->setChecked(true);
 
+    // Beside the engines, in the room below them.
+    clean_ = new QCheckBox(QString::fromUtf8(text::kCleanOutput), this);
+    clean_->setFocusPolicy(Qt::NoFocus);
+    clean_->setGeometry(du.Rect(185, 105, 60, 10));
+    clean_->setChecked(player_.OutputQuality() == 1);
+    clean_->setEnabled(ButtonFor(player_.Engine()) == kNormal);
+    connect(clean_, &QCheckBox::clicked, this, &SoundSettingsDialog::CleanClicked);
+
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &SoundSettingsDialog::PollLevels);
     timer_.start(50);
@@ -135,4 +143,9 @@ void SoundSettingsDialog::EngineClicked() {
         }
     }
     player_.CreateDevices(engine);
+    clean_->setEnabled(ButtonFor(engine) == kNormal);
+}
+
+void SoundSettingsDialog::CleanClicked(bool on) {
+    player_.SetOutputQuality(on ? 1 : 0, player_.OutputFilter());
 }

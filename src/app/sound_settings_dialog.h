@@ -28,16 +28,20 @@ public:
     QCheckBox* ChannelBox(int row) const { return boxes_.at(static_cast<std::size_t>(row)); }
     LevelMeter* Meter(int row) const { return meters_.at(static_cast<std::size_t>(row)); }
     QRadioButton* EngineButton(Engine engine) const { return engines_.at(engine); }
+    // Clean output of the software engine (below the engines), usable while it is chosen.
+    QCheckBox* CleanBox() const { return clean_; }
     // The 50 ms tick: every meter takes its channel's peak.
     void PollLevels();
 
 private:
     void EngineClicked();
+    void CleanClicked(bool on);
 
     SoundControls& player_;
     ChannelChecks& checks_;
     std::array<QCheckBox*, kRows> boxes_{};
     std::array<LevelMeter*, kRows> meters_{};
     std::array<QRadioButton*, 4> engines_{};
+    QCheckBox* clean_ = nullptr;
     QTimer timer_;
 };

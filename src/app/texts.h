@@ -57,6 +57,8 @@ inline constexpr const char* kEngineNormal = "ノーマル";
 inline constexpr const char* kEngineHardware = "ハードウェア";
 inline constexpr const char* kEngineMidi = "MIDI";
 inline constexpr const char* kEngineDisabled = "無効";
+// The software engine's band-limited output through the console's filter.
+inline constexpr const char* kCleanOutput = "クリーン出力";
 
 inline constexpr const char* kMemoryDumpCaption = "メモリダンプ";
 inline constexpr const char* kAddress = "アドレス：";

@@ -137,3 +137,13 @@ void CMMC5::NextSamples(std::int16_t* out, int count) {
         for (int i = 0; i < n; ++i) out[done + i] = static_cast<std::int16_t>(pulses[0][i] + pulses[1][i]);
     }
 }
+
+void CMMC5::AddSteps(BandLimitedSteps& steps, int count) {
+    for (int i = 0; i < count; ++i) {
+        for (int p = 0; p < 2; ++p) {
+            tracks_[p].At(&steps, i);
+            pulse_[p].CleanSample(clockStep_, sampleRate_, enabled_[p], tracks_[p]);
+            if (Metering()) meters_[p].Raise(tracks_[p].Level());
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include "sound/chip_clock.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
+#include "sound/step_track.h"
 
 // Nintendo MMC5 in the software engine: its two extra pulse channels
 // ($5000-$5007, $5015), the 8 x 8 multiplier ($5205/$5206) and the extended
@@ -28,6 +29,8 @@ public:
     std::int16_t NextSample() override;
     int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
+    // NextSample's samples in turn, each pulse step told at its time within the sample.
+    void AddSteps(BandLimitedSteps& steps, int count) override;
 
 private:
     void Post(int pulse, const MMC5Event& event) { pulse_[pulse].Post(event); }
@@ -44,4 +47,5 @@ private:
     std::uint32_t lastBlockTime_ = 0;             // CPU cycles
     std::array<chips::PeakMeter, kChannelCount> meters_{};
     std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
+    std::array<StepTrack, 2> tracks_{};                      // the clean output's levels
 };

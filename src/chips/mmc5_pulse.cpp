@@ -212,9 +212,7 @@ void MMC5Pulse::SkipSilently(int count, int sampleRate, int phaseStep, int& leve
     step = static_cast<int>((step + total) & 7);
 }
 
-int MMC5Pulse::Synthesize(int sampleRate, bool audible) {
-    if (Silent(audible)) return 0;
-
+void MMC5Pulse::ClockEnvelopeAndLength(int sampleRate) {
     const bool loop = (control_ & 0x20) != 0;  // also halts the length counter
     envelopeTimer_ += kEnvelopeClocksPerSecond;
     if (envelopeTimer_ > sampleRate) {
@@ -229,6 +227,11 @@ int MMC5Pulse::Synthesize(int sampleRate, bool audible) {
         lengthTimer_ -= sampleRate;
         if (!loop) --length_;
     }
+}
+
+int MMC5Pulse::Synthesize(int sampleRate, bool audible) {
+    if (Silent(audible)) return 0;
+    ClockEnvelopeAndLength(sampleRate);
 
     // Between steps the level sags by 1/128 a sample; a sample in which the
     // wave steps takes the mean of the levels it stepped through.
@@ -248,4 +251,28 @@ int MMC5Pulse::Synthesize(int sampleRate, bool audible) {
 
     const bool constantVolume = (control_ & 0x10) != 0;
     return waveLevel_ * (constantVolume ? volume_ : 15 - envelopeCounter_) / 15;
+}
+
+// Synthesize's sample for the clean output: the sag at the sample's start,
+// then each step at its own time (so no mean of the steps is taken).
+void MMC5Pulse::CleanSample(std::uint32_t clockStep, int sampleRate, bool audible, StepTrack& track) {
+    clock_ += clockStep;
+    ApplyDueEvents();
+    if (Silent(audible)) {
+        track.Set(0, 0);
+        return;
+    }
+    ClockEnvelopeAndLength(sampleRate);
+    const int gain = (control_ & 0x10) != 0 ? volume_ : 15 - envelopeCounter_;
+    waveLevel_ -= waveLevel_ >> 7;
+    track.Set(0, waveLevel_ * gain / 15);
+    const int phaseStep = 8 * frequency_;
+    const std::int64_t before = phase_;
+    phase_ -= phaseStep;
+    for (std::int64_t k = 0; phase_ < 0; ++k) {
+        phase_ += sampleRate;
+        step_ = (step_ + 1) & 7;
+        waveLevel_ = step_ < duty_ ? -kStepHigh : kStepHigh;
+        track.SetAt(before + k * sampleRate, phaseStep, waveLevel_ * gain / 15);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "sound/fixed_ring.h"
 #include "sound/sample_runs.h"
+#include "sound/step_track.h"
 
 // A register write for one MMC5 pulse, decoded when the CPU made it.
 struct MMC5Event {
@@ -40,6 +41,8 @@ public:
     int Sample(std::uint32_t clockStep, int sampleRate, bool audible);
     // `count` samples in a row, exactly as `count` Sample calls would make them.
     void Render(std::int16_t* out, int count, std::uint32_t clockStep, int sampleRate, bool audible);
+    // Sample for the clean output: each level change to `track` at its time within the sample.
+    void CleanSample(std::uint32_t clockStep, int sampleRate, bool audible, StepTrack& track);
 
 private:
     // The clock of a run of samples (sound/sample_runs.h), compared signed like the queue.
@@ -58,6 +61,7 @@ private:
     bool Silent(bool audible) const { return !enabled_ || !audible || length_ <= 0 || period_ < 8; }
     // One sample once the due events are applied.
     int Synthesize(int sampleRate, bool audible);
+    void ClockEnvelopeAndLength(int sampleRate);
     // Samples in which neither the envelope nor the length clock fires.
     int QuietSamples(int sampleRate, bool audible) const;
     // Synthesize's waveform part alone, in locals, for such samples.

@@ -209,3 +209,55 @@ void CVRC6::AddSawtooth(std::int16_t* out, int count) {
     sawtooth_ = wave;
     if (Metering()) meters_[2].Raise(peak);
 }
+
+void CVRC6::AddSteps(BandLimitedSteps& steps, int count) {
+    for (int i = 0; i < count; ++i) {
+        queue_.Advance([this](const PendingWrite& write) { Apply(write); });
+        for (auto& track : tracks_) track.At(&steps, i);
+        CleanPulse(0, tracks_[0]);
+        CleanPulse(1, tracks_[1]);
+        CleanSawtooth(tracks_[2]);
+        if (Metering()) {
+            for (int channel = 0; channel < kChannelCount; ++channel)
+                meters_[channel].Raise(tracks_[channel].Level());
+        }
+    }
+}
+
+// SamplePulse's steps, each at the fraction of the sample where the phase crossed zero.
+void CVRC6::CleanPulse(int pulse, StepTrack& track) {
+    if (!enabled_[pulse] || period_[pulse] < 4) {
+        track.Set(0, 0);
+        return;
+    }
+    PulseWave& wave = pulse_[pulse];
+    const int volume = registers_[pulse * 3] & 0x0F;
+    track.Set(0, volume * wave.level / 15);
+    const std::int64_t before = wave.phase;
+    wave.phase -= stepRate_[pulse];
+    for (std::int64_t k = 0; wave.phase < 0; ++k) {
+        wave.phase += sampleRate_;
+        wave.step = (wave.step + 1) & 15;
+        wave.level = wave.step <= duty_[pulse] ? kPulseHigh : -kPulseHigh;
+        track.SetAt(before + k * sampleRate_, stepRate_[pulse], volume * wave.level / 15);
+    }
+}
+
+// SampleSawtooth's steps, likewise.
+void CVRC6::CleanSawtooth(StepTrack& track) {
+    if (!enabled_[2] || period_[2] == 0) {
+        track.Set(0, 0);
+        return;
+    }
+    const int rate = registers_[6] & 0x3F;
+    track.Set(0, sawtooth_.accumulator * kSawtoothFull / 255);
+    const std::int64_t before = sawtooth_.phase;
+    sawtooth_.phase -= stepRate_[2];
+    for (std::int64_t k = 0; sawtooth_.phase < 0; ++k) {
+        sawtooth_.phase += sampleRate_;
+        sawtooth_.step = (sawtooth_.step + 1) % 7;
+        if (sawtooth_.step == 0) sawtooth_.accumulator = 0;
+        sawtooth_.accumulator = static_cast<std::uint8_t>(sawtooth_.accumulator + rate);
+        track.SetAt(before + k * sampleRate_, stepRate_[2], sawtooth_.accumulator * kSawtoothFull / 255);
+    }
+}

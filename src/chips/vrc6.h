@@ -7,6 +7,7 @@
 #include "sound/chip_clock.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
+#include "sound/step_track.h"
 #include "sound/timed_write_queue.h"
 
 // Konami VRC6 in the software engine: two pulse channels ($9000-$9002,
@@ -28,6 +29,8 @@ public:
     std::int16_t NextSample() override;
     int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
+    // NextSample's samples in turn, each wave step told at its time within the sample.
+    void AddSteps(BandLimitedSteps& steps, int count) override;
 
 private:
     // Device time is eighths of a CPU cycle: 324 per sample at 44100 Hz.
@@ -52,6 +55,8 @@ private:
     // One channel through a run with no write in it, added to `out`.
     void AddPulse(int pulse, std::int16_t* out, int count);
     void AddSawtooth(std::int16_t* out, int count);
+    void CleanPulse(int pulse, StepTrack& track);
+    void CleanSawtooth(StepTrack& track);
 
     const CycleSource& cycles_;
     int sampleRate_;
@@ -67,4 +72,5 @@ private:
     std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
     std::array<PulseWave, 2> pulse_{};
     SawtoothWave sawtooth_{};
+    std::array<StepTrack, kChannelCount> tracks_{};  // the clean output's levels
 };

@@ -79,6 +79,8 @@ int RunRender(const std::vector<std::string>& args) {
         return UsageError("--until-silence does not apply to a MIDI file (--engine midi)");
     if (stems && *engine > static_cast<int>(SoundEngine::Software))
         return UsageError("--stems come from the software engine: not with --engine " + engineName);
+    if (stems && quality == 1)
+        return UsageError("--stems come from the exact output: not with --quality clean");
     if (all) {
         if (midi) return UsageError("--all writes WAV files: not with --engine midi");
         return RenderAll(parsed.Positional()[0], *all,
@@ -97,6 +99,8 @@ int RunRender(const std::vector<std::string>& args) {
     // The MIDI recording makes its own devices, with the file as their ports.
     player.SelectEngine(midi ? static_cast<int>(SoundEngine::Disabled) : *engine);
     if (quality) player.SetOutputQuality(*quality, player.OutputFilter());
+    // The channels are apart only in the exact output, whatever OUTPUT_QUALITY says.
+    if (stems) player.SetOutputQuality(0, player.OutputFilter());
     if (!player.Load(path)) return Fail("cannot play " + source.Describe() + ": " + player.LoadError());
     if (song > player.Header().songCount)
         return UsageError(SongOutOfRange(song, path, player.Header().songCount));

@@ -135,12 +135,11 @@ public:
     // Both devices' EndBlock, after a block of samples has been pulled.
     void EndDeviceBlocks();
     int SamplingRate() const { return settings_.samplingRate; }
-    // Exact (0) or clean (1) output, and the clean output's filter (0
-    // Famicom, 1 NES); with a file loaded, a new device pair at once.
-    // Clean output applies to the software engine alone.
-    void SetOutputQuality(int quality, int filter);
-    int OutputQuality() const { return settings_.outputQuality; }
-    int OutputFilter() const { return settings_.outputFilter; }
+    // Clean output applies to the software engine alone; without a file
+    // loaded, SetOutputQuality waits for the next load.
+    void SetOutputQuality(int quality, int filter) override;
+    int OutputQuality() const override { return settings_.outputQuality; }
+    int OutputFilter() const override { return settings_.outputFilter; }
     bool CleanOutputOn() const { return clean_ != nullptr; }
 
     // Output stream state (started, stopped and emptied); tells both devices.

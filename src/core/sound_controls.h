@@ -15,6 +15,12 @@ public:
     // first six channels keep their switches.
     virtual void CreateDevices(int engine) = 0;
 
+    // The software engine's output: exact (0) or clean (1), and the clean
+    // output's filter (0 Famicom, 1 NES); a new device pair at once.
+    virtual int OutputQuality() const = 0;
+    virtual int OutputFilter() const = 0;
+    virtual void SetOutputQuality(int quality, int filter) = 0;
+
     virtual void SetChannelEnabled(int channel, bool on) = 0;
     virtual bool ChannelEnabled(int channel) const = 0;
     // The channel's peak since the last call.

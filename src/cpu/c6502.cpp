@@ -55,10 +55,11 @@ void C6502::Execute(int cycles) {
         idle_ = true;
     }
     if (idle_) {
-        total_ += static_cast<std::uint32_t>(cycles);
+        sliceEnd_ += static_cast<std::uint32_t>(cycles);
         return;
     }
     budget_ += cycles;
+    sliceEnd_ += static_cast<std::uint32_t>(cycles);
     if (map_ == AddressMap::Nsf) {
         Run<AddressMap::Nsf>();
     } else {
@@ -71,7 +72,7 @@ void C6502::Reset() {
     p_ = kFlagU;
     s_ = 0xFF;
     budget_ = 0;
-    total_ = 0;
+    sliceEnd_ = 0;
     idle_ = false;
     pc_ = FetchWord(kResetVector);
 }
@@ -109,7 +110,7 @@ void C6502::SetRegisters(const CpuRegisters& in) {
 }
 
 int C6502::GetCycles() const {
-    return static_cast<int>(total_);
+    return static_cast<int>(sliceEnd_ - static_cast<std::uint32_t>(budget_));
 }
 
 void C6502::AddCycles(int cycles) {

@@ -8,7 +8,7 @@
 #include "cpu/memory_image.h"
 
 // Where the CPU's data reads and writes go. Code, operand, pointer and vector
-// fetches always read the image through its page table, and the stack is
+// fetches always read the image, and the stack is
 // always image[$0100 + S]; only data accesses depend on the map.
 enum class AddressMap {
     // The NSF machine:
@@ -82,10 +82,7 @@ private:
     std::uint16_t IndexedIndirect();
     std::uint16_t IndirectIndexed();
 
-    void Charge(int cycles) {
-        budget_ -= cycles;
-        total_ += static_cast<std::uint32_t>(cycles);
-    }
+    void Charge(int cycles) { budget_ -= cycles; }
     void Push(std::uint8_t value);
     std::uint8_t Pull();
     void PushWord(std::uint16_t value);
@@ -121,6 +118,9 @@ private:
     std::uint16_t pc_ = 0;
 
     std::int32_t budget_ = 0;  // cycles left in the slice; negative = debt
-    std::uint32_t total_ = 0;  // all cycles since Reset, idle slices included
-    bool idle_ = false;        // PC sat on a JMP to itself when Execute began
+    // All cycles since Reset (idle slices included) once the budget is spent:
+    // the count so far is this minus the budget, so charging an instruction
+    // moves only the budget.
+    std::uint32_t sliceEnd_ = 0;
+    bool idle_ = false;  // PC sat on a JMP to itself when Execute began
 };

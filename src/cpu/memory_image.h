@@ -5,13 +5,12 @@
 #include <cstdint>
 
 // The 64 KB address space: RAM, the driver stub, battery RAM and program
-// space all live here at their own addresses. Code fetches go through an
-// 8-entry page table (one entry per 8 KB) whose entries all address the image.
+// space all live here at their own addresses, code fetches included.
 class MemoryImage {
 public:
     static constexpr std::size_t kSize = 0x10000;
 
-    MemoryImage() { pages_.fill(bytes_.data()); }
+    MemoryImage() = default;
     MemoryImage(const MemoryImage&) = delete;
     MemoryImage& operator=(const MemoryImage&) = delete;
 
@@ -19,7 +18,7 @@ public:
     std::uint8_t operator[](std::uint16_t address) const { return bytes_[address]; }
 
     // The fetch path: opcode and operand bytes, pointers and vectors.
-    std::uint8_t Fetch(std::uint16_t address) const { return pages_[address >> 13][address]; }
+    std::uint8_t Fetch(std::uint16_t address) const { return bytes_[address]; }
 
     std::uint8_t* data() { return bytes_.data(); }
     const std::uint8_t* data() const { return bytes_.data(); }
@@ -32,5 +31,4 @@ public:
 
 private:
     std::array<std::uint8_t, kSize> bytes_{};
-    std::array<const std::uint8_t*, 8> pages_{};
 };

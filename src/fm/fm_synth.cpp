@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "fm/fm_channel_run.h"
 #include "fm/fm_envelope.h"
 #include "fm/fm_operator.h"
 
@@ -103,18 +104,6 @@ std::int16_t Scale(int sum, int masterVolume) {
     return static_cast<std::int16_t>(std::clamp(scaled, -32768, 32767));
 }
 
-// One channel through `count` samples, adding its output to `sums`. It stops
-// where its carrier falls silent for good, as FmNextSample then skips it.
-void RunChannel(FmChannel& channel, const FmTables& tables, const Lfo* lfo, int* sums, int count) {
-    // A local copy, so that the compiler can keep the state in registers.
-    FmChannel local = channel;
-    for (int k = 0; k < count && local.carrier.envState != FmEnvelope::Off; ++k) {
-        RunModulator(local.modulator, tables, lfo[k]);
-        sums[k] += RunCarrier(local.carrier, local.modulator, tables, lfo[k]);
-    }
-    channel = local;
-}
-
 }  // namespace
 
 std::int16_t FmNextSample(FmSynth& synth) {
@@ -148,7 +137,7 @@ std::int16_t FmLastPartialOutput(const FmSynth& synth, int channels) {
 // the same in any order.
 void FmNextSamples(FmSynth& synth, std::int16_t* out, int count) {
     const FmTables& tables = *synth.tables;
-    constexpr int kChunk = 256;
+    constexpr int kChunk = fm_channel_run::kMaxRun;
     for (int done = 0; done < count;) {
         const int n = std::min(kChunk, count - done);
         const bool sounding =
@@ -163,12 +152,18 @@ void FmNextSamples(FmSynth& synth, std::int16_t* out, int count) {
             done += n;
             continue;
         }
-        std::array<Lfo, kChunk> lfo;
-        for (int k = 0; k < n; ++k) lfo[k] = NextLfo(synth, tables);
-        std::array<int, kChunk> sums{};
+        std::array<int, kChunk> tremolo;
+        std::array<std::uint32_t, kChunk> vibrato;
+        for (int k = 0; k < n; ++k) {
+            const Lfo lfo = NextLfo(synth, tables);
+            tremolo[k] = lfo.tremoloOffset;
+            vibrato[k] = lfo.vibratoFactor;
+        }
+        std::array<int, kChunk> sums;
+        std::fill_n(sums.begin(), n, 0);
         for (FmChannel& channel : synth.channels) {
             if (channel.carrier.envState != FmEnvelope::Off)
-                RunChannel(channel, tables, lfo.data(), sums.data(), n);
+                FmRunChannel(channel, tables, tremolo.data(), vibrato.data(), sums.data(), n);
         }
         for (int k = 0; k < n; ++k) out[done + k] = Scale(sums[k], synth.masterVolume);
         done += n;

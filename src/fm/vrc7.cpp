@@ -90,9 +90,12 @@ void CVRC7::Apply(const PendingWrite& write) {
 }
 
 // A run of samples between due writes at a time, as NextSample makes them.
+// A register select only sets the latch that the next data write reads, so
+// it is taken as soon as no data write waits before it and does not cut a run.
 void CVRC7::NextSamples(std::int16_t* out, int count) {
+    const auto isSelect = [](const PendingWrite& write) { return write.address == kSelectPort; };
     for (int made = 0; made < count;) {
-        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
+        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); }, isSelect);
         const int run = clock.Reach(count - made);
         queue_.EndRun(clock);
         std::int16_t* const samples = out + made;

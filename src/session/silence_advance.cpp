@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/device_factory.h"
 #include "core/nsf.h"
 #include "playlist/playlist.h"
 
@@ -16,6 +17,12 @@ SilenceAdvance::~SilenceAdvance() {
 }
 
 void SilenceAdvance::Idle() {
+    // The hardware and MIDI engines sound elsewhere and stream silence: nothing to judge by.
+    if (player_.Engine() != static_cast<int>(SoundEngine::Software0) &&
+        player_.Engine() != static_cast<int>(SoundEngine::Software)) {
+        detector_.Reset();
+        return;
+    }
     // A new song (stepped by hand or by its time) starts counting afresh.
     if (list_.CurrentIndex() != index_ || player_.GetSong() != song_) {
         index_ = list_.CurrentIndex();

@@ -7,7 +7,8 @@ class CPLAYLIST;
 
 // Ends a song that has fallen silent: once the stream has stayed at one
 // level for the given seconds, the playlist steps on as it does at the end of
-// the play time. It watches the player's output stream for as long as it lives.
+// the play time. It watches the player's output stream for as long as it
+// lives, and judges only the software engine, whose sound the stream carries.
 class SilenceAdvance {
 public:
     enum class Scope { Everything, SingleFiles };

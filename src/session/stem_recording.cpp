@@ -74,6 +74,7 @@ StemResult RecordStems(CNSF& player, const std::filesystem::path& folder, const 
         player.Engine() != static_cast<int>(SoundEngine::Software)) {
         return Failed("stems come from the software engine");
     }
+    if (player.CleanOutputOn()) return Failed("stems come from the exact output, not the clean one");
     const int rate = player.SamplingRate();
     const std::size_t samplesPerFrame = static_cast<std::size_t>(rate / kFramesPerSecond);
     const auto toFrames = [](int ms) {

@@ -109,8 +109,7 @@ void ApuDpcm::CleanSample(bool audible, StepTrack& track) {
         synth_.phase += sampleRate_;
         const bool up = ((synth_.sampleByte >> synth_.bitPosition) & 1) != 0;
         level_ += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
-        track.Set(BandLimitedSteps::PhaseOf(before + k * sampleRate_, stepRate_),
-                  std::clamp(level_, 0, apu::kDpcmLevelMax));
+        track.SetAt(before + k * sampleRate_, stepRate_, std::clamp(level_, 0, apu::kDpcmLevelMax));
         if (++synth_.bitPosition == 8) {
             synth_.sampleByte = memory_.Fetch(synth_.address);
             synth_.address =

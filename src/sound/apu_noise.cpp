@@ -181,6 +181,6 @@ void ApuNoise::CleanSample(bool audible, StepTrack& track) {
         synth_.phase += sampleRate_;
         synth_.lastOutput = table_[synth_.position] * gain >> 4;
         synth_.position = synth_.position >= lastStep ? 0 : synth_.position + 1;
-        track.Set(BandLimitedSteps::PhaseOf(before + k * sampleRate_, stepRate_), synth_.lastOutput);
+        track.SetAt(before + k * sampleRate_, stepRate_, synth_.lastOutput);
     }
 }

@@ -195,6 +195,6 @@ void ApuPulse::CleanSample(bool audible, StepTrack& track) {
         synth_.phase += sampleRate_;
         synth_.position = (synth_.position + 1) & 7;
         synth_.level = synth_.position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
-        track.Set(BandLimitedSteps::PhaseOf(before + k * sampleRate_, stepRate_), gain * synth_.level >> 4);
+        track.SetAt(before + k * sampleRate_, stepRate_, gain * synth_.level >> 4);
     }
 }

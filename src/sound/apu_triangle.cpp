@@ -158,7 +158,7 @@ void ApuTriangle::CleanSample(bool audible, int dpcmLevel, StepTrack& track) {
         synth_.phase += sampleRate_;
         synth_.position = (synth_.position + 1) % apu::kTriangleSteps;
         synth_.held = apu::kTriangleWave[synth_.position];
-        track.Set(BandLimitedSteps::PhaseOf(before + k * sampleRate_, step), synth_.held * scale / 16384);
+        track.SetAt(before + k * sampleRate_, step, synth_.held * scale / 16384);
     }
     synth_.lastOutput = synth_.held * scale / 16384;
 }

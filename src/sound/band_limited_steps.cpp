@@ -32,12 +32,9 @@ double Impulse(double u, double half) {
 }  // namespace
 
 BandLimitedSteps::BandLimitedSteps(int maxBlock)
-    : maxBlock_(std::max(maxBlock, 1)), deltas_(static_cast<std::size_t>(maxBlock_ + kTaps), 0) {}
-
-int BandLimitedSteps::PhaseOf(std::int64_t part, std::int64_t whole) {
-    if (whole <= 0 || part <= 0) return 0;
-    return static_cast<int>(std::min<std::int64_t>(part * kPhases / whole, kPhases - 1));
-}
+    : kernel_(&Kernel()),
+      maxBlock_(std::max(maxBlock, 1)),
+      deltas_(static_cast<std::size_t>(maxBlock_ + kTaps), 0) {}
 
 void BandLimitedSteps::Shift(int count) {
     const auto begin = deltas_.begin();
@@ -66,16 +63,16 @@ const BandLimitedSteps::KernelTable& BandLimitedSteps::Kernel() {
         constexpr double kUnit = 1 << kUnitShift;
         for (int phase = 0; phase < kPhases; ++phase) {
             auto& taps = kernel[static_cast<std::size_t>(phase)];
-            std::int32_t total = 0;
+            int total = 0;
             double before = 0.0;
             for (int tap = 0; tap < kTaps; ++tap) {
                 const double now = riseAt((tap + 1) * kPhases - phase);
                 taps[static_cast<std::size_t>(tap)] =
-                    static_cast<std::int32_t>(std::lround((now - before) * kUnit));
+                    static_cast<std::int16_t>(std::lround((now - before) * kUnit));
                 total += taps[static_cast<std::size_t>(tap)];
                 before = now;
             }
-            taps[kTaps / 2] += (1 << kUnitShift) - total;
+            taps[kTaps / 2] = static_cast<std::int16_t>(taps[kTaps / 2] + (1 << kUnitShift) - total);
         }
         return kernel;
     }();

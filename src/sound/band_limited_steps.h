@@ -27,9 +27,16 @@ public:
     // A level change of `delta` at sample `sample` of the block (0 to the
     // block's size - 1) plus `phase` / kPhases of a sample.
     void AddStep(int sample, int phase, int delta) {
-        const std::int32_t* kernel = Kernel()[static_cast<std::size_t>(phase)].data();
+        // 16 by 16 bits a product, which vectorises without wider multiplies;
+        // a change wider than that goes in as two halves.
+        if (delta > 32767 || delta < -32767) {
+            AddStep(sample, phase, delta / 2);
+            delta -= delta / 2;
+        }
+        const auto change = static_cast<std::int16_t>(delta);
+        const std::int16_t* kernel = (*kernel_)[static_cast<std::size_t>(phase)].data();
         std::int32_t* at = deltas_.data() + sample;
-        for (int tap = 0; tap < kTaps; ++tap) at[tap] += delta * kernel[tap];
+        for (int tap = 0; tap < kTaps; ++tap) at[tap] += change * kernel[tap];
     }
 
     // The block's `count` levels in turn, each handed to `use(level)` (in
@@ -47,14 +54,21 @@ public:
     // where a channel's output starts.
     void Settle(int delta) { sum_ += static_cast<std::int64_t>(delta) << kUnitShift; }
 
-    // Fraction of a sample in kPhases, rounded down and kept within a sample.
-    static int PhaseOf(std::int64_t part, std::int64_t whole);
+    // Fraction `part` / `whole` of a sample in kPhases, rounded down and
+    // kept within the sample (in floating point: a division of 64-bit
+    // integers would cost more than the step).
+    static int PhaseOf(std::int64_t part, std::int64_t whole) {
+        if (part <= 0 || whole <= 0) return 0;
+        const double phase = static_cast<double>(part) * kPhases / static_cast<double>(whole);
+        return phase >= kPhases - 1 ? kPhases - 1 : static_cast<int>(phase);
+    }
 
 private:
-    using KernelTable = std::array<std::array<std::int32_t, kTaps>, kPhases>;
+    using KernelTable = std::array<std::array<std::int16_t, kTaps>, kPhases>;
     static const KernelTable& Kernel();
     void Shift(int count);
 
+    const KernelTable* kernel_;
     int maxBlock_;
     std::vector<std::int32_t> deltas_;
     std::int64_t sum_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "sound/band_limited_steps.h"
 
 // One channel's output in the clean mode: the level it last gave, and where
@@ -26,6 +28,11 @@ public:
         if (level == level_) return;
         steps_->AddStep(sample_, phase, level - level_);
         level_ = level;
+    }
+
+    // The same at `part` / `whole` of the sample, worked out only for a change.
+    void SetAt(std::int64_t part, std::int64_t whole, int level) {
+        if (level != level_ || !started_) Set(BandLimitedSteps::PhaseOf(part, whole), level);
     }
 
     int Level() const { return level_; }

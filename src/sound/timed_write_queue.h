@@ -62,7 +62,16 @@ public:
     // waiting access falls due; EndRun takes over where the run stopped.
     template <class Apply>
     RunClock BeginRun(Apply&& apply) {
+        return BeginRun(apply, [](const PendingWrite&) { return false; });
+    }
+    // The same, and then the waiting accesses that `early(const PendingWrite&)`
+    // lets through go to `apply` before they fall due, oldest first, up to the
+    // first one it holds back: for accesses that change nothing audible by
+    // themselves (a register select), so that they need not cut the run.
+    template <class Apply, class Early>
+    RunClock BeginRun(Apply&& apply, Early&& early) {
         Advance(apply);
+        while (!ring_.Empty() && early(ring_.Oldest())) ApplyOldest(apply);
         RunClock clock{clock_, clockStep_};
         clock.waiting = !ring_.Empty();
         if (clock.waiting) clock.nextStamp = ring_.Oldest().stamp;

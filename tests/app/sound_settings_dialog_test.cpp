@@ -41,6 +41,36 @@ TEST_F(SoundSettings, DisabledSilencesAndNormalBringsTheSoundBack) {
     EXPECT_TRUE(Audible());
 }
 
+TEST_F(SoundSettings, CleanOutputIsChosenBesideTheEngineForTheSoftwareEngine) {
+    auto* dialog = new SoundSettingsDialog(player(), checks, window.get());
+    QCheckBox* clean = dialog->CleanBox();
+    EXPECT_EQ(clean->text(), QString::fromUtf8("クリーン出力"));
+    EXPECT_FALSE(clean->isChecked());
+    ASSERT_TRUE(clean->isEnabled());
+    clean->click();
+    EXPECT_EQ(player().OutputQuality(), 1);
+    EXPECT_TRUE(player().CleanOutputOn());
+    EXPECT_TRUE(Audible());
+    // Below the engines, inside their group, clear of every engine button.
+    for (int engine = 0; engine < 4; ++engine) {
+        const auto* button = dialog->EngineButton(static_cast<SoundSettingsDialog::Engine>(engine));
+        EXPECT_FALSE(clean->geometry().intersects(button->geometry())) << engine;
+        EXPECT_GT(clean->geometry().top(), button->geometry().bottom()) << engine;
+    }
+    // The hardware engine makes its own sound: the box is not offered there.
+    dialog->EngineButton(SoundSettingsDialog::kHardware)->click();
+    EXPECT_FALSE(clean->isEnabled());
+    EXPECT_FALSE(player().CleanOutputOn());
+    dialog->EngineButton(SoundSettingsDialog::kNormal)->click();
+    EXPECT_TRUE(clean->isEnabled());
+    EXPECT_TRUE(player().CleanOutputOn());
+    clean->click();
+    EXPECT_EQ(player().OutputQuality(), 0);
+    EXPECT_FALSE(player().CleanOutputOn());
+    auto* second = new SoundSettingsDialog(player(), checks, window.get());
+    EXPECT_FALSE(second->CleanBox()->isChecked());
+}
+
 TEST_F(SoundSettings, ABoxMutesItsChannelAndEveryDialogShowsIt) {
     auto* first = new SoundSettingsDialog(player(), checks, window.get());
     EXPECT_EQ(first->windowTitle(), QString::fromUtf8("サウンド設定"));

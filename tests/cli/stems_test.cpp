@@ -80,6 +80,7 @@ TEST(CliStems, NamesTheChannelsAndLeavesOutThoseUnused) {
             << entry.path();
     }
     EXPECT_EQ(RunSorvelCli("render demo --stems x --engine hardware").exitCode, 2);
+    EXPECT_EQ(RunSorvelCli("render demo --stems x --quality clean").exitCode, 2);
     EXPECT_EQ(RunSorvelCli("render demo --stems x -o y.wav").exitCode, 2);
 }
 

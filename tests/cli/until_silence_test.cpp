@@ -40,6 +40,16 @@ TEST(CliUntilSilence, PlayGoesOnToTheNextSong) {
     EXPECT_NE(run.out.find("song 3/5"), std::string::npos) << run.out;
 }
 
+TEST(CliUntilSilence, PlayJudgesOnlyTheSoftwareEngine) {
+    // The hardware engine sounds through its own buffers and streams silence:
+    // that silence must not end its songs.
+    const CliRun run = RunSorvelCli("play " + Quoted(FixturePath("song_select.nsf")) +
+                                    " --engine hardware --seconds 3 --until-silence 1 </dev/null");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("song 2/5"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("song 3/5"), std::string::npos) << run.out;
+}
+
 TEST(CliUntilSilence, WantsSecondsAboveZero) {
     for (const char* value : {"0", "-1", "soon", "1e9"}) {
         const CliRun run = RunSorvelCli("render demo -o /dev/null --until-silence " + std::string(value));

@@ -257,3 +257,39 @@ TEST_F(Vrc7Test, ReadAnswersZero) {
 }
 
 }  // namespace
+
+// Register selects written long before their data, and selects overwritten
+// before any data: a block render must send every data byte to the register
+// the one-sample-at-a-time render sends it to.
+TEST_F(Vrc7Test, BlocksKeepEachDataByteWithItsSelect) {
+    struct Access {
+        int cycle;
+        int address;
+        int value;
+    };
+    const std::vector<Access> accesses{
+        {10, 0x9010, 0x00},    {20, 0x9030, 0x21},    {30, 0x9010, 0x01},   {900, 0x9030, 0x21},
+        {950, 0x9010, 0x02},   {960, 0x9010, 0x05},   {2000, 0x9030, 0xF0}, {2100, 0x9010, 0x06},
+        {4000, 0x9030, 0x0F},  {4010, 0x9010, 0x10},  {4020, 0x9010, 0x30}, {6000, 0x9030, 0x00},
+        {6010, 0x9010, 0x10},  {8000, 0x9030, 0x80},  {8200, 0x9010, 0x20}, {12000, 0x9030, 0x19},
+        {12100, 0x9010, 0x33}, {20000, 0x9010, 0x30}, {25000, 0x9030, 0x07}};
+    CVRC7 block(DeviceContext{machine, *memory, registers, state, kRate});
+    for (const Access& access : accesses) {
+        machine.cycles = access.cycle;
+        device->Write(access.address, access.value);
+        block.Write(access.address, access.value);
+    }
+    machine.cycles = 29781;
+    device->EndFrame();
+    block.EndFrame();
+    std::vector<std::int16_t> expected(700);
+    for (auto& sample : expected) sample = device->NextSample();
+    std::vector<std::int16_t> actual(700);
+    block.NextSamples(actual.data(), 700);
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(block.Synth()->regs, Synth().regs);
+    EXPECT_EQ(Synth().regs[0x30], 0x07);
+    EXPECT_EQ(Synth().regs[0x20], 0x19);
+    EXPECT_EQ(Synth().regs[0x33], 0x00);
+    EXPECT_NE(std::count(expected.begin(), expected.end(), expected[0]), 700);  // it sounds
+}

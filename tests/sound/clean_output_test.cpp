@@ -9,9 +9,13 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <ostream>
 #include <utility>
 #include <vector>
 
+#include "chips/fme7.h"
+#include "chips/mmc5.h"
+#include "chips/vrc6.h"
 #include "sound/apu.h"
 #include "sound/band_limited_steps.h"
 #include "sound/null_device.h"
@@ -120,22 +124,39 @@ TEST(OutputFilter, StartsFromTheFirstLevelAndTakesAwayALaterOffset) {
 
 using Writes = std::vector<std::pair<int, int>>;
 
-// A CAPU and a silent device B through a clean output, or the CAPU alone.
+// A CAPU and device B (silent, or a VRC6) through a clean output, or alone.
 struct CleanRig {
-    explicit CleanRig(OutputFilterKind kind = OutputFilterKind::kFamicom)
-        : apu(DeviceContext{machine, memory, registers, state, kRate}), clean(kind, kRate) {}
+    enum class Chip { kNone, kVrc6, kMmc5, kFme7 };
+    explicit CleanRig(OutputFilterKind kind = OutputFilterKind::kFamicom, Chip chipKind = Chip::kNone)
+        : apu(std::make_unique<CAPU>(DeviceContext{machine, memory, registers, state, kRate})),
+          clean(kind, kRate) {
+        const DeviceContext context{machine, memory, registers, state, kRate};
+        if (chipKind == Chip::kVrc6) {
+            chip = std::make_unique<CVRC6>(context);
+        } else if (chipKind == Chip::kMmc5) {
+            chip = std::make_unique<CMMC5>(context);
+        } else if (chipKind == Chip::kFme7) {
+            chip = std::make_unique<CFME7>(context);
+        } else {
+            chip = std::make_unique<CNULLDEV>();
+        }
+    }
 
     void Write(const Writes& writes) {
-        for (const auto& [address, value] : writes) apu.Write(address, value);
+        for (const auto& [address, value] : writes) {
+            apu->Write(address, value);
+            chip->Write(address, value);
+        }
     }
     std::vector<double> Clean(int count) {
         std::vector<std::int16_t> out(static_cast<std::size_t>(count));
-        clean.Mix(apu, silent, out.data(), out.size());
+        clean.Mix(*apu, *chip, out.data(), out.size());
         return {out.begin(), out.end()};
     }
     std::vector<double> Exact(int count) {
         std::vector<std::int16_t> out(static_cast<std::size_t>(count));
-        apu.NextSamples(out.data(), count);
+        apu->NextSamples(out.data(), count);
+        chip->MixInto(out.data(), count);
         return {out.begin(), out.end()};
     }
 
@@ -143,8 +164,8 @@ struct CleanRig {
     MemoryImage memory;
     ApuRegisterFile registers{};
     SoundState state;
-    CAPU apu;
-    CNULLDEV silent;
+    std::unique_ptr<CAPU> apu;
+    std::unique_ptr<CSOUNDDEV> chip;
     CleanOutput clean;
 };
 
@@ -191,28 +212,56 @@ Partition Partitioned(const std::vector<double>& samples, double hz) {
 }
 
 struct AliasCase {
-    int period;
+    const char* name;
+    Writes writes;
+    double hz;
+    CleanRig::Chip chip;
     OutputFilterKind kind;
     double nonHarmonicDb;  // at most, against the total
     double falseToneDb;    // at most, against the fundamental
 };
 
-class CleanPulse : public ::testing::TestWithParam<AliasCase> {};
+void PrintTo(const AliasCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-TEST_P(CleanPulse, KeepsWhatIsNotItsHarmonicsFarDown) {
-    const AliasCase c = GetParam();
-    CleanRig rig(c.kind);
-    rig.Write(Pulse(c.period));
-    const Partition p = Partitioned(rig.Clean(kSettle + static_cast<int>(kFftSize)), PulseHz(c.period));
+class CleanTone : public ::testing::TestWithParam<AliasCase> {};
+
+TEST_P(CleanTone, KeepsWhatIsNotItsHarmonicsFarDown) {
+    const AliasCase& c = GetParam();
+    CleanRig rig(c.kind, c.chip);
+    rig.Write(c.writes);
+    const Partition p = Partitioned(rig.Clean(kSettle + static_cast<int>(kFftSize)), c.hz);
     EXPECT_LE(Db(p.nonHarmonic / p.total), c.nonHarmonicDb);
     EXPECT_LE(Db(p.strongestFalse / p.fundamentalPeak), c.falseToneDb);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pulses, CleanPulse,
-                         ::testing::Values(AliasCase{27, OutputFilterKind::kFamicom, -45.0, -50.0},
-                                           AliasCase{27, OutputFilterKind::kNes, -45.0, -50.0},
-                                           AliasCase{111, OutputFilterKind::kFamicom, -50.0, -55.0},
-                                           AliasCase{111, OutputFilterKind::kNes, -50.0, -55.0}));
+// VRC6 pulse 1 at period 27, 8 high steps of 16, volume 15; its sawtooth at
+// period 27, adding 42 a step.
+const Writes kVrc6Pulse = {{0x9000, 0x7F}, {0x9001, 27}, {0x9002, 0x80}};
+const Writes kVrc6Sawtooth = {{0xB000, 42}, {0xB001, 27}, {0xB002, 0x80}};
+// MMC5 pulse 1 as the APU's pulse 1 above.
+const Writes kMmc5Pulse = {{0x5015, 0x01}, {0x5000, 0xBF}, {0x5002, 27}, {0x5003, 0x00}};
+// FME-7 tone A at period 13, volume 15: latch, then data.
+const Writes kFme7Tone = {{0xC000, 0}, {0xE000, 13},   {0xC000, 1}, {0xE000, 0},
+                          {0xC000, 7}, {0xE000, 0x3E}, {0xC000, 8}, {0xE000, 0x0F}};
+constexpr auto kApu = CleanRig::Chip::kNone;
+
+INSTANTIATE_TEST_SUITE_P(
+    Tones, CleanTone,
+    ::testing::Values(
+        AliasCase{"pulse 4 kHz", Pulse(27), PulseHz(27), kApu, OutputFilterKind::kFamicom, -45.0, -50.0},
+        AliasCase{"pulse 4 kHz, NES", Pulse(27), PulseHz(27), kApu, OutputFilterKind::kNes, -45.0, -50.0},
+        AliasCase{"pulse 1 kHz", Pulse(111), PulseHz(111), kApu, OutputFilterKind::kFamicom, -50.0, -55.0},
+        AliasCase{"pulse 1 kHz, NES", Pulse(111), PulseHz(111), kApu, OutputFilterKind::kNes, -50.0, -55.0},
+        AliasCase{"VRC6 pulse 4 kHz", kVrc6Pulse, 178977272 / 28 / 1600, CleanRig::Chip::kVrc6,
+                  OutputFilterKind::kFamicom, -45.0, -50.0},
+        AliasCase{"VRC6 sawtooth 4.6 kHz", kVrc6Sawtooth, 178977272 / 28 / 1400, CleanRig::Chip::kVrc6,
+                  OutputFilterKind::kFamicom, -45.0, -50.0},
+        AliasCase{"MMC5 pulse 4 kHz", kMmc5Pulse, 11186078 / 28 / 100, CleanRig::Chip::kMmc5,
+                  OutputFilterKind::kFamicom, -45.0, -50.0},
+        AliasCase{"FME-7 tone 4 kHz", kFme7Tone, (1789773 / 14 / 16 * 65536 / 44100) * 44100.0 / 131072,
+                  CleanRig::Chip::kFme7, OutputFilterKind::kFamicom, -45.0, -50.0}));
 
 class CleanLevel : public ::testing::TestWithParam<OutputFilterKind> {};
 
@@ -248,7 +297,7 @@ TEST(CleanOutput, HasNoOffsetAndNoClickAtTheStart) {
     EXPECT_EQ(*std::min_element(still.begin(), still.end()), 0.0);
 
     rig.Write({{0x4011, 0x60}});
-    rig.apu.EndBlock();
+    rig.apu->EndBlock();
     rig.Write(Pulse(111));
     const std::vector<double> music = rig.Clean(kRate);
     EXPECT_NEAR(Mean(music, 0, music.size()), 0.0, kOnePercent);
