@@ -380,7 +380,7 @@ void CNSF::SelectEngine(int engine) {
 void CNSF::SetOutputQuality(int quality, int filter) {
     settings_.outputQuality = quality == 1 ? 1 : 0;
     settings_.outputFilter = filter == 1 ? 1 : 0;
-    if (loaded_) CreateDevices(settings_.engine);
+    if (loaded_) RebuildDevices(settings_.engine);
 }
 
 void CNSF::SetChannelEnabled(int channel, bool on) {
