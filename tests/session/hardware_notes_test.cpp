@@ -156,13 +156,12 @@ TEST_P(HardwareNotes, EachChannelPlaysTheSoftwareEnginesNotesAtTheSameTimes) {
     }
 }
 
-// Left out: the 2A03 demo's triangle, silent for its first seconds; the kick drums on the triangle of the
-// VRC7 and Namco 106 demos (channel 2), whose pitch falls an octave within four frames, too fast for a 46 ms
-// window; and the VRC7 demo's plucks (channel 10), built-in instrument 3, whose carrier runs at twice its
-// modulator's multiple: the hardware sine follows the carrier and sounds an octave above the tone.
+// Left out: the 2A03 demo's triangle, silent for its first seconds, and the
+// kick drums on the triangle of the VRC7 and Namco 106 demos (channel 2),
+// whose pitch falls an octave within four frames, too fast for a 46 ms window.
 INSTANTIATE_TEST_SUITE_P(Demos, HardwareNotes,
                          ::testing::Values(Demo{"demo", {0, 1}}, Demo{"vrc6", {2, 5, 6, 7}},
-                                           Demo{"vrc7", {5, 6, 7, 8, 9}, 4}, Demo{"fds", {0, 1, 2, 5}},
+                                           Demo{"vrc7", {5, 6, 7, 8, 9, 10}, 4}, Demo{"fds", {0, 1, 2, 5}},
                                            Demo{"mmc5", {0, 1, 2, 5, 6}}, Demo{"n106", {9, 10, 11, 12}},
                                            Demo{"fme7", {2, 5, 6, 7}}),
                          [](const ::testing::TestParamInfo<Demo>& demo) {
