@@ -12,6 +12,8 @@ QString OpenErrorText(OpenError error) {
             return QString::fromUtf8("ファイルが見つかりません");
         case OpenError::Folder:
             return QString::fromUtf8("フォルダは開けません");
+        case OpenError::NoNsfInFolder:
+            return QString::fromUtf8("フォルダにNSFファイルがありません");
         case OpenError::NotRegularFile:
             return QString::fromUtf8("通常のファイルではありません");
         case OpenError::Unreadable:

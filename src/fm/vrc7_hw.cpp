@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 
 #include "fm/fm_instruments.h"
@@ -90,7 +91,12 @@ void CVRC7HW::Update(int c) {
 
     const int fnum = ((channel.control & 1) << 8) | channel.frequencyLow;
     const int octave = (channel.control >> 1) & 7;
-    const int multiple = kTwiceMultiple[static_cast<std::size_t>(InstrumentByte(instrument, 1) & 0x0F)];
+    // An FM tone repeats at the greatest common divisor of its two operators'
+    // frequencies, its fundamental: a carrier at twice the modulator's
+    // multiple would otherwise sound an octave above the tone.
+    const int multiple =
+        std::gcd(kTwiceMultiple[static_cast<std::size_t>(InstrumentByte(instrument, 0) & 0x0F)],
+                 kTwiceMultiple[static_cast<std::size_t>(InstrumentByte(instrument, 1) & 0x0F)]);
     // The note is fnum x native rate x 2^octave / 2^19, times the multiple; 63 frames a cycle.
     const auto hz =
         static_cast<std::uint32_t>((std::int64_t{fnum} * multiple * kNativeRate * 63 << octave) >> 20);

@@ -27,8 +27,9 @@ TEST(AudioDeviceErrorText, KnownReasonsInJapaneseWithTheSystemsWordsBeside) {
 
 TEST(OpenErrorText, EveryReasonHasItsWords) {
     for (const OpenError error :
-         {OpenError::Missing, OpenError::Folder, OpenError::NotRegularFile, OpenError::Unreadable,
-          OpenError::NotNsf, OpenError::Malformed, OpenError::NoNsfInArchive, OpenError::UnreadableList}) {
+         {OpenError::Missing, OpenError::Folder, OpenError::NoNsfInFolder, OpenError::NotRegularFile,
+          OpenError::Unreadable, OpenError::NotNsf, OpenError::Malformed, OpenError::NoNsfInArchive,
+          OpenError::UnreadableList}) {
         EXPECT_FALSE(OpenErrorText(error).isEmpty()) << static_cast<int>(error);
     }
     EXPECT_EQ(OpenFailureMessage("/music/a b.nsf", OpenError::Missing),
