@@ -73,3 +73,14 @@ QString OpenFailureMessage(const QString& path, OpenError error) {
     return QString::fromUtf8("「%1」を開けませんでした。\n%2")
         .arg(QFileInfo(path).fileName(), OpenErrorText(error));
 }
+
+QString RecordFailureText(const RecordResult& result) {
+    const QString detail = QString::fromStdString(result.error);
+    if (result.overwritesInput) {
+        return QString::fromUtf8("再生中のファイルには上書きできません\n(%1)").arg(detail);
+    }
+    if (result.systemError != 0) {
+        return QString::fromUtf8("%1\n(%2)").arg(SystemErrorText(result.systemError), detail);
+    }
+    return detail;
+}

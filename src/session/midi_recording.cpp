@@ -39,8 +39,8 @@ RecordResult RecordMidi(CNSF& player, const RecordRequest& request, const Record
     player.RebuildDevices(engine);
 
     if (stopped) return {false, "recording of '" + request.fileName + "' stopped; nothing was written"};
-    std::string error;
-    if (!file.Save(request.fileName, error)) return {false, error};
+    RecordResult failed;
+    if (!file.Save(request.fileName, failed.error, &failed.systemError)) return failed;
     return {true, {}};
 }
 

@@ -42,4 +42,17 @@ TEST(SystemErrorText, CommonErrorsInJapanese) {
     EXPECT_FALSE(SystemErrorText(EXDEV).isEmpty());
 }
 
+TEST(RecordFailureText, TheRefusalAndSystemErrorsInJapaneseWithTheRecordersWordsBeside) {
+    RecordResult full{false, "cannot write '/dev/full': No space left on device"};
+    full.systemError = ENOSPC;
+    EXPECT_EQ(
+        RecordFailureText(full),
+        QString::fromUtf8("ディスクの空きがありません\n(cannot write '/dev/full': No space left on device)"));
+    RecordResult refused{false, "will not overwrite the input file 'a.nsf' with the recording"};
+    refused.overwritesInput = true;
+    EXPECT_TRUE(
+        RecordFailureText(refused).startsWith(QString::fromUtf8("再生中のファイルには上書きできません")));
+    EXPECT_EQ(RecordFailureText({false, "nothing is loaded"}), "nothing is loaded");
+}
+
 }  // namespace
