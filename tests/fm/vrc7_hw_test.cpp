@@ -45,18 +45,23 @@ TEST(Vrc7Hw, SinePlaysTheFundamentalOfTheOperatorsMultiples) {
     struct Case {
         int modulator;  // multiple bits
         int carrier;
+        int modulatorLevel;   // $02: total level, 0.75 dB a step
+        int modulatorAttack;  // $04: attack rate in the high bits
         std::uint32_t frequency;
     };
     const std::vector<Case> cases = {
-        {0x01, 0x02, 24469u},  // built-in piano's: carrier 2, modulator 1: the note itself, not an octave up
-        {0x04, 0x06, 48939u},  // 4 and 6: twice the note
-        {0x03, 0x01, 24469u},  // 3 and 1
-        {0x00, 0x01, 12234u},  // 1/2 and 1: half the note
+        {0x01, 0x02, 0x00, 0xF0, 24469u},  // built-in piano's: carrier 2, modulator 1: the note itself
+        {0x04, 0x06, 0x00, 0xF0, 48939u},  // 4 and 6: twice the note
+        {0x03, 0x01, 0x10, 0xF0, 24469u},  // 3 and 1
+        {0x00, 0x01, 0x00, 0xF0, 12234u},  // 1/2 and 1: half the note
+        // A modulator that never sounds, or 30 dB down, leaves the carrier's own tone.
+        {0x01, 0x02, 0x00, 0x00, 48939u},
+        {0x00, 0x02, 0x28, 0xF0, 48939u},
     };
     for (const Case& c : cases) {
         Rig rig;
-        rig.Write(Joined({Reg(0x00, c.modulator), Reg(0x01, c.carrier), Reg(0x30, 0x00), Reg(0x10, 0x00),
-                          Reg(0x20, 0x19)}));
+        rig.Write(Joined({Reg(0x00, c.modulator), Reg(0x01, c.carrier), Reg(0x02, c.modulatorLevel),
+                          Reg(0x04, c.modulatorAttack), Reg(0x30, 0x00), Reg(0x10, 0x00), Reg(0x20, 0x19)}));
         rig.Frames(2);
         EXPECT_EQ(rig.Buffer(0).Frequency(), c.frequency) << c.modulator << " " << c.carrier;
     }
