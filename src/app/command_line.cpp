@@ -22,7 +22,8 @@ CommandLineRequest RequestOf(int argc, char** argv) {
 QString UsageText() {
     return QString::fromUtf8(
         "使い方: sorvel [ファイル]\n"
-        "NSFファイル、プレイリスト (.m3u .pls) またはアーカイブを開いて演奏します。\n"
+        "NSFファイル、プレイリスト (.m3u .pls)、アーカイブまたはフォルダを開いて演奏します。\n"
+        "フォルダはその中のNSFファイルを名前順に演奏します。\n"
         "  --help     この説明を表示して終了します\n"
         "  --version  バージョンを表示して終了します\n");
 }

@@ -12,6 +12,8 @@ QString OpenErrorText(OpenError error) {
             return QString::fromUtf8("ファイルが見つかりません");
         case OpenError::Folder:
             return QString::fromUtf8("フォルダは開けません");
+        case OpenError::NoNsfInFolder:
+            return QString::fromUtf8("フォルダにNSFファイルがありません");
         case OpenError::NotRegularFile:
             return QString::fromUtf8("通常のファイルではありません");
         case OpenError::Unreadable:
@@ -70,4 +72,15 @@ QString AudioDeviceErrorText(const std::string& reason) {
 QString OpenFailureMessage(const QString& path, OpenError error) {
     return QString::fromUtf8("「%1」を開けませんでした。\n%2")
         .arg(QFileInfo(path).fileName(), OpenErrorText(error));
+}
+
+QString RecordFailureText(const RecordResult& result) {
+    const QString detail = QString::fromStdString(result.error);
+    if (result.overwritesInput) {
+        return QString::fromUtf8("再生中のファイルには上書きできません\n(%1)").arg(detail);
+    }
+    if (result.systemError != 0) {
+        return QString::fromUtf8("%1\n(%2)").arg(SystemErrorText(result.systemError), detail);
+    }
+    return detail;
 }

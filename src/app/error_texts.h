@@ -4,6 +4,7 @@
 #include <string>
 
 #include "playlist/open_error.h"
+#include "session/recording.h"
 
 // The reasons the program gives in its message boxes, in Japanese.
 QString OpenErrorText(OpenError error);
@@ -16,3 +17,6 @@ QString SystemErrorText(int error);
 QString AudioDeviceErrorText(const std::string& reason);
 // The message for a file that could not be opened: its name and the reason.
 QString OpenFailureMessage(const QString& path, OpenError error);
+// Why a recording failed: refusing to overwrite the playing file and the common
+// system errors in Japanese, with the recorder's own words as the detail.
+QString RecordFailureText(const RecordResult& result);

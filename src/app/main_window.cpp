@@ -227,9 +227,11 @@ bool MainWindow::OpenFile(const QString& path) {
         return false;
     }
     // The folder of what the user opened (an archive's own, never where it
-    // was unpacked) is where the next open dialog and the next start begin:
-    // the working directory, saved as CURRENT_PATH at exit.
-    QDir::setCurrent(QFileInfo(path).absolutePath());
+    // was unpacked; an opened folder itself) is where the next open dialog
+    // and the next start begin: the working directory, saved as CURRENT_PATH
+    // at exit.
+    const QFileInfo opened(path);
+    QDir::setCurrent(opened.isDir() ? opened.absoluteFilePath() : opened.absolutePath());
     RefreshDisplay();
     return true;
 }
@@ -307,7 +309,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    // Only the first dropped file opens.
+    // Only the first dropped file (or folder) opens.
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty() || !urls.front().isLocalFile()) return;
     event->acceptProposedAction();

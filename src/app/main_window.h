@@ -38,9 +38,9 @@ public:
     void Quit();
     // Runs a command of the menu or the accelerators.
     void RunCommand(int command);
-    // Opens a file, archive or list through the playlist and shows it; on
-    // success its folder becomes the remembered folder, on failure a message
-    // says why and everything goes on as it was.
+    // Opens a file, archive, list or folder through the playlist and shows
+    // it; on success its folder (or the opened folder) becomes the remembered
+    // folder, on failure a message says why and everything goes on as it was.
     bool OpenFile(const QString& path);
     // Also shows, once, what a device reported (a buffer the mixer refused).
     void RefreshDisplay();

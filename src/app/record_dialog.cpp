@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "app/dialog_units.h"
+#include "app/error_texts.h"
 #include "app/file_dialogs.h"
 #include "app/fonts.h"
 #include "app/texts.h"
@@ -158,7 +159,7 @@ void RecordDialog::Record() {
         QMessageBox::warning(this, QString::fromUtf8(text::kRecordCaption),
                              QString::fromUtf8(MidiEngine() ? "MIDIファイルを保存できませんでした。\n%1"
                                                             : "WAVファイルを保存できませんでした。\n%1")
-                                 .arg(QString::fromStdString(result.error)));
+                                 .arg(RecordFailureText(result)));
     }
     accept();
 }

@@ -172,3 +172,34 @@ void CFME7::AddChannel(int channel, std::int16_t* out, int count) {
     }
     if (Metering()) meters_[channel].Raise(peak);
 }
+
+void CFME7::AddSteps(BandLimitedSteps& steps, int count) {
+    for (int i = 0; i < count; ++i) {
+        queue_.Advance([this](const PendingWrite& write) { Apply(write); });
+        for (int c = 0; c < kChannelCount; ++c) {
+            tracks_[c].At(&steps, i);
+            CleanChannel(c, tracks_[c]);
+            if (Metering()) meters_[c].Raise(tracks_[c].Level());
+        }
+    }
+}
+
+// SampleChannel's sample for the clean output: the envelope's level at the
+// sample's start, then each flip where the phase passes a multiple of 0x10000.
+void CFME7::CleanChannel(int channel, StepTrack& track) {
+    Tone& tone = tones_[channel];
+    if (!enabled_[channel] || !tone.toneEnabled || tone.period == 0) {
+        track.Set(0, 0);
+        return;
+    }
+    constexpr int kHalf = 0x10000;
+    const int amplitude = amplitude_[EnvelopeLevel(tone)];
+    const auto output = [amplitude](std::int64_t phase) { return (phase & kHalf) ? -amplitude : amplitude; };
+    const std::int64_t before = tone.phase;
+    const std::int64_t after = before + tone.step;
+    track.Set(0, output(before));
+    for (std::int64_t flip = (before / kHalf + 1) * kHalf; flip <= after; flip += kHalf) {
+        track.SetAt(flip - before, tone.step, output(flip));
+    }
+    tone.phase = static_cast<int>(after & kPhaseMask);
+}

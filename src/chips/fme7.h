@@ -7,6 +7,7 @@
 #include "sound/chip_clock.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
+#include "sound/step_track.h"
 #include "sound/timed_write_queue.h"
 
 // Sunsoft FME-7 in the software engine: three square-wave tone channels with
@@ -28,6 +29,8 @@ public:
     std::int16_t NextSample() override;
     int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
+    // NextSample's samples in turn, each flip of a square told at its time within the sample.
+    void AddSteps(BandLimitedSteps& steps, int count) override;
 
 private:
     using Queue = TimedWriteQueue<1000, 4, 16 * chips::kCpuClock>;
@@ -48,6 +51,7 @@ private:
     int SampleChannel(int channel);
     // One channel through a run with no write in it, added to `out`.
     void AddChannel(int channel, std::int16_t* out, int count);
+    void CleanChannel(int channel, StepTrack& track);
 
     const CycleSource& cycles_;
     int sampleRate_;
@@ -62,4 +66,5 @@ private:
     std::array<int, 16> amplitude_{};  // output for each level 0-15, 3 dB apart
     std::array<chips::PeakMeter, kChannelCount> meters_{};
     std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
+    std::array<StepTrack, kChannelCount> tracks_{};          // the clean output's levels
 };

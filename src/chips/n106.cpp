@@ -276,3 +276,44 @@ void CN106::RenderRun(std::int16_t* out, int count) {
             out[done + k] = static_cast<std::int16_t>(std::clamp(sum[k], -32768, 32767));
     }
 }
+
+void CN106::AddSteps(BandLimitedSteps& steps, int count) {
+    for (int i = 0; i < count; ++i) {
+        queue_.Advance([this](const PendingWrite& access) { Replay(access); });
+        if (firstActive_ != kNoChannel && incrementsStale_) UpdateIncrements();
+        for (int c = 0; c < kChannelCount; ++c) {
+            tracks_[c].At(&steps, i);
+            if (c < firstActive_) {
+                tracks_[c].Set(0, 0);
+            } else {
+                CleanChannel(c, tracks_[c]);
+                if (Metering()) meters_[c].Raise(tracks_[c].Level());
+            }
+        }
+    }
+}
+
+// SampleChannel's sample for the clean output: each wave position the phase
+// reaches in the sample is a step at the fraction where it was reached.
+void CN106::CleanChannel(int index, StepTrack& track) {
+    Channel& channel = channels_[index];
+    if (!channel.sounding) {
+        track.Set(0, 0);
+        return;
+    }
+    const auto level = [this, &channel](int position) {
+        return kLevels[channel.volume][samples_[(position + channel.waveOffset) & 255] + 8];
+    };
+    track.Set(0, level(channel.position));
+    const std::int64_t increment = std::int64_t{channel.stepWhole} * sampleRate_ + channel.stepFraction;
+    const std::int64_t first = sampleRate_ - channel.fraction;  // to the next wave position
+    int position = channel.position;
+    for (std::int64_t reached = first; reached <= increment; reached += sampleRate_) {
+        position = WrapPosition(position + 1, channel.waveLength);
+        track.SetAt(reached, increment, level(position));
+    }
+    channel.fraction += channel.stepFraction;
+    const int carry = channel.fraction >= sampleRate_ ? 1 : 0;
+    channel.fraction -= carry * sampleRate_;
+    channel.position = WrapPosition(channel.position + channel.stepWhole + carry, channel.waveLength);
+}

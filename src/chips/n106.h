@@ -8,6 +8,7 @@
 #include "sound/device_context.h"
 #include "sound/sample_runs.h"
 #include "sound/sound_device.h"
+#include "sound/step_track.h"
 #include "sound/timed_write_queue.h"
 
 // Namco 106 in the software engine: up to eight wavetable channels playing
@@ -31,6 +32,8 @@ public:
     std::int16_t NextSample() override;
     int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
+    // NextSample's samples in turn, each wave step told at its time within the sample.
+    void AddSteps(BandLimitedSteps& steps, int count) override;
 
 private:
     using Queue = TimedWriteQueue<3000, 8, 256 * chips::kCpuClock>;
@@ -67,6 +70,7 @@ private:
     void StoreRam(int index, std::uint8_t value);
     void UpdateIncrements();
     int SampleChannel(int channel);
+    void CleanChannel(int channel, StepTrack& track);
     // Samples between two due accesses, one channel at a time.
     void RenderRun(std::int16_t* out, int count);
 
@@ -87,4 +91,5 @@ private:
     bool incrementsStale_ = true;
     std::array<chips::PeakMeter, kChannelCount> meters_{};
     std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
+    std::array<StepTrack, kChannelCount> tracks_{};          // the clean output's levels
 };

@@ -8,6 +8,8 @@ std::string ReasonText(OpenError error) {
             return "No such file or directory";
         case OpenError::Folder:
             return "Is a directory";
+        case OpenError::NoNsfInFolder:
+            return "the folder holds no NSF file (.nsf, .nsfe)";
         case OpenError::NotRegularFile:
             return "not a regular file";
         case OpenError::Unreadable:

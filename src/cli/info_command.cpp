@@ -4,25 +4,40 @@
 #include "base/text_encoding.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/error_text.h"
 #include "cli/nsf_source.h"
 #include "core/nsf_file.h"
 #include "playlist/file_type.h"
+#include "playlist/folder_list.h"
 #include "playlist/playlist_parser.h"
 
 namespace {
 
 // One line per entry: number, path, type, song, title, then time, loop and
 // fade in milliseconds, separated by tabs.
+void PrintEntries(const std::vector<PlaylistEntry>& entries) {
+    std::printf("entries: %zu\n", entries.size());
+    int number = 0;
+    for (const PlaylistEntry& e : entries) {
+        std::printf("%d\t%s\t%s\t%d\t%s\t%d\t%d\t%d\n", ++number, TextToUtf8(e.path).c_str(), e.type.c_str(),
+                    e.song, TextToUtf8(e.title).c_str(), e.time, e.loop, e.fade);
+    }
+}
+
 int PrintList(const std::string& path) {
     std::string why;
     const auto entries = ReadPlaylist(path, &why);
     if (!entries) return Fail("cannot read the list '" + path + "': " + why);
-    std::printf("entries: %zu\n", entries->size());
-    int number = 0;
-    for (const PlaylistEntry& e : *entries) {
-        std::printf("%d\t%s\t%s\t%d\t%s\t%d\t%d\t%d\n", ++number, TextToUtf8(e.path).c_str(), e.type.c_str(),
-                    e.song, TextToUtf8(e.title).c_str(), e.time, e.loop, e.fade);
-    }
+    PrintEntries(*entries);
+    return 0;
+}
+
+// A folder's NSF files, as the player lists them.
+int PrintFolder(const std::string& path) {
+    OpenError error = OpenError::None;
+    const auto entries = ReadFolderList(path, &error);
+    if (error != OpenError::None) return Fail("cannot open the folder '" + path + "': " + ReasonText(error));
+    PrintEntries(entries);
     return 0;
 }
 
@@ -83,6 +98,7 @@ int RunInfo(const std::vector<std::string>& args) {
     const std::string& given = parsed.Positional()[0];
     const FileType type = TypeOfPath(given);
     if (type == FileType::M3u || type == FileType::Pls) return PrintList(given);
+    if (CheckReadableFile(given) == OpenError::Folder) return PrintFolder(given);
     const NsfSource source(given);
     if (source.Path().empty()) return Fail(source.Error());
     const std::string& path = source.Path();

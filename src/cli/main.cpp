@@ -13,20 +13,21 @@
 namespace {
 
 constexpr std::array kCommands = {
-    Command{"info", "FILE|LIST",
+    Command{"info", "FILE|LIST|DIR",
             "Prints the NSF header of FILE, one 'key: value' line per field:\n"
             "title, artist, maker, songs, first song, load, init, play, banked, pal, chip\n"
             "(every chip the header sets, 'none' for none; of several, the first plays).\n"
-            "An archive stands for its first NSF file. For a .m3u or .pls LIST, prints\n"
+            "An archive stands for its first NSF file. For a .m3u or .pls LIST, or a DIR\n"
+            "(its .nsf and .nsfe files in name order, numbers by value), prints\n"
             "'entries: N', then one tab-separated line per entry: number, path, type,\n"
             "song, title, and time, loop and fade in milliseconds.",
             RunInfo},
     Command{"render",
-            "FILE|LIST (-o OUT.wav | --all FOLDER | --stems FOLDER) [--song N] [--seconds S] [--fade] "
+            "FILE|LIST|DIR (-o OUT.wav | --all FOLDER | --stems FOLDER) [--song N] [--seconds S] [--fade] "
             "[--until-silence S] "
             "[--engine E] [--quality Q]",
             "Renders a song of FILE into a 16-bit mono WAV file, as fast as the machine allows,\n"
-            "or every song of FILE (every entry of LIST) into a FOLDER. An archive stands for\n"
+            "or every song of FILE (every entry of LIST or DIR) into a FOLDER. An archive stands for\n"
             "its first NSF file; 'demo' is the bundled demo tune.\n"
             "  -o OUT.wav     the file to write (this or --all is required)\n"
             "  --all FOLDER   every song into FOLDER as 'NN Title.wav' (made if missing), each\n"
@@ -48,8 +49,9 @@ constexpr std::array kCommands = {
             "                 (band-limited, through the console's output filter); the\n"
             "                 software engine only (default: OUTPUT_QUALITY of sorvel.ini)",
             RunRender},
-    Command{"play", "FILE|LIST [--song N] [--seconds S] [--until-silence S] [--engine E] [--quality Q]",
-            "Plays FILE, an archive's first NSF file, or a .m3u/.pls LIST through the audio\n"
+    Command{"play", "FILE|LIST|DIR [--song N] [--seconds S] [--until-silence S] [--engine E] [--quality Q]",
+            "Plays FILE, an archive's first NSF file, a .m3u/.pls LIST or a DIR's NSF files\n"
+            "(as a list, in name order) through the audio\n"
             "device (SDL; SDL_AUDIODRIVER picks the driver), each song or entry for its time,\n"
             "then fading out into the next. 'demo' is the bundled demo tune.\n"
             "  --song N       the song (or list entry) to start with (default: the file's first\n"

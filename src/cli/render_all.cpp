@@ -159,6 +159,8 @@ int RenderAll(const std::string& given, const std::filesystem::path& folder, con
     if (settings.quality)
         session.Player()->SetOutputQuality(*settings.quality, session.Player()->OutputFilter());
     const FileType type = TypeOfPath(given);
-    if (type == FileType::M3u || type == FileType::Pls) return RenderList(session, given, folder, settings);
+    // A folder renders as the list of its NSF files.
+    if (type == FileType::M3u || type == FileType::Pls || std::filesystem::is_directory(given, ec))
+        return RenderList(session, given, folder, settings);
     return RenderFile(session, given, folder, settings);
 }

@@ -331,7 +331,11 @@ DeviceContext CNSF::MakeContext() {
 
 void CNSF::MoveDevicesTo(BufferMaker* buffers) {
     offlineBuffers_ = buffers;
-    CreateDevices(settings_.engine);
+    RebuildDevices(settings_.engine);
+}
+
+void CNSF::RebuildDevices(int engine) {
+    CreateDevices(engine);
     // The same song goes on: every mute box, not only the first six, still holds.
     for (int channel = 6; channel < kChannelCount; ++channel) {
         SetChannelEnabled(channel, channelEnabled_[static_cast<std::size_t>(channel)]);
@@ -376,7 +380,7 @@ void CNSF::SelectEngine(int engine) {
 void CNSF::SetOutputQuality(int quality, int filter) {
     settings_.outputQuality = quality == 1 ? 1 : 0;
     settings_.outputFilter = filter == 1 ? 1 : 0;
-    if (loaded_) CreateDevices(settings_.engine);
+    if (loaded_) RebuildDevices(settings_.engine);
 }
 
 void CNSF::SetChannelEnabled(int channel, bool on) {

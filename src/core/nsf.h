@@ -109,6 +109,10 @@ public:
     // `buffers` and noise from a fixed seed, as an offline recording needs;
     // null goes back to the player's own mixer and a fresh seed.
     void MoveDevicesTo(BufferMaker* buffers);
+    // A new device pair for `engine` under the song that goes on (a
+    // recording's devices and the ones after it): unlike CreateDevices, every
+    // channel switch holds, not only the first six.
+    void RebuildDevices(int engine);
     // What a device reported for the user since the last call (empty: nothing).
     std::string TakeDeviceNotice() { return notice_.Take(); }
     // The engine the next load builds: with a file loaded, a new pair at once.

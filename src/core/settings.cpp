@@ -27,6 +27,8 @@ PlayerSettings ReadPlayerSettings(const ProfileFile& file, Log& log) {
                          PlayerSettings::kDefaultBlockSize, "BLOCK_SIZE", log);
     s.outputQuality = Usable(file.GetInt(kSound, "OUTPUT_QUALITY", 0), 0, 1, 0, "OUTPUT_QUALITY", log);
     s.outputFilter = Usable(file.GetInt(kSound, "OUTPUT_FILTER", 0), 0, 1, 0, "OUTPUT_FILTER", log);
+    s.outputQualityRead = s.outputQuality;
+    s.outputFilterRead = s.outputFilter;
     return s;
 }
 
@@ -35,4 +37,6 @@ void WritePlayerSettings(ProfileFile& file, const PlayerSettings& s) {
     file.WriteInt(kSound, "SOUND_ENGINE", s.engine);
     file.WriteInt(kSound, "SAMPLING_RATE", s.samplingRateRead);
     file.WriteInt(kSound, "BLOCK_SIZE", s.blockSizeRead);
+    if (s.outputQuality != s.outputQualityRead) file.WriteInt(kSound, "OUTPUT_QUALITY", s.outputQuality);
+    if (s.outputFilter != s.outputFilterRead) file.WriteInt(kSound, "OUTPUT_FILTER", s.outputFilter);
 }

@@ -25,15 +25,19 @@ struct PlayerSettings {
     // The values in use: unusable ones fall back to the defaults.
     int samplingRate = kDefaultSamplingRate;
     int blockSize = kDefaultBlockSize;
-    // [Sound] OUTPUT_QUALITY, read and never written: 0 exact (each sample the channels' levels at
+    // [Sound] OUTPUT_QUALITY: 0 exact (each sample the channels' levels at
     // that instant), 1 clean (band-limited steps through the console's
     // output filter); the software engine only.
     int outputQuality = 0;
-    // [Sound] OUTPUT_FILTER, likewise only read: the clean output's filter: 0 the Famicom's, 1 the NES's.
+    // [Sound] OUTPUT_FILTER: the clean output's filter: 0 the Famicom's, 1 the NES's.
     int outputFilter = 0;
+    // The two as they were read: they are written back only when the program changed them,
+    // so a file whose user never touched the choice keeps its lines as they were.
+    int outputQualityRead = 0;
+    int outputFilterRead = 0;
 };
 
 PlayerSettings ReadPlayerSettings(const ProfileFile& file, Log& log);
-// Writes all four keys (OUTPUT_QUALITY and OUTPUT_FILTER are only read), changed or not; every other line of
-// the file stays as it was.
+// Writes the four keys, changed or not, and OUTPUT_QUALITY and OUTPUT_FILTER only when the
+// program changed them; every other line of the file stays as it was.
 void WritePlayerSettings(ProfileFile& file, const PlayerSettings& settings);

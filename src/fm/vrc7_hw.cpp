@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 
 #include "fm/fm_instruments.h"
@@ -13,6 +14,9 @@ constexpr int kAttackStep = 3000;   // per frame: full within two frames of the 
 constexpr int kReleaseStep = 300;   // per frame: 3 dB, from full to the quiet floor in 20 frames
 constexpr int kNativeRate = 49716;  // the chip's clock / 72
 // Twice the carrier multiple, by the instrument's multiple bits.
+// A modulator's total level from which on (0.75 dB a step: 30 dB down) its
+// partials are too faint to move the pitch a listener hears.
+constexpr int kFaintModulatorLevel = 40;
 constexpr std::array<int, 16> kTwiceMultiple = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
 
 int Sine(std::size_t frame, bool half) {
@@ -90,7 +94,18 @@ void CVRC7HW::Update(int c) {
 
     const int fnum = ((channel.control & 1) << 8) | channel.frequencyLow;
     const int octave = (channel.control >> 1) & 7;
-    const int multiple = kTwiceMultiple[static_cast<std::size_t>(InstrumentByte(instrument, 1) & 0x0F)];
+    // An FM tone repeats at the greatest common divisor of its two operators'
+    // frequencies, its fundamental: a carrier at twice the modulator's
+    // multiple would otherwise sound an octave above the tone. A modulator
+    // that never sounds (attack rate 0) or is held far down adds no
+    // partials, and the tone is the carrier's own.
+    const int carrier = kTwiceMultiple[static_cast<std::size_t>(InstrumentByte(instrument, 1) & 0x0F)];
+    const bool modulates = (InstrumentByte(instrument, 4) >> 4) != 0 &&
+                           (InstrumentByte(instrument, 2) & 0x3F) < kFaintModulatorLevel;
+    const int multiple =
+        modulates ? std::gcd(kTwiceMultiple[static_cast<std::size_t>(InstrumentByte(instrument, 0) & 0x0F)],
+                             carrier)
+                  : carrier;
     // The note is fnum x native rate x 2^octave / 2^19, times the multiple; 63 frames a cycle.
     const auto hz =
         static_cast<std::uint32_t>((std::int64_t{fnum} * multiple * kNativeRate * 63 << octave) >> 20);

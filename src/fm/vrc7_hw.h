@@ -13,9 +13,12 @@
 // software engine is the faithful one): each of the six channels plays a
 // sine buffer of 63 frames a cycle (half sine when its instrument rectifies
 // the carrier) at the frequency of its frequency number and octave times
-// the instrument's carrier multiple. Its volume is the channel volume (3 dB a
-// step) under a simple envelope stepped once a frame: a quick attack at key
-// on, a fall at key off. $9010 selects a register, $9030 writes it.
+// the tone's fundamental multiple: the greatest common divisor of the
+// instrument's modulator and carrier multiples, or the carrier's multiple
+// when the modulator cannot be heard in the tone. Its volume is the channel
+// volume (3 dB a step) under a simple envelope stepped once a frame: a quick
+// attack at key on, a fall at key off. $9010 selects a register, $9030
+// writes it.
 class CVRC7HW final : public CSOUNDDEV {
 public:
     static constexpr int kChannelCount = 6;

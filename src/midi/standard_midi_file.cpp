@@ -142,7 +142,7 @@ std::vector<std::uint8_t> StandardMidiFile::Bytes() {
     return out;
 }
 
-bool StandardMidiFile::Save(const std::filesystem::path& path, std::string& error) {
+bool StandardMidiFile::Save(const std::filesystem::path& path, std::string& error, int* systemError) {
     const auto bytes = Bytes();
     // As a WAV recording: the old file is replaced only by a complete new one.
     ReplacingFile file;
@@ -160,6 +160,7 @@ bool StandardMidiFile::Save(const std::filesystem::path& path, std::string& erro
         file.Abandon();
         error =
             "cannot write '" + path.string() + "': " + (reason != 0 ? std::strerror(reason) : "I/O error");
+        if (systemError != nullptr) *systemError = reason;
     }
     return ok;
 }

@@ -34,7 +34,7 @@ public:
     // The whole file (finished first if need be).
     std::vector<std::uint8_t> Bytes();
     // False, with the reason in `error`, when the file cannot be written.
-    bool Save(const std::filesystem::path& path, std::string& error);
+    bool Save(const std::filesystem::path& path, std::string& error, int* systemError = nullptr);
 
 private:
     struct Track;

@@ -7,7 +7,8 @@
 enum class OpenError {
     None,
     Missing,         // nothing by that name
-    Folder,          // a folder, and no NSF file is opened from one
+    Folder,          // a folder where a file is wanted (a list entry, a file to render)
+    NoNsfInFolder,   // an opened folder without an NSF file in it
     NotRegularFile,  // a device, pipe or socket: never read, it could block
     Unreadable,      // there, but it cannot be read (permissions)
     NotNsf,          // read, but not an NSF file

@@ -10,6 +10,7 @@
 #include "playlist/archive_extractor.h"
 #include "playlist/entry_path.h"
 #include "playlist/file_type.h"
+#include "playlist/folder_list.h"
 #include "playlist/playlist_parser.h"
 
 namespace {
@@ -35,6 +36,13 @@ CPLAYLIST::CPLAYLIST(CSONGCTRL& songCtrl, Clock& clock, Log* log, ArchiveExtract
 bool CPLAYLIST::Open(const std::string& path) {
     openDetails_.clear();
     openError_ = CheckReadableFile(path);
+    if (openError_ == OpenError::Folder) {
+        // A folder plays as the list of its NSF files.
+        std::vector<PlaylistEntry> files = ReadFolderList(path, &openError_);
+        if (openError_ != OpenError::None) return false;
+        StartList(std::move(files), path);
+        return true;
+    }
     if (openError_ != OpenError::None) return false;
     const FileType type = TypeOfPath(path);
     if (type == FileType::M3u || type == FileType::Pls) {
@@ -45,13 +53,7 @@ bool CPLAYLIST::Open(const std::string& path) {
             openError_ = OpenError::UnreadableList;
             return false;
         }
-        entries_ = std::move(*list);
-        folder_ = std::filesystem::path(path).parent_path();
-        isList_ = true;
-        loaded_ = true;
-        currentIndex_ = 0;
-        state_ = State::Idle;
-        GoTo(1);
+        StartList(std::move(*list), std::filesystem::path(path).parent_path());
         return true;
     }
     const PlaylistEntry entry = PlaylistEntry::SingleFile(path);
@@ -71,6 +73,16 @@ bool CPLAYLIST::Open(const std::string& path) {
     currentIndex_ = songCtrl_.GetSong();
     TakeSongTimes();
     return true;
+}
+
+void CPLAYLIST::StartList(std::vector<PlaylistEntry> entries, std::filesystem::path folder) {
+    entries_ = std::move(entries);
+    folder_ = std::move(folder);
+    isList_ = true;
+    loaded_ = true;
+    currentIndex_ = 0;
+    state_ = State::Idle;
+    GoTo(1);
 }
 
 int CPLAYLIST::GoTo(int number) {

@@ -15,8 +15,9 @@ class Clock;
 class Log;
 
 // Decides what the player plays: a single NSF file (stepping between its
-// songs), an archive (its first NSF member, played as a single file) or an
-// .m3u/.pls list (stepping between entries). Each song or entry plays for its
+// songs), an archive (its first NSF member, played as a single file), an
+// .m3u/.pls list or a folder's NSF files in name order (stepping between
+// entries). Each song or entry plays for its
 // time, then its loop time, then fades out over its fade time, and the next
 // one starts; the last one starts again, for ever. A single file's songs take
 // their own lengths and fades from the file where it gives them, and the next
@@ -32,8 +33,9 @@ public:
     CPLAYLIST(const CPLAYLIST&) = delete;
     CPLAYLIST& operator=(const CPLAYLIST&) = delete;
 
-    // Opens a file, archive or list and starts playing it. A single file or
-    // archive: whether it loaded. A list: whether the list file could be read.
+    // Opens a file, archive, list or folder and starts playing it. A single
+    // file or archive: whether it loaded. A list: whether the list file could
+    // be read. A folder: whether it holds an NSF file (see ReadFolderList).
     // On failure nothing changes (what plays, the entries, the index, the
     // timing) and LastOpenError() says why.
     bool Open(const std::string& path);
@@ -68,10 +70,13 @@ public:
     // The file the current song comes from: the opened file or archive, or
     // the current entry's file; empty before anything is opened.
     std::filesystem::path CurrentFile() const;
-    // The folder relative entry paths are taken from.
+    // The folder relative entry paths are taken from: the list's own, or the
+    // opened folder.
     const std::filesystem::path& Folder() const { return folder_; }
 
 private:
+    // Plays `entries` from the first, their relative paths taken from `folder`.
+    void StartList(std::vector<PlaylistEntry> entries, std::filesystem::path folder);
     void LoadCurrent();
     OpenError RefusedError(bool archive) const;
     bool LoadArchiveMember(const std::filesystem::path& archive, const std::string& type);

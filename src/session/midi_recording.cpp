@@ -22,7 +22,7 @@ RecordResult RecordMidi(CNSF& player, const RecordRequest& request, const Record
     const int engine = player.Engine();
     player.SetMidiPorts(&file);
     // The live devices end their notes as they go; the new ones set up in the file.
-    player.CreateDevices(static_cast<int>(SoundEngine::Midi));
+    player.RebuildDevices(static_cast<int>(SoundEngine::Midi));
     player.StartSong(player.GetSong());
 
     const int frames = request.seconds > 0 ? request.seconds * 60 : 0;
@@ -36,11 +36,11 @@ RecordResult RecordMidi(CNSF& player, const RecordRequest& request, const Record
     file.SetTick(static_cast<std::uint32_t>(frames * StandardMidiFile::kTicksPerFrame));
     file.Finish();
     player.SetMidiPorts(live);
-    player.CreateDevices(engine);
+    player.RebuildDevices(engine);
 
     if (stopped) return {false, "recording of '" + request.fileName + "' stopped; nothing was written"};
-    std::string error;
-    if (!file.Save(request.fileName, error)) return {false, error};
+    RecordResult failed;
+    if (!file.Save(request.fileName, failed.error, &failed.systemError)) return failed;
     return {true, {}};
 }
 

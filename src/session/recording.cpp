@@ -70,6 +70,13 @@ std::string Reason(const std::string& what, const std::string& path, int error) 
     return what + " '" + path + "': " + (error != 0 ? std::strerror(error) : "I/O error");
 }
 
+// A failed file operation, with its errno kept for front ends that say it in their own words.
+RecordResult FileFailure(const std::string& what, const std::string& path, int error) {
+    RecordResult failed{false, Reason(what, path, error)};
+    failed.systemError = error;
+    return failed;
+}
+
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
     return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
@@ -122,9 +129,12 @@ RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
         wav.Open(request.fileName, WaveFormat::Pcm16Mono(static_cast<std::uint32_t>(rate)), expectedBytes);
     player.StartSong(player.GetSong());
     if (input != nullptr) {
-        return {false, "will not overwrite the input file '" + input->string() + "' with the recording"};
+        RecordResult refused{
+            false, "will not overwrite the input file '" + input->string() + "' with the recording"};
+        refused.overwritesInput = true;
+        return refused;
     }
-    if (!opened) return {false, Reason("cannot create", request.fileName, wav.Error())};
+    if (!opened) return FileFailure("cannot create", request.fileName, wav.Error());
 
     const MetersOff metersOff(player);
     SilenceDetector silence(std::llround(request.untilSilenceSeconds * rate));
@@ -139,7 +149,7 @@ RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
         std::size_t taken = 0;
         if (!wav.Write(frame.data(), frame.size() * sizeof(std::int16_t), taken)) {
             wav.Abandon();
-            return {false, Reason("cannot write", request.fileName, wav.Error())};
+            return FileFailure("cannot write", request.fileName, wav.Error());
         }
         written += taken;
         if (progress) progress(i + 1, frames);
@@ -148,11 +158,11 @@ RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
             return {false, "recording of '" + request.fileName + "' stopped; nothing was written"};
         }
         if (silent && i + 1 < frames) {
-            if (!wav.Close(0)) return {false, Reason("cannot finish", request.fileName, wav.Error())};
+            if (!wav.Close(0)) return FileFailure("cannot finish", request.fileName, wav.Error());
             return {true, {}, written, rate, true};
         }
     }
-    if (!wav.Close(0)) return {false, Reason("cannot finish", request.fileName, wav.Error())};
+    if (!wav.Close(0)) return FileFailure("cannot finish", request.fileName, wav.Error());
     return {true, {}, written, rate};
 }
 

@@ -36,10 +36,12 @@ struct RecordRequest {
 
 struct RecordResult {
     bool ok = false;
-    std::string error;            // why it failed, for the user
-    std::uint64_t dataBytes = 0;  // sample bytes written
-    int rate = 0;                 // samples per second of the file
-    bool endedBySilence = false;  // the song fell silent before `seconds`
+    std::string error;             // why it failed, for the user
+    std::uint64_t dataBytes = 0;   // sample bytes written
+    int rate = 0;                  // samples per second of the file
+    bool endedBySilence = false;   // the song fell silent before `seconds`
+    int systemError = 0;           // the errno of a file operation that failed, 0 for none
+    bool overwritesInput = false;  // refused: the output is the file being played
 };
 
 // The input that writing `output` would destroy, if any.

@@ -47,5 +47,7 @@ std::int16_t OutputFilter::Next(double level) {
     }
     double out = first_.Next(level);
     if (kind_ == OutputFilterKind::kNes) out = lowPass_.Next(second_.Next(out));
-    return static_cast<std::int16_t>(std::lround(std::clamp(out, -32768.0, 32767.0)));
+    // Rounded half away from zero, as lround does, without its call.
+    const double clamped = std::clamp(out, -32768.0, 32767.0);
+    return static_cast<std::int16_t>(clamped >= 0.0 ? clamped + 0.5 : clamped - 0.5);
 }

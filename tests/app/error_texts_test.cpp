@@ -27,8 +27,9 @@ TEST(AudioDeviceErrorText, KnownReasonsInJapaneseWithTheSystemsWordsBeside) {
 
 TEST(OpenErrorText, EveryReasonHasItsWords) {
     for (const OpenError error :
-         {OpenError::Missing, OpenError::Folder, OpenError::NotRegularFile, OpenError::Unreadable,
-          OpenError::NotNsf, OpenError::Malformed, OpenError::NoNsfInArchive, OpenError::UnreadableList}) {
+         {OpenError::Missing, OpenError::Folder, OpenError::NoNsfInFolder, OpenError::NotRegularFile,
+          OpenError::Unreadable, OpenError::NotNsf, OpenError::Malformed, OpenError::NoNsfInArchive,
+          OpenError::UnreadableList}) {
         EXPECT_FALSE(OpenErrorText(error).isEmpty()) << static_cast<int>(error);
     }
     EXPECT_EQ(OpenFailureMessage("/music/a b.nsf", OpenError::Missing),
@@ -39,6 +40,19 @@ TEST(SystemErrorText, CommonErrorsInJapanese) {
     EXPECT_EQ(SystemErrorText(ENOSPC), QString::fromUtf8("ディスクの空きがありません"));
     EXPECT_EQ(SystemErrorText(EACCES), QString::fromUtf8("アクセスが拒否されました"));
     EXPECT_FALSE(SystemErrorText(EXDEV).isEmpty());
+}
+
+TEST(RecordFailureText, TheRefusalAndSystemErrorsInJapaneseWithTheRecordersWordsBeside) {
+    RecordResult full{false, "cannot write '/dev/full': No space left on device"};
+    full.systemError = ENOSPC;
+    EXPECT_EQ(
+        RecordFailureText(full),
+        QString::fromUtf8("ディスクの空きがありません\n(cannot write '/dev/full': No space left on device)"));
+    RecordResult refused{false, "will not overwrite the input file 'a.nsf' with the recording"};
+    refused.overwritesInput = true;
+    EXPECT_TRUE(
+        RecordFailureText(refused).startsWith(QString::fromUtf8("再生中のファイルには上書きできません")));
+    EXPECT_EQ(RecordFailureText({false, "nothing is loaded"}), "nothing is loaded");
 }
 
 }  // namespace

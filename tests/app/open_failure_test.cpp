@@ -73,7 +73,8 @@ TEST_F(OpenFailure, EachWayInSaysWhyAndTheSongPlaysOnWithItsTime) {
         const char* reason;
     } cases[] = {
         {"command line", opened, "missing.nsf", "ファイルが見つかりません"},
-        {"command line", opened, "folder", "フォルダは開けません"},
+        {"command line", opened, "folder", "フォルダにNSFファイルがありません"},
+        {"drop", dropped, "folder", "フォルダにNSFファイルがありません"},
         {"drop", dropped, "notes.txt", "NSFファイルではありません"},
         {"drop", dropped, "missing.m3u", "ファイルが見つかりません"},
         {"dialog", chosen, "notes.txt", "NSFファイルではありません"},

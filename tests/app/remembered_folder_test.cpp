@@ -79,6 +79,29 @@ TEST_F(RememberedFolder, EveryWayInMovesItToWhatOpenedAndAFailureMovesNothing) {
     }
 }
 
+TEST_F(RememberedFolder, ADroppedFolderPlaysItsNsfFilesInNameOrderAndIsRememberedItself) {
+    const fs::path music = home / "music";
+    fs::create_directories(music / "sub");
+    fs::copy_file(FixturePath("song_select.nsfe"), music / "10 Select.NSFE");
+    fs::copy_file(FixturePath("banked.nsf"), music / "2 Banked.nsf");
+    fs::copy_file(FixturePath("song_select.nsf"), music / "sub" / "1 Deeper.nsf");
+    WriteText(music / "1 notes.txt", "not a tune");
+    Drop(music);
+    EXPECT_TRUE(playlist().IsList());
+    ASSERT_EQ(playlist().Entries().size(), 2u);
+    EXPECT_EQ(playlist().Entries()[1].path, "10 Select.NSFE");
+    EXPECT_TRUE(player().IsLoaded());
+    EXPECT_TRUE(fs::equivalent(player().Path(), music / "2 Banked.nsf"));
+    EXPECT_EQ(player().GetSong(), 1);
+    EXPECT_EQ(window->Text(MainWindow::kTitle), QString::fromStdString(player().Metadata().DisplayTitle(1)));
+    window->RunCommand(cmd::kNextSong);
+    EXPECT_TRUE(fs::equivalent(player().Path(), music / "10 Select.NSFE"));
+    EXPECT_TRUE(Here(music)) << "the folder itself, not the one holding it";
+    session.Shutdown();
+    const ProfileFile ini(home / "sorvel.ini");
+    EXPECT_TRUE(fs::equivalent(ini.GetString("Path", "CURRENT_PATH", ""), music));
+}
+
 // The start-up folder comes from the settings; a recording must not go back to it.
 class RememberedFolderFromSettings : public RememberedFolder {
 protected:

@@ -214,6 +214,9 @@ TEST(CliErrors, NameTheFileAndTheReasonInOneLine) {
     WriteArchive(dir / "big.zip", ArchiveKind::Zip, {{"big.nsf", std::string(5 << 20, 'N')}});
     WriteArchive(dir / "links.tar", ArchiveKind::Tar, {{"a.nsf", "", Member::Symlink, "/etc/passwd"}});
     WriteArchive(dir / "bad.zip", ArchiveKind::Zip, {{"song.nsf", "not really"}});
+    std::filesystem::create_directories(dir / "docs" / "sub");  // a folder of no NSF file
+    WriteText(dir / "docs" / "sub" / "deeper.nsf", "");
+    WriteText(dir / "docs" / "readme.txt", "no tune here");
     struct Case {
         std::string args;
         std::string said;  // the start of the one line on stderr
@@ -241,6 +244,10 @@ TEST(CliErrors, NameTheFileAndTheReasonInOneLine) {
              "big.zip': it holds no NSF file (big.nsf: skipped, larger than 4194304 bytes)\n"},
         {"render '" + d + "links.tar' -o x.wav",
          "cannot open '" + d + "links.tar': it holds no NSF file (a.nsf: skipped, not a regular file)\n"},
+        {"info '" + d + "docs'",
+         "cannot open the folder '" + d + "docs': the folder holds no NSF file (.nsf, .nsfe)\n"},
+        {"play '" + d + "docs'", "cannot play '" + d + "docs': the folder holds no NSF file (.nsf, .nsfe)\n"},
+        {"render '" + d + "docs' -o x.wav", "cannot play '" + d + "docs': Is a directory\n"},
         {"render '" + d + "bad.zip' -o x.wav",
          "cannot play '" + d + "bad.zip' (its member song.nsf): not an NSF file\n"},
     };
@@ -279,6 +286,16 @@ TEST(CliPlay, PlaysAListPastTheEntriesThatFailAndNamesThem) {
     EXPECT_NE(none.exitCode, 0);
     EXPECT_NE(none.out.find("entry 2: cannot play 'other.nsf'"), std::string::npos) << none.out;
     EXPECT_NE(none.out.find("no entry of the list can be played"), std::string::npos) << none.out;
+}
+
+TEST(CliPlay, PlaysAFolderAsAListFromItsFirstFileInNameOrder) {
+    TempDir dir;
+    std::filesystem::copy_file(FixturePath("song_select.nsf"), dir / "10 select.nsf");
+    std::filesystem::copy_file(FixturePath("banked.nsfe"), dir / "9 banked.nsfe");
+    const Result r =
+        RunCli("play '" + dir.Path().string() + "' --seconds 1 </dev/null", "SDL_AUDIODRIVER=dummy", "2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Banked — Track 1 ♪  song 1/2  entry 1/2"), std::string::npos) << r.out;
 }
 
 TEST(CliSignals, AnInterruptedCommandRemovesWhatItExtractedAndWrote) {
@@ -360,6 +377,20 @@ TEST(CliInfo, PrintsTheEntriesOfAList) {
     EXPECT_EQ(r.out,
               "entries: "
               "2\n1\tsong.nsf\tNSF\t3\tTitle\t150000\t0\t10000\n2\tother.nsf\tNSF\t1\t\t300000\t0\t5000\n");
+}
+
+TEST(CliInfo, PrintsTheNsfFilesOfAFolderAsTheEntriesOfAList) {
+    TempDir dir;
+    for (const char* name : {"10 End.nsf", "2 Stage.NSFE", "sub/1 Deeper.nsf"}) {
+        std::filesystem::create_directories((dir / name).parent_path());
+        std::filesystem::copy_file(FixturePath("idle.nsf"), dir / name);
+    }
+    WriteText(dir / "1 notes.txt", "not a tune");
+    const Result r = RunCli("info '" + dir.Path().string() + "'");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out,
+              "entries: 2\n1\t2 Stage.NSFE\tNSF\t1\t\t300000\t0\t5000\n"
+              "2\t10 End.nsf\tNSF\t1\t\t300000\t0\t5000\n");
 }
 
 TEST(CliInfo, DecodesCp932InLists) {

@@ -60,6 +60,21 @@ TEST(CliRenderAll, EveryEntryOfAListUnderASafeNameAndFailuresSaid) {
               WavBytes(2 + 5));  // its time, the list's fade
 }
 
+TEST(CliRenderAll, EveryNsfFileOfAFolderInNameOrderWithTheListsTimes) {
+    const TempDir dir;
+    const auto in = dir / "in";
+    std::filesystem::create_directories(in / "sub");
+    std::filesystem::copy_file(FixturePath("idle.nsf"), in / "10 b.nsf");
+    std::filesystem::copy_file(FixturePath("banked.nsfe"), in / "2 a.nsfe");
+    std::filesystem::copy_file(FixturePath("idle.nsf"), in / "sub" / "1 deeper.nsf");
+    const auto out = dir / "out";
+    const CliRun run = RunSorvelCli("render " + Quoted(in.string()) + " --all " + Quoted(out.string()));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::set<std::string> expected = {"01 Banked — Track 1 ♪.wav", "02 Idle.wav"};
+    EXPECT_EQ(Names(out), expected);
+    EXPECT_EQ(std::filesystem::file_size(out / "02 Idle.wav"), WavBytes(300 + 5));
+}
+
 TEST(CliRenderAll, RefusesWhatDoesNotGoWithIt) {
     const std::string five = Quoted(FixturePath("song_select.nsf"));
     for (const std::string& args :

@@ -15,6 +15,7 @@
 #include "core/nsf.h"
 #include "output/dsound.h"
 #include "output/offline_sink.h"
+#include "session/recording.h"
 #include "sound/apu.h"
 #include "sound/apu_hw.h"
 #include "support/test_support.h"
@@ -102,6 +103,26 @@ TEST(EngineSwitch, HundredSwitchesWhilePlayingLeaveTheLastEngineSounding) {
     mixing.StartMeasuring();
     runFrames(60);
     EXPECT_GT(mixing.StopMeasuring(), 1000) << "software";
+}
+
+// A change of output quality keeps the song and so every channel switch,
+// not only the six an engine switch keeps: the VRC6's sawtooth (7) stays off.
+TEST(EngineSwitch, AQualityChangeKeepsEveryChannelSwitch) {
+    TempDir home;
+    FakeClock clock{1000};
+    Log log{home.Path()};
+    const auto record = [&](bool switchOffFirst, const std::string& name) {
+        CNSF player(PlayerServices{clock, log, home.Path()});
+        EXPECT_TRUE(player.Load(std::string(SORVEL_DEMO_DIR) + "/vrc6.nsf"));
+        if (switchOffFirst) player.SetChannelEnabled(7, false);
+        player.SetOutputQuality(1, 0);
+        if (!switchOffFirst) player.SetChannelEnabled(7, false);
+        EXPECT_FALSE(player.ChannelEnabled(7));
+        EXPECT_TRUE(RecordWav(player, {(home / name).string(), 2}).ok);
+        return ReadBytes(home / name);
+    };
+    const auto switchedOffBefore = record(true, "before.wav");
+    EXPECT_TRUE(switchedOffBefore == record(false, "after.wav"));
 }
 
 }  // namespace

@@ -119,13 +119,22 @@ TEST_F(Settings, OutputQualityChoosesCleanOutputForTheSoftwareEngineAlone) {
         EXPECT_EQ(LogText().find("OUTPUT_") != std::string::npos, c.logged) << c.lines;
         player.reset();
     }
-    // The keys are the user's: a choice made in the program lasts for its run.
+    // A choice made in the program is kept for the next start; a file whose choice was never
+    // touched gets no new lines.
     WriteText(Ini(), "[Sound]\nOUTPUT_FILTER=1\n");
     MakePlayer();
-    player->SetOutputQuality(1, 0);
     player.reset();
-    EXPECT_EQ(ProfileFile(Ini()).GetInt("Sound", "OUTPUT_QUALITY", -9), -9);
+    EXPECT_EQ(ReadText(Ini()).find("OUTPUT_"), ReadText(Ini()).rfind("OUTPUT_"));  // OUTPUT_FILTER alone
+    MakePlayer();
+    player->SetOutputQuality(1, 1);
+    player.reset();
+    EXPECT_EQ(ProfileFile(Ini()).GetInt("Sound", "OUTPUT_QUALITY", -9), 1);
     EXPECT_EQ(ProfileFile(Ini()).GetInt("Sound", "OUTPUT_FILTER", -9), 1);
+    MakePlayer();
+    player->SetOutputQuality(0, 0);
+    player.reset();
+    EXPECT_EQ(ProfileFile(Ini()).GetInt("Sound", "OUTPUT_QUALITY", -9), 0);
+    EXPECT_EQ(ProfileFile(Ini()).GetInt("Sound", "OUTPUT_FILTER", -9), 0);
 }
 
 TEST_F(Settings, CurrentPathBecomesTheWorkingDirectory) {

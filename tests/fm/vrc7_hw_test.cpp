@@ -32,10 +32,39 @@ TEST(Vrc7Hw, NoteSoundsAtItsFrequencyNumberOctaveAndMultiple) {
     EXPECT_EQ(rig.Buffer(0).Frequency(), 24469u);  // 63 frames a cycle
     EXPECT_EQ(rig.Buffer(0).Volume(), 0);
     EXPECT_NEAR(MeasureHz(rig.Pull(44100)), 388.4, 0.5);
-    // The user instrument with carrier multiple 2 doubles it.
-    rig.Write(Joined({Reg(0x01, 0x02), Reg(0x30, 0x00)}));
+    // The user instrument with both multiples 2 doubles it.
+    rig.Write(Joined({Reg(0x00, 0x02), Reg(0x01, 0x02), Reg(0x30, 0x00)}));
     rig.Frames(1);
     EXPECT_EQ(rig.Buffer(0).Frequency(), 48939u);
+}
+
+// An FM tone's partials lie at the carrier's frequency plus and minus
+// multiples of the modulator's: its fundamental is their greatest common
+// divisor, and that is the note the sine plays.
+TEST(Vrc7Hw, SinePlaysTheFundamentalOfTheOperatorsMultiples) {
+    struct Case {
+        int modulator;  // multiple bits
+        int carrier;
+        int modulatorLevel;   // $02: total level, 0.75 dB a step
+        int modulatorAttack;  // $04: attack rate in the high bits
+        std::uint32_t frequency;
+    };
+    const std::vector<Case> cases = {
+        {0x01, 0x02, 0x00, 0xF0, 24469u},  // built-in piano's: carrier 2, modulator 1: the note itself
+        {0x04, 0x06, 0x00, 0xF0, 48939u},  // 4 and 6: twice the note
+        {0x03, 0x01, 0x10, 0xF0, 24469u},  // 3 and 1
+        {0x00, 0x01, 0x00, 0xF0, 12234u},  // 1/2 and 1: half the note
+        // A modulator that never sounds, or 30 dB down, leaves the carrier's own tone.
+        {0x01, 0x02, 0x00, 0x00, 48939u},
+        {0x00, 0x02, 0x28, 0xF0, 48939u},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.Write(Joined({Reg(0x00, c.modulator), Reg(0x01, c.carrier), Reg(0x02, c.modulatorLevel),
+                          Reg(0x04, c.modulatorAttack), Reg(0x30, 0x00), Reg(0x10, 0x00), Reg(0x20, 0x19)}));
+        rig.Frames(2);
+        EXPECT_EQ(rig.Buffer(0).Frequency(), c.frequency) << c.modulator << " " << c.carrier;
+    }
 }
 
 TEST(Vrc7Hw, KeyStartsAndStopsTheNoteThroughAFrameEnvelope) {

@@ -60,7 +60,7 @@ const Golden kGolden[] = {
     {Folder::Demo, "n106.nsf", "407c922e0e88a29f65fec8cfee0bb4ddc7fe37340858a6e5cb455dcc0235d858",
      "hardware"},
     {Folder::Demo, "fds.nsf", "8ebb06015df9f41ed1cfdb648fd40328f98c2fb6605a792c9dc616d83c60f129", "hardware"},
-    {Folder::Demo, "vrc7.nsf", "cb88ded05c53abd1173452a0f91446a1f13ded0ce9cff5d5a997ecf78ce7a0eb",
+    {Folder::Demo, "vrc7.nsf", "07a0b6e18fa572b3f51e5a645a808a6ca18cee87cdd6db180819dd878561111f",
      "hardware"},
     {Folder::Fixture, "apu_pitch.nsf", "787c98fa8427cbd2d0cc1202eb58e1cbfcdda65a9e9954ced52185fca6ef1543"},
     {Folder::Fixture, "banked.nsf", "213e938e48002f6b1dd758de371ad997294aa6953b39389750be49ceb5a4a7da"},

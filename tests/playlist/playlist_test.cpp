@@ -306,6 +306,12 @@ TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
     WriteText(dir / "broken.nsfe", "NSFE and chunks that do not add up");
     archives.Write(dir / "broken.zip", {{"broken.nsfe", "NSFE and chunks that do not add up"}});
     fs::create_directories(dir / "folder");
+    // A folder whose NSF files are all out of reach holds none.
+    WriteText(dir / "docs" / "readme.txt", "hi");
+    Nsf(dir / "docs" / "deeper" / "a.nsf", "deep");
+    Nsf(dir / "docs" / "link.nsf", "hidden");
+    fs::remove(dir / "docs" / "link.nsf");
+    fs::create_directory_symlink(dir / "docs" / "deeper", dir / "docs" / "link.nsf");
     ASSERT_EQ(mkfifo((dir / "pipe.nsf").c_str(), 0600), 0);
     archives.Write(dir / "docs.zip", {{"readme.txt", "hi"}});
     const std::vector<int> starts = player.starts;
@@ -313,10 +319,11 @@ TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
         const char* name;
         OpenError error;
     } cases[] = {
-        {"missing.nsf", OpenError::Missing},   {"missing.m3u", OpenError::Missing},
-        {"folder", OpenError::Folder},         {"pipe.nsf", OpenError::NotRegularFile},
-        {"notes.txt", OpenError::NotNsf},      {"docs.zip", OpenError::NoNsfInArchive},
-        {"broken.nsfe", OpenError::Malformed}, {"broken.zip", OpenError::Malformed},
+        {"missing.nsf", OpenError::Missing},     {"missing.m3u", OpenError::Missing},
+        {"folder", OpenError::NoNsfInFolder},    {"pipe.nsf", OpenError::NotRegularFile},
+        {"docs", OpenError::NoNsfInFolder},      {"notes.txt", OpenError::NotNsf},
+        {"docs.zip", OpenError::NoNsfInArchive}, {"broken.nsfe", OpenError::Malformed},
+        {"broken.zip", OpenError::Malformed},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(list.Open((dir / c.name).string())) << c.name;
@@ -331,6 +338,43 @@ TEST_F(Playlist, AFailedOpenChangesNothingAndSaysWhy) {
     EXPECT_EQ(list.CurrentIndex(), 2);
     EXPECT_TRUE(list.Open((dir / "a.nsf").string()));
     EXPECT_EQ(list.LastOpenError(), OpenError::None);
+}
+
+TEST_F(Playlist, AFolderPlaysItsNsfFilesAsAListInNameOrder) {
+    const fs::path folder = dir / "music";
+    Nsf(folder / "10 End.nsf", "end");
+    Nsf(folder / "2 Stage.NSF", "stage");
+    Nsf(folder / "1 Title.nsfe", "title");
+    Nsf(folder / "sub" / "0 Deeper.nsf", "deeper");  // subfolders are not searched
+    fs::create_directories(folder / "3 Folder.nsf");
+    WriteText(folder / "0 notes.txt", "not a tune");
+    Nsf(folder / "0 tune.nsf.bak", "backup");
+    Nsf(folder / "0 list.m3u", "a list is no NSF file");
+    fs::create_symlink(folder / "2 Stage.NSF", folder / "5 Link.nsf");
+    ASSERT_EQ(mkfifo((folder / "4 pipe.nsf").c_str(), 0600), 0);
+
+    ASSERT_TRUE(list.Open(folder.string()));
+    EXPECT_EQ(list.LastOpenError(), OpenError::None);
+    EXPECT_TRUE(list.IsList());
+    EXPECT_EQ(list.Folder(), folder);
+    std::vector<std::string> paths;
+    for (const PlaylistEntry& e : list.Entries()) {
+        paths.push_back(e.path);
+        PlaylistEntry defaults;
+        defaults.path = e.path;
+        EXPECT_EQ(e, defaults) << e.path << ": song 1 with the list's times";
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"1 Title.nsfe", "2 Stage.NSF", "5 Link.nsf", "10 End.nsf"}));
+    EXPECT_EQ(LastLoaded(), FakeNsf("title"));
+    EXPECT_EQ(player.starts.back(), 1);
+    EXPECT_EQ(list.CurrentIndex(), 1);
+    EXPECT_EQ(list.CurrentFile(), folder / "1 Title.nsfe");
+
+    // It advances as a list does, and steps by entries.
+    RunUntilLoads(2);
+    EXPECT_EQ(LastLoaded(), FakeNsf("stage"));
+    EXPECT_EQ(list.Step(2), 4);
+    EXPECT_EQ(LastLoaded(), FakeNsf("end"));
 }
 
 TEST_F(Playlist, AFailureKeepsTheReadersOwnDetails) {

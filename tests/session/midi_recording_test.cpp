@@ -102,3 +102,18 @@ TEST_F(MidiRecordingTest, RefusesToOverwriteItsInputAndKeepsNothingWhenStopped) 
     EXPECT_FALSE(std::filesystem::exists(home / "stopped.mid"));
     EXPECT_EQ(DefaultMidiRecordingName("/music/a.b/song.nsf"), "/music/a.b/song.mid");
 }
+
+TEST_F(MidiRecordingTest, AChannelSwitchedOffStaysOffInTheFileAndInThePortsAfterIt) {
+    player->SetChannelEnabled(7, false);  // the VRC6's sawtooth, beyond the six an engine switch keeps
+    const auto out = home / "song.mid";
+    ASSERT_TRUE(RecordMidi(*player, {out.string(), 2}).ok);
+    const Smf smf = ReadSmf(ReadBytes(out));
+    ASSERT_EQ(smf.tracks.size(), 3u);
+    EXPECT_EQ(NotesOn(smf.tracks[2]), (std::vector<SmfEvent>{{49 * 16, {0x91, 69, 127}}}));
+
+    live.Take(1);
+    player->StartSong(1);
+    for (int frame = 0; frame < 70; ++frame) player->RunEmulationFrame();
+    EXPECT_EQ(NotesOn(ToEvents(live.Take(1))), (std::vector<SmfEvent>{{0, {0x91, 69, 127}}}));
+    EXPECT_FALSE(player->ChannelEnabled(7));
+}

@@ -182,6 +182,7 @@ TEST_F(SafeRecording, RefusesEverySpellingOfTheInputAndLeavesItIntact) {
         EXPECT_FALSE(r.ok) << output;
         EXPECT_NE(r.error.find("will not overwrite the input file '" + input + "'"), std::string::npos)
             << r.error;
+        EXPECT_TRUE(r.overwritesInput) << output;
     }
     EXPECT_EQ(ReadText(nsf), original);
     EXPECT_EQ(ReadText(home / "music" / "pack.zip"), "an archive");
@@ -237,6 +238,7 @@ TEST_F(SafeRecording, WritesDevicesDirectlyAndNamesAFullDisk) {
     const RecordResult full = RecordWav(*player, {"/dev/full", 1, false});
     EXPECT_FALSE(full.ok);
     EXPECT_NE(full.error.find("'/dev/full': No space left on device"), std::string::npos) << full.error;
+    EXPECT_EQ(full.systemError, ENOSPC);  // for front ends that say it in their own words
 }
 
 TEST_F(SafeRecording, RefusesMoreThanADay) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "chips/fme7.h"
 #include "chips/mmc5.h"
 #include "chips/vrc6.h"
 #include "sound/apu.h"
@@ -125,7 +126,7 @@ using Writes = std::vector<std::pair<int, int>>;
 
 // A CAPU and device B (silent, or a VRC6) through a clean output, or alone.
 struct CleanRig {
-    enum class Chip { kNone, kVrc6, kMmc5 };
+    enum class Chip { kNone, kVrc6, kMmc5, kFme7 };
     explicit CleanRig(OutputFilterKind kind = OutputFilterKind::kFamicom, Chip chipKind = Chip::kNone)
         : apu(std::make_unique<CAPU>(DeviceContext{machine, memory, registers, state, kRate})),
           clean(kind, kRate) {
@@ -134,6 +135,8 @@ struct CleanRig {
             chip = std::make_unique<CVRC6>(context);
         } else if (chipKind == Chip::kMmc5) {
             chip = std::make_unique<CMMC5>(context);
+        } else if (chipKind == Chip::kFme7) {
+            chip = std::make_unique<CFME7>(context);
         } else {
             chip = std::make_unique<CNULLDEV>();
         }
@@ -239,6 +242,9 @@ const Writes kVrc6Pulse = {{0x9000, 0x7F}, {0x9001, 27}, {0x9002, 0x80}};
 const Writes kVrc6Sawtooth = {{0xB000, 42}, {0xB001, 27}, {0xB002, 0x80}};
 // MMC5 pulse 1 as the APU's pulse 1 above.
 const Writes kMmc5Pulse = {{0x5015, 0x01}, {0x5000, 0xBF}, {0x5002, 27}, {0x5003, 0x00}};
+// FME-7 tone A at period 13, volume 15: latch, then data.
+const Writes kFme7Tone = {{0xC000, 0}, {0xE000, 13},   {0xC000, 1}, {0xE000, 0},
+                          {0xC000, 7}, {0xE000, 0x3E}, {0xC000, 8}, {0xE000, 0x0F}};
 constexpr auto kApu = CleanRig::Chip::kNone;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
         AliasCase{"VRC6 sawtooth 4.6 kHz", kVrc6Sawtooth, 178977272 / 28 / 1400, CleanRig::Chip::kVrc6,
                   OutputFilterKind::kFamicom, -45.0, -50.0},
         AliasCase{"MMC5 pulse 4 kHz", kMmc5Pulse, 11186078 / 28 / 100, CleanRig::Chip::kMmc5,
-                  OutputFilterKind::kFamicom, -45.0, -50.0}));
+                  OutputFilterKind::kFamicom, -45.0, -50.0},
+        AliasCase{"FME-7 tone 4 kHz", kFme7Tone, (1789773 / 14 / 16 * 65536 / 44100) * 44100.0 / 131072,
+                  CleanRig::Chip::kFme7, OutputFilterKind::kFamicom, -45.0, -50.0}));
 
 class CleanLevel : public ::testing::TestWithParam<OutputFilterKind> {};
 
