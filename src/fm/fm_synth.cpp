@@ -154,11 +154,17 @@ void FmNextSamples(FmSynth& synth, std::int16_t* out, int count) {
         }
         std::array<int, kChunk> tremolo;
         std::array<std::uint32_t, kChunk> vibrato;
+        // NextLfo n times, with the phases in locals.
+        std::uint32_t vibratoPhase = synth.vibratoPhase;
+        std::uint32_t tremoloPhase = synth.tremoloPhase;
         for (int k = 0; k < n; ++k) {
-            const Lfo lfo = NextLfo(synth, tables);
-            tremolo[k] = lfo.tremoloOffset;
-            vibrato[k] = lfo.vibratoFactor;
+            vibratoPhase = (vibratoPhase + tables.vibratoStep) & 0xFFFF;
+            tremoloPhase = (tremoloPhase + tables.tremoloStep) & 0xFFFF;
+            tremolo[k] = tables.tremolo[tremoloPhase >> 8];
+            vibrato[k] = static_cast<std::uint32_t>(tables.vibrato[vibratoPhase >> 8]);
         }
+        synth.vibratoPhase = vibratoPhase;
+        synth.tremoloPhase = tremoloPhase;
         std::array<int, kChunk> sums;
         std::fill_n(sums.begin(), n, 0);
         for (FmChannel& channel : synth.channels) {
