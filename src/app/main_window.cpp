@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
+#include <vector>
 
 #include "app/dialog_units.h"
 #include "app/elided_label.h"
@@ -48,12 +49,18 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
 
 template <typename Window>
 void MainWindow::Open(Window* window) {
-    // Beside this window, a step further for each of its kind already open.
+    // Beside this window and clear of the other windows already open; where
+    // no room is left, a step further for each of its kind already open.
     int open = 0;
     for (const Window* other : findChildren<Window*>(Qt::FindDirectChildrenOnly)) {
         if (other != window && other->isVisible()) ++open;
     }
-    ShowBeside(*window, *this, open);
+    std::vector<QRect> occupied;
+    for (const QWidget* other : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != window && other->isWindow() && other->isVisible())
+            occupied.push_back(other->frameGeometry());
+    }
+    ShowBeside(*window, *this, open, occupied);
 }
 
 void MainWindow::BuildDisplay() {

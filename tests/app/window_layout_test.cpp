@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QScreen>
+#include <vector>
 
 #include "app/app_fixture.h"
 #include "app/elided_label.h"
@@ -23,16 +24,30 @@ TEST(PlaceBeside, RightThenLeftThenBelowAndAlwaysOnTheScreen) {
         QRect anchor;
         int index;
         QPoint expected;
+        std::vector<QRect> occupied;
     } cases[] = {
-        {"room on the right", QRect(0, 0, 400, 150), 0, QPoint(400, 0)},
-        {"the second of a kind", QRect(0, 0, 400, 150), 1, QPoint(424, 24)},
-        {"room only on the left", QRect(600, 100, 400, 150), 0, QPoint(300, 100)},
-        {"room only below", QRect(0, 0, 900, 150), 0, QPoint(0, 150)},
-        {"room only above", QRect(0, 550, 900, 150), 0, QPoint(0, 350)},
-        {"no room anywhere", QRect(0, 0, 1000, 700), 0, QPoint(700, 0)},
+        {"room on the right", QRect(0, 0, 400, 150), 0, QPoint(400, 0), {}},
+        {"the second of a kind, no room left",
+         QRect(0, 0, 400, 150),
+         1,
+         QPoint(424, 24),
+         {QRect(400, 0, 600, 700), QRect(0, 150, 400, 550)}},
+        {"room only on the left", QRect(600, 100, 400, 150), 0, QPoint(300, 100), {}},
+        {"room only below", QRect(0, 0, 900, 150), 0, QPoint(0, 150), {}},
+        {"room only above", QRect(0, 550, 900, 150), 0, QPoint(0, 350), {}},
+        {"no room anywhere", QRect(0, 0, 1000, 700), 0, QPoint(700, 0), {}},
+        // Windows already open on the right: the next one goes below them there.
+        {"after one open window", QRect(0, 0, 400, 150), 1, QPoint(400, 200), {QRect(400, 0, 300, 200)}},
+        {"after two",
+         QRect(0, 0, 400, 150),
+         2,
+         QPoint(400, 400),
+         {QRect(400, 0, 300, 200), QRect(400, 200, 300, 200)}},
+        // The right column full: below the anchor, beside what is there.
+        {"the right side full", QRect(0, 0, 400, 150), 3, QPoint(0, 150), {QRect(400, 0, 600, 700)}},
     };
     for (const auto& c : cases) {
-        const QPoint placed = PlaceBeside(c.anchor, frame, screen, c.index);
+        const QPoint placed = PlaceBeside(c.anchor, frame, screen, c.index, c.occupied);
         EXPECT_EQ(placed, c.expected) << c.where;
         EXPECT_TRUE(screen.contains(QRect(placed, frame))) << c.where;
     }
