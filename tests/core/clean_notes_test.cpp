@@ -22,8 +22,6 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kSeconds = 6;
 constexpr std::size_t kFrame = kRate / 100;
-constexpr std::size_t kWindow = 2048;  // about 46 ms around each frame, to tell partials apart
-constexpr std::size_t kFftSize = 8192;
 
 std::vector<std::int16_t> Render(const std::string& path, int quality) {
     TempDir home;
@@ -44,35 +42,6 @@ std::vector<std::int16_t> Render(const std::string& path, int quality) {
     return samples;
 }
 
-// The level of the frame at `at`, its mean left out.
-double FrameRms(const std::vector<std::int16_t>& samples, std::size_t at) {
-    double mean = 0.0;
-    for (std::size_t i = at; i < at + kFrame; ++i) mean += samples[i];
-    mean /= static_cast<double>(kFrame);
-    double sum = 0.0;
-    for (std::size_t i = at; i < at + kFrame; ++i) sum += (samples[i] - mean) * (samples[i] - mean);
-    return std::sqrt(sum / static_cast<double>(kFrame));
-}
-
-// The strongest partial around the frame at `at`, its mean left out.
-double StrongestPartialHz(const std::vector<std::int16_t>& samples, std::size_t at) {
-    const std::size_t centre = at + kFrame / 2;
-    const std::size_t start = centre > kWindow / 2 ? centre - kWindow / 2 : 0;
-    const std::size_t end = std::min(samples.size(), start + kWindow);
-    std::vector<double> window(samples.begin() + static_cast<std::ptrdiff_t>(start),
-                               samples.begin() + static_cast<std::ptrdiff_t>(end));
-    // A first-order high-pass at 60 Hz: below it, nothing the analysis could tell apart in 46 ms.
-    const double factor = 1.0 / (1.0 + 2.0 * 3.14159265358979 * 60.0 / kRate);
-    double lastIn = window.front();
-    double lastOut = 0.0;
-    for (double& v : window) {
-        lastOut = factor * (lastOut + v - lastIn);
-        lastIn = v;
-        v = lastOut;
-    }
-    return StrongestHz(PowerSpectrum(window, kFftSize), kFftSize, kRate, 60.0);
-}
-
 class CleanNotes : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CleanNotes, AreTheExactOutputsNotesAtTheSameTimes) {
@@ -87,11 +56,11 @@ TEST_P(CleanNotes, AreTheExactOutputsNotesAtTheSameTimes) {
     int sounding = 0;
     int same = 0;
     for (std::size_t at = 0; at + kFrame <= exact.size(); at += kFrame) {
-        const double exactRms = FrameRms(exact, at);
+        const double exactRms = FrameRms(exact, at, kFrame);
         if (exactRms < 100.0) continue;  // below -50 dB of full scale: nothing sounds
         ++sounding;
-        const double exactHz = StrongestPartialHz(exact, at);
-        const double cleanHz = StrongestPartialHz(clean, at);
+        const double exactHz = StrongestPartialHz(exact, at, kFrame, kRate);
+        const double cleanHz = StrongestPartialHz(clean, at, kFrame, kRate);
         if (exactHz > 0.0 && cleanHz > 0.0 && std::abs(1200.0 * std::log2(cleanHz / exactHz)) <= 50.0) ++same;
     }
     ASSERT_GT(sounding, 100);

@@ -21,8 +21,6 @@ namespace {
 constexpr int kRate = 44100;  // the hardware recording's rate, and the software engine's by default
 constexpr int kSeconds = 3;
 constexpr std::size_t kFrame = kRate / 100;
-constexpr std::size_t kWindow = 2048;  // about 46 ms around each frame, to tell partials apart
-constexpr std::size_t kFftSize = 8192;
 
 // The samples of a 16-bit mono WAV file as the recording writes it.
 std::vector<std::int16_t> WavSamples(const std::vector<std::uint8_t>& wav) {
@@ -32,36 +30,6 @@ std::vector<std::int16_t> WavSamples(const std::vector<std::uint8_t>& wav) {
         out[i] = static_cast<std::int16_t>(wav[kHeader + 2 * i] | (wav[kHeader + 2 * i + 1] << 8));
     }
     return out;
-}
-
-// The level of the frame at `at`, its mean left out.
-double FrameRms(const std::vector<std::int16_t>& samples, std::size_t at) {
-    double mean = 0.0;
-    for (std::size_t i = at; i < at + kFrame; ++i) mean += samples[i];
-    mean /= static_cast<double>(kFrame);
-    double sum = 0.0;
-    for (std::size_t i = at; i < at + kFrame; ++i) sum += (samples[i] - mean) * (samples[i] - mean);
-    return std::sqrt(sum / static_cast<double>(kFrame));
-}
-
-// The strongest partial around the frame at `at`, through a first-order
-// high-pass at 60 Hz: below it the 46 ms window tells nothing apart, and the
-// exact output's offset moves with every volume change.
-double StrongestPartialHz(const std::vector<std::int16_t>& samples, std::size_t at) {
-    const std::size_t centre = at + kFrame / 2;
-    const std::size_t start = centre > kWindow / 2 ? centre - kWindow / 2 : 0;
-    const std::size_t end = std::min(samples.size(), start + kWindow);
-    std::vector<double> window(samples.begin() + static_cast<std::ptrdiff_t>(start),
-                               samples.begin() + static_cast<std::ptrdiff_t>(end));
-    const double factor = 1.0 / (1.0 + 2.0 * 3.14159265358979 * 60.0 / kRate);
-    double lastIn = window.front();
-    double lastOut = 0.0;
-    for (double& v : window) {
-        lastOut = factor * (lastOut + v - lastIn);
-        lastIn = v;
-        v = lastOut;
-    }
-    return StrongestHz(PowerSpectrum(window, kFftSize), kFftSize, kRate, 60.0);
 }
 
 struct Demo {
@@ -91,7 +59,8 @@ int Harmonic(double softwareHz, double hardwareHz, int harmonics) {
 std::vector<double> Partials(const std::vector<std::int16_t>& samples) {
     std::vector<double> hz(samples.size() / kFrame, 0.0);
     for (std::size_t f = 0; f < hz.size(); ++f) {
-        if (FrameRms(samples, f * kFrame) >= 100.0) hz[f] = StrongestPartialHz(samples, f * kFrame);
+        if (FrameRms(samples, f * kFrame, kFrame) >= 100.0)
+            hz[f] = StrongestPartialHz(samples, f * kFrame, kFrame, kRate);
     }
     return hz;
 }

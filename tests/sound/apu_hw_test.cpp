@@ -11,33 +11,12 @@
 #include "output/dsound.h"
 #include "output/offline_sink.h"
 #include "support/fake_machine.h"
+#include "support/hw_rig.h"
 #include "support/pitch.h"
 
 namespace {
 
 using Writes = std::vector<std::pair<int, int>>;
-
-// Hands out the mixer's buffers, refusing those of one size (a buffer the
-// mixer cannot make) when asked to.
-class Maker final : public BufferMaker {
-public:
-    explicit Maker(CDSOUND& mixer) : mixer_(mixer) {}
-    std::unique_ptr<SoundBuffer> CreateBuffer(std::size_t bytes, int bits, std::uint32_t rate, int channels,
-                                              BufferKind kind) override {
-        if (bytes == refusedBytes) return nullptr;
-        return mixer_.CreateBuffer(bytes, bits, rate, channels, kind);
-    }
-    std::size_t refusedBytes = 0;
-
-private:
-    CDSOUND& mixer_;
-};
-
-class Report final : public DeviceReport {
-public:
-    void BufferRefused(const std::string& what) override { refused.push_back(what); }
-    std::vector<std::string> refused;
-};
 
 // A CAPUHW on a real mixer whose output the test pulls.
 struct HwRig {
@@ -46,7 +25,7 @@ struct HwRig {
         sink = owned.get();
         mixer = std::make_unique<CDSOUND>(std::move(owned), nullptr);
         EXPECT_TRUE(mixer->Init());
-        maker = std::make_unique<Maker>(*mixer);
+        maker = std::make_unique<RefusingMaker>(*mixer);
         Rebuild();
     }
     // A new device on the same registers and state, with fresh buffers.
@@ -89,8 +68,8 @@ struct HwRig {
     SoundState state;
     OfflineSink* sink = nullptr;
     std::unique_ptr<CDSOUND> mixer;
-    std::unique_ptr<Maker> maker;
-    Report report;
+    std::unique_ptr<RefusingMaker> maker;
+    RecordingReport report;
     std::unique_ptr<CAPUHW> apu;
 };
 

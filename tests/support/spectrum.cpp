@@ -66,3 +66,32 @@ double StrongestHz(const std::vector<double>& power, std::size_t size, int rate,
     const double offset = denominator >= 0.0 ? 0.0 : std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5);
     return (static_cast<double>(best) + offset) * binHz;
 }
+
+double FrameRms(const std::vector<std::int16_t>& samples, std::size_t at, std::size_t frame) {
+    double mean = 0.0;
+    for (std::size_t i = at; i < at + frame; ++i) mean += samples[i];
+    mean /= static_cast<double>(frame);
+    double sum = 0.0;
+    for (std::size_t i = at; i < at + frame; ++i) sum += (samples[i] - mean) * (samples[i] - mean);
+    return std::sqrt(sum / static_cast<double>(frame));
+}
+
+double StrongestPartialHz(const std::vector<std::int16_t>& samples, std::size_t at, std::size_t frame,
+                          int rate) {
+    constexpr std::size_t kWindow = 2048;
+    constexpr std::size_t kFftSize = 8192;
+    const std::size_t centre = at + frame / 2;
+    const std::size_t start = centre > kWindow / 2 ? centre - kWindow / 2 : 0;
+    const std::size_t end = std::min(samples.size(), start + kWindow);
+    std::vector<double> window(samples.begin() + static_cast<std::ptrdiff_t>(start),
+                               samples.begin() + static_cast<std::ptrdiff_t>(end));
+    const double factor = 1.0 / (1.0 + 2.0 * std::numbers::pi * 60.0 / rate);
+    double lastIn = window.front();
+    double lastOut = 0.0;
+    for (double& v : window) {
+        lastOut = factor * (lastOut + v - lastIn);
+        lastIn = v;
+        v = lastOut;
+    }
+    return StrongestHz(PowerSpectrum(window, kFftSize), kFftSize, rate, 60.0);
+}

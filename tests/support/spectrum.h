@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // Power spectra for tests that measure what a listener hears.
@@ -13,3 +14,13 @@ std::vector<double> PowerSpectrum(const std::vector<double>& samples, std::size_
 // The frequency in Hz of the strongest bin at or above `lowestHz`,
 // interpolated between its neighbours; 0 for silence.
 double StrongestHz(const std::vector<double>& power, std::size_t size, int rate, double lowestHz);
+
+// The level of the `frame` samples from `at`, their mean left out.
+double FrameRms(const std::vector<std::int16_t>& samples, std::size_t at, std::size_t frame);
+
+// The strongest partial in a 2048-sample window (about 46 ms at 44100 Hz)
+// centred on the `frame` samples from `at`, through a first-order high-pass
+// at 60 Hz: below it the window tells nothing apart, and an exact output's
+// offset moves with every volume change.
+double StrongestPartialHz(const std::vector<std::int16_t>& samples, std::size_t at, std::size_t frame,
+                          int rate);
