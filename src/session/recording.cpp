@@ -109,14 +109,7 @@ RecordResult Render(CNSF& player, Frames& source, const RecordRequest& request,
     const int rate = source.Rate();
     const int samplesPerFrame = rate / kFramesPerSecond;
     std::vector<std::int16_t> frame(static_cast<std::size_t>(samplesPerFrame));
-    const auto toFrames = [](int ms) {
-        return static_cast<int>(static_cast<std::int64_t>(ms) * kFramesPerSecond / 1000);
-    };
-    const int frames = request.milliseconds > 0 ? toFrames(request.milliseconds)
-                       : request.seconds > 0    ? request.seconds * kFramesPerSecond
-                                                : 0;
-    const int fadeFrames =
-        request.fadeMilliseconds > 0 ? std::max(toFrames(request.fadeMilliseconds), 1) : kFadeFrames;
+    const auto [frames, fadeFrames] = LengthOf(request);
     const std::uint64_t expectedBytes =
         static_cast<std::uint64_t>(frames) * frame.size() * sizeof(std::int16_t);
 
@@ -191,4 +184,17 @@ std::string DefaultRecordingName(const std::string& path) {
     if (!p.has_filename()) return path + ".wav";
     p.replace_extension("wav");
     return p.string();
+}
+
+RecordLength LengthOf(const RecordRequest& request) {
+    const auto toFrames = [](int ms) {
+        return static_cast<int>(static_cast<std::int64_t>(ms) * kFramesPerSecond / 1000);
+    };
+    RecordLength length;
+    length.frames = request.milliseconds > 0 ? toFrames(request.milliseconds)
+                    : request.seconds > 0    ? request.seconds * kFramesPerSecond
+                                             : 0;
+    length.fadeFrames =
+        request.fadeMilliseconds > 0 ? std::max(toFrames(request.fadeMilliseconds), 1) : kFadeFrames;
+    return length;
 }

@@ -44,6 +44,14 @@ struct RecordResult {
     bool overwritesInput = false;  // refused: the output is the file being played
 };
 
+// A request's length in 1/60 s frames (its milliseconds, else its seconds)
+// and its fade's (its own, else 5 s).
+struct RecordLength {
+    int frames = 0;
+    int fadeFrames = 0;
+};
+RecordLength LengthOf(const RecordRequest& request);
+
 // The input that writing `output` would destroy, if any.
 const std::filesystem::path* OverwrittenInput(const std::filesystem::path& output,
                                               const std::vector<std::filesystem::path>& inputs);

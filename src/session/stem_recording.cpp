@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kFramesPerSecond = 60;
-constexpr int kFadeFrames = 300;
 constexpr int kApuChannels = 5;
 
 // Channel names by chip, in the order of the header's chip bits.
@@ -77,14 +76,7 @@ StemResult RecordStems(CNSF& player, const std::filesystem::path& folder, const 
     if (player.CleanOutputOn()) return Failed("stems come from the exact output, not the clean one");
     const int rate = player.SamplingRate();
     const std::size_t samplesPerFrame = static_cast<std::size_t>(rate / kFramesPerSecond);
-    const auto toFrames = [](int ms) {
-        return static_cast<int>(static_cast<std::int64_t>(ms) * kFramesPerSecond / 1000);
-    };
-    const int frames = request.milliseconds > 0 ? toFrames(request.milliseconds)
-                       : request.seconds > 0    ? request.seconds * kFramesPerSecond
-                                                : 0;
-    const int fadeFrames =
-        request.fadeMilliseconds > 0 ? std::max(toFrames(request.fadeMilliseconds), 1) : kFadeFrames;
+    const auto [frames, fadeFrames] = LengthOf(request);
 
     std::vector<Stem> stems;
     std::vector<std::filesystem::path> inputs = request.inputs;
