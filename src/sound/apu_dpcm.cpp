@@ -80,18 +80,25 @@ void ApuDpcm::Play() {
         synth_.phase += sampleRate_;
         const bool up = ((synth_.sampleByte >> synth_.bitPosition) & 1) != 0;
         level_ += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
-        if (++synth_.bitPosition == 8) {
-            synth_.sampleByte = memory_.Fetch(synth_.address);
-            synth_.address =
-                synth_.address == 0xFFFF ? kSampleArea : static_cast<std::uint16_t>(synth_.address + 1);
-            synth_.bitPosition = 0;
-        }
-        if (--synth_.bitsRemaining < 0) {
-            synth_.playing = false;
-            break;
-        }
+        if (!NextBit()) break;
     }
     level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
+}
+
+// Moves to the sample's next bit, fetching the next byte after the eighth;
+// false, and no longer playing, once the sample has run out.
+bool ApuDpcm::NextBit() {
+    if (++synth_.bitPosition == 8) {
+        synth_.sampleByte = memory_.Fetch(synth_.address);
+        synth_.address =
+            synth_.address == 0xFFFF ? kSampleArea : static_cast<std::uint16_t>(synth_.address + 1);
+        synth_.bitPosition = 0;
+    }
+    if (--synth_.bitsRemaining < 0) {
+        synth_.playing = false;
+        return false;
+    }
+    return true;
 }
 
 // Play's bits, each told at its fraction of the sample; the level is held
@@ -110,16 +117,7 @@ void ApuDpcm::CleanSample(bool audible, StepTrack& track) {
         const bool up = ((synth_.sampleByte >> synth_.bitPosition) & 1) != 0;
         level_ += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
         track.SetAt(before + k * sampleRate_, stepRate_, std::clamp(level_, 0, apu::kDpcmLevelMax));
-        if (++synth_.bitPosition == 8) {
-            synth_.sampleByte = memory_.Fetch(synth_.address);
-            synth_.address =
-                synth_.address == 0xFFFF ? kSampleArea : static_cast<std::uint16_t>(synth_.address + 1);
-            synth_.bitPosition = 0;
-        }
-        if (--synth_.bitsRemaining < 0) {
-            synth_.playing = false;
-            break;
-        }
+        if (!NextBit()) break;
     }
     level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
 }

@@ -40,6 +40,7 @@ public:
 private:
     bool Active() const { return synth_.enabled && synth_.sampleLength != 0 && synth_.playing; }
     void Play();
+    bool NextBit();
 
     DpcmSynth& synth_;
     const MemoryImage& memory_;
