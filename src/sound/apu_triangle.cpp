@@ -105,18 +105,22 @@ int ApuTriangle::Coast(std::int16_t* out, int count, RunClock& clock, bool audib
     return made;
 }
 
+// The length and linear counters at the sequencer's length clock.
+void ApuTriangle::ClockCounters() {
+    if (!synth_.sequencer.LengthFires(sampleRate_)) return;
+    const bool halted = (synth_.control & kHalt) != 0;
+    if (synth_.counting) {
+        synth_.linear -= 4;
+        if (!halted) --synth_.length;
+    } else if (!halted) {
+        synth_.counting = true;
+    }
+}
+
 int ApuTriangle::Sample(bool audible, int dpcmLevel) {
     if (Silent(audible)) return synth_.lastOutput;
 
-    if (synth_.sequencer.LengthFires(sampleRate_)) {
-        const bool halted = (synth_.control & kHalt) != 0;
-        if (synth_.counting) {
-            synth_.linear -= 4;
-            if (!halted) --synth_.length;
-        } else if (!halted) {
-            synth_.counting = true;
-        }
-    }
+    ClockCounters();
     // Periods below 4 (above about 11 kHz) would only alias: hold instead.
     if (synth_.linear <= 0 || period_ < 4) return synth_.lastOutput;
 
@@ -136,15 +140,7 @@ void ApuTriangle::CleanSample(bool audible, int dpcmLevel, StepTrack& track) {
         track.Set(0, synth_.lastOutput);
         return;
     }
-    if (synth_.sequencer.LengthFires(sampleRate_)) {
-        const bool halted = (synth_.control & kHalt) != 0;
-        if (synth_.counting) {
-            synth_.linear -= 4;
-            if (!halted) --synth_.length;
-        } else if (!halted) {
-            synth_.counting = true;
-        }
-    }
+    ClockCounters();
     if (synth_.linear <= 0 || period_ < 4) {
         track.Set(0, synth_.lastOutput);
         return;

@@ -35,6 +35,7 @@ public:
     void CleanSample(bool audible, int dpcmLevel, StepTrack& track);
 
 private:
+    void ClockCounters();
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
     // Samples in which the length clock does not fire.
     int QuietSamples(bool audible) const;
