@@ -39,6 +39,8 @@ struct DeviceCase {
     int channels;
     // Register number to ports[0], then a byte to ports[1], as one write.
     bool latched = false;
+    // A high rate takes the slow waves' stretches between steps past where the MMC5's level stops sagging.
+    std::vector<int> rates = {44100, 11025};
 };
 
 template <class Device>
@@ -61,7 +63,7 @@ class BlockRender : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(BlockRender, MatchesOneSampleAtATime) {
     const DeviceCase& c = GetParam();
-    for (const int rate : {44100, 11025}) {
+    for (const int rate : c.rates) {
         Random random(static_cast<unsigned>(rate) + static_cast<unsigned>(c.channels));
         const auto pick = [&random](int first, int last) {
             return std::uniform_int_distribution<int>(first, last)(random);
@@ -146,8 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {0x4017, 0x4017}},
                    5},
         DeviceCase{"Vrc6", Make<CVRC6>, {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}}, 3},
-        DeviceCase{"Fds", Make<CFDS>, {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4089, 0x4089}}, 1},
-        DeviceCase{"Mmc5", Make<CMMC5>, {{0x5000, 0x5007}, {0x5015, 0x5015}}, 2},
+        DeviceCase{"Fds",
+                   Make<CFDS>,
+                   {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4089, 0x4089}},
+                   1,
+                   false,
+                   {44100, 11025, 400000}},
+        DeviceCase{
+            "Mmc5", Make<CMMC5>, {{0x5000, 0x5007}, {0x5015, 0x5015}}, 2, false, {44100, 11025, 400000}},
         DeviceCase{"N106", Make<CN106>, {{0xF800, 0xF800}, {0x4800, 0x4800}}, 8},
         DeviceCase{"Fme7", Make<CFME7>, {{0xC000, 0xC000, 15}, {0xE000, 0xE000}}, 3, true},
         DeviceCase{"Vrc7", Make<CVRC7>, {{0x9010, 0x9010, 0x3F}, {0x9030, 0x9030}}, 6, true},
@@ -172,7 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
             {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}, {0x9000, 0x9000, 0}, {0xB000, 0xB000, 0}},
             3},
         DeviceCase{"FdsFading", Make<CFDS>, {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4080, 0x4080, 0}}, 1},
-        DeviceCase{"Mmc5Fading", Make<CMMC5>, {{0x5000, 0x5007}, {0x5015, 0x5015}, {0x5000, 0x5000, 0}}, 2}),
+        DeviceCase{"Mmc5Fading",
+                   Make<CMMC5>,
+                   {{0x5000, 0x5007}, {0x5015, 0x5015}, {0x5000, 0x5000, 0}},
+                   2,
+                   false,
+                   {44100, 11025, 400000}}),
     chip_test::CaseName<DeviceCase>);
 
 }  // namespace
