@@ -177,6 +177,20 @@ void MMC5Pulse::Render(std::int16_t* out, int count, std::uint32_t clockStep, in
     clock_ = clock.time;
 }
 
+bool MMC5Pulse::SkipSilentRun(int count, std::uint32_t clockStep, int sampleRate, bool audible) {
+    // An event could make it sound; a clock that is not counted up could cut the run.
+    if (!queue_.Empty() || QuietSamples(sampleRate, audible) != INT_MAX) return false;
+    if (!Silent(audible)) {
+        const int gain = (control_ & kConstantVolume) != 0 ? volume_ : 15 - envelopeCounter_;
+        const int phaseStep = 8 * frequency_;
+        if (gain != 0 || phase_ < 0 || phaseStep < 0) return false;
+        SkipSilently(count, sampleRate, phaseStep, waveLevel_, phase_, step_);
+        CountEnvelopeAndLength(count, sampleRate);
+    }
+    clock_ += clockStep * static_cast<std::uint32_t>(count);
+    return true;
+}
+
 int MMC5Pulse::QuietSamples(int sampleRate, bool audible) const {
     if (Silent(audible)) return INT_MAX;
     const auto quiet = [sampleRate](int timer, int perSample) {

@@ -41,6 +41,10 @@ public:
     int Sample(std::uint32_t clockStep, int sampleRate, bool audible);
     // `count` samples in a row, exactly as `count` Sample calls would make them.
     void Render(std::int16_t* out, int count, std::uint32_t clockStep, int sampleRate, bool audible);
+    // Render for `count` samples that are all 0 (nothing waits in the queue
+    // and the channel cannot sound without an event), made at once without
+    // writing them: true, or false with nothing done when that is not so.
+    bool SkipSilentRun(int count, std::uint32_t clockStep, int sampleRate, bool audible);
     // Sample for the clean output: each level change to `track` at its time within the sample.
     void CleanSample(std::uint32_t clockStep, int sampleRate, bool audible, StepTrack& track);
 

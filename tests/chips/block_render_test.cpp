@@ -81,24 +81,27 @@ TEST_P(BlockRender, MatchesOneSampleAtATime) {
         int changes = 0;  // samples that differ from the one before: the case must make sound
         std::vector<std::int16_t> expected;
         std::vector<std::int16_t> actual;
-        for (int frame = 0; frame < 160; ++frame) {
-            // Writes at rising times through the frame; long frames now and
-            // then carry the stamps past their 32-bit wrap.
-            const int frameCycles = pick(0, 9) == 0 ? 400000 : 29781;
-            const int writes = pick(0, 14);
+        // Writes at random times through `length` cycles from cycle `from` on.
+        const auto writeSome = [&](int from, int length, int writes) {
             for (int w = 0; w < writes; ++w) {
                 const Port& port =
                     c.ports[static_cast<std::size_t>(pick(0, static_cast<int>(c.ports.size()) - 1))];
                 const int address = c.latched ? c.ports[0].first : pick(port.first, port.last);
                 const int value = pick(0, c.latched ? c.ports[0].maxValue : port.maxValue);
                 const int data = pick(0, 255);
-                const int at = cycle + pick(0, frameCycles - 1);
+                const int at = from + pick(0, length - 1);
                 for (Bench* b : {&single, &block}) {
                     b->machine.cycles = at;
                     b->device->Write(address, value);
                     if (c.latched) b->device->Write(c.ports[1].first, data);
                 }
             }
+        };
+        for (int frame = 0; frame < 160; ++frame) {
+            // Writes at rising times through the frame; long frames now and
+            // then carry the stamps past their 32-bit wrap.
+            const int frameCycles = pick(0, 9) == 0 ? 400000 : 29781;
+            writeSome(cycle, frameCycles, pick(0, 14));
             if (pick(0, 7) == 0) {
                 const int channel = pick(0, c.channels - 1);
                 const bool on = pick(0, 1) == 1;
@@ -122,6 +125,19 @@ TEST_P(BlockRender, MatchesOneSampleAtATime) {
             ASSERT_EQ(expected, actual) << c.name << " at " << rate << " Hz, frame " << frame;
             for (std::size_t i = 1; i < expected.size(); ++i)
                 changes += expected[i] != expected[i - 1] ? 1 : 0;
+            // Now and then a write comes between two pulls of one block, as
+            // when a player pulls while the CPU runs: what the pulls moved on
+            // decides when it is heard.
+            if (pick(0, 3) == 0) {
+                writeSome(cycle, frameCycles, 1);
+                const int more = pick(1, 300);
+                expected.resize(static_cast<std::size_t>(more));
+                actual.resize(static_cast<std::size_t>(more));
+                for (auto& sample : expected) sample = single.device->NextSample();
+                block.device->NextSamples(actual.data(), more);
+                ASSERT_EQ(expected, actual)
+                    << c.name << " at " << rate << " Hz, frame " << frame << ", mid-block";
+            }
             single.device->EndBlock();
             block.device->EndBlock();
             for (int channel = 0; channel < c.channels; ++channel) {
