@@ -103,7 +103,9 @@ int ApuNoise::Run(std::int16_t* out, int count, RunClock& clock, bool audible) {
 
 int ApuNoise::QuietSamples(bool audible) const {
     if (Silent(audible)) return INT_MAX;
-    if (synth_.phase >= sampleRate_) return 0;
+    // A phase out of the usual range (left by a device at another rate) is
+    // brought back by the one-sample path.
+    if (synth_.phase < 0 || synth_.phase >= sampleRate_) return 0;
     return std::min(synth_.sequencer.EnvelopeQuiet(sampleRate_), synth_.sequencer.LengthQuiet(sampleRate_));
 }
 
@@ -128,19 +130,39 @@ int ApuNoise::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
         phase = static_cast<int>(after + wraps * rate);
         position = SkipSteps(position, static_cast<int>(std::int64_t{whole} * made + wraps), lastStep);
     } else {
-        for (int i = 0; i < made; ++i) {
+        int i = 0;
+        if (whole == 0) {
+            // Less than a step a sample: the samples before the first step hold the last level.
+            const int hold = fraction == 0 ? made : std::min(phase / fraction, made);
+            FillLevel(out, hold, static_cast<std::int16_t>(output));
+            phase -= hold * fraction;
+            i = hold;
+        }
+        if (i < made) {
+            // The first step, which may start from a position left beyond the
+            // end of the short table.
             phase -= fraction;
             int steps = whole;
             if (phase < 0) {
                 phase += rate;
                 ++steps;
             }
-            if (steps != 0) {
-                position = SkipSteps(position, steps - 1, lastStep);
-                output = table_[position] * gain >> 4;
-                position = position >= lastStep ? 0 : position + 1;
+            // `read`: the entry heard last; the next step reads the one after it.
+            int read = SkipSteps(position, steps - 1, lastStep);
+            output = table_[read] * gain >> 4;
+            out[i++] = static_cast<std::int16_t>(output);
+            read = std::min(read, lastStep);
+            // Every later sample is heard from the entry it ends on, stepped or not.
+            for (; i < made; ++i) {
+                phase -= fraction;
+                const bool carry = phase < 0;
+                phase += carry ? rate : 0;
+                read += whole + (carry ? 1 : 0);
+                if (read > lastStep) read %= lastStep + 1;
+                out[i] = static_cast<std::int16_t>(table_[read] * gain >> 4);
             }
-            out[i] = static_cast<std::int16_t>(output);
+            output = out[made - 1];
+            position = read >= lastStep ? 0 : read + 1;
         }
     }
     synth_.phase = phase;
