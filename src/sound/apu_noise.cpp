@@ -131,16 +131,16 @@ int ApuNoise::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
         position = SkipSteps(position, static_cast<int>(std::int64_t{whole} * made + wraps), lastStep);
     } else {
         int i = 0;
-        if (whole == 0) {
-            // Less than a step a sample: the samples before the first step hold the last level.
-            const int hold = fraction == 0 ? made : std::min(phase / fraction, made);
-            FillLevel(out, hold, static_cast<std::int16_t>(output));
+        // Less than a step a sample: the samples before the next step hold the level heard.
+        const auto holdUntilStep = [&] {
+            if (whole != 0) return;
+            const int hold = fraction == 0 ? made - i : std::min(phase / fraction, made - i);
+            FillLevel(out + i, hold, static_cast<std::int16_t>(output));
             phase -= hold * fraction;
-            i = hold;
-        }
+            i += hold;
+        };
+        holdUntilStep();
         if (i < made) {
-            // The first step, which may start from a position left beyond the
-            // end of the short table.
             phase -= fraction;
             int steps = whole;
             if (phase < 0) {
@@ -151,7 +151,12 @@ int ApuNoise::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
             int read = SkipSteps(position, steps - 1, lastStep);
             output = table_[read] * gain >> 4;
             out[i++] = static_cast<std::int16_t>(output);
-            read = std::min(read, lastStep);
+            if (read > lastStep) {
+                // An entry beyond the short table (left by a switch to short
+                // mode) is heard until the next step, which goes back to 0.
+                holdUntilStep();
+                read = -1;
+            }
             // Every later sample is heard from the entry it ends on, stepped or not.
             for (; i < made; ++i) {
                 phase -= fraction;
