@@ -39,6 +39,14 @@ public:
         for (int tap = 0; tap < kTaps; ++tap) at[tap] += change * kernel[tap];
     }
 
+    // A change of an already band-limited stream, in 1 << kUnitShift units,
+    // landing where a step at phase 0 of `sample` is half way. A stream that
+    // comes late may give it up to kDelay samples before the block's first.
+    void AddDirectUnits(int sample, std::int32_t change) {
+        deltas_[static_cast<std::size_t>(sample + kDelay)] += change;
+    }
+    static constexpr int kDelay = kTaps / 2 - 1;
+
     // The block's `count` levels in turn, each handed to `use(level)` (in
     // the channels' units), then the buffer moves on by `count` samples.
     template <class Use>
