@@ -17,7 +17,7 @@
 // change, and the samples before it are already in the buffer by then.
 //
 // How to give changes, cheapest first:
-// - AddDirect / AddDirectLevels: output that is already smooth or already
+// - AddDirect / AddDirectLevels / AddDirectUnits: output that is already smooth or already
 //   band-limited (FM, an interpolated wave, levels averaged over each
 //   sample). One add per change, no kernel; the change lands where a step at
 //   phase 0 of the same sample would be half way.
@@ -67,7 +67,6 @@ public:
     void AddDirectUnits(int sample, std::int32_t change) {
         deltas_[static_cast<std::size_t>(sample + kDelay)] += change;
     }
-    static constexpr int kDelay = kTaps / 2 - 1;
 
     // The block's `count` levels in turn, each handed to `use(level)` (in
     // the channels' units), then the buffer moves on by `count` samples.
