@@ -117,19 +117,18 @@ public:
         : track_(track), steps_(steps), first_(first), level_(track.Level()) {}
 
     void Set(int sample, int phase, int level) {
-        track_.At(&steps_, first_ + sample);
-        track_.Set(phase, level);
+        track_.Step(steps_, first_ + sample, phase, level);
         if (track_.Level() == level_) return;
         peak_.Change(sample, level_);
-        level_ = track_.Level();
+        level_ = level;
     }
-    // The same at `part` / `whole` of the sample, worked out only for a change.
+    // The same at `part` / `whole` of the sample (both above 0), its phase
+    // worked out only for a change: the phase BandLimitedSteps::PhaseOf
+    // gives, in integers.
     void SetAt(int sample, std::int64_t part, std::int64_t whole, int level) {
-        track_.At(&steps_, first_ + sample);
-        track_.SetAt(part, whole, level);
-        if (track_.Level() == level_) return;
-        peak_.Change(sample, level_);
-        level_ = track_.Level();
+        if (level == level_) return;
+        const std::int64_t phase = part * BandLimitedSteps::kPhases / whole;
+        Set(sample, static_cast<int>(std::min<std::int64_t>(phase, BandLimitedSteps::kPhases - 1)), level);
     }
 
     int Peak() const { return peak_.Of(level_); }
