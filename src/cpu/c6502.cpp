@@ -164,9 +164,10 @@ void C6502::WriteBus(std::uint16_t address, std::uint8_t value, std::int32_t bud
 // A slice runs on local copies of the registers: a store into the image is a
 // byte store that may alias any member, so members would be reloaded after
 // every store. N, Z and C live apart from the other flags while the slice
-// runs (N is bit 7 of the last result, Z is set when the last result is 0),
-// so most instructions set them with plain moves; P is put together again
-// only when it is pushed and when the slice ends.
+// runs, so most instructions set them with a plain move; P is put together
+// again only when it is pushed and when the slice ends. `nz` is normally the
+// last result: Z is set when its low byte is 0, N when bit 7 or bit 8 is set
+// (bit 8 lets BIT and PLP set N and Z independently).
 template <AddressMap Map>
 void C6502::Run() {
     std::uint8_t* const mem = memory_.data();
@@ -176,21 +177,22 @@ void C6502::Run() {
     std::uint8_t x = x_;
     std::uint8_t y = y_;
     std::uint8_t s = s_;
-    std::uint8_t p = p_;  // only its V, D, I, B and bit 5 count until the end
-    std::uint8_t n = p_;
-    std::uint8_t z = (p_ & kFlagZ) != 0 ? 0 : 1;
-    unsigned c = p_ & kFlagC;
+    std::uint8_t p = 0;  // only its V, D, I, B and bit 5 count until the end
+    unsigned nz = 0;
+    unsigned c = 0;
 
+    constexpr unsigned kNegative = 0x180;
     const auto status = [&] {
-        return static_cast<std::uint8_t>((p & ~(kFlagN | kFlagZ | kFlagC)) | (n & kFlagN) |
-                                         (z == 0 ? kFlagZ : 0) | c);
+        return static_cast<std::uint8_t>((p & ~(kFlagN | kFlagZ | kFlagC)) |
+                                         ((nz & kNegative) != 0 ? kFlagN : 0) |
+                                         ((nz & 0xFF) == 0 ? kFlagZ : 0) | c);
     };
     const auto setStatus = [&](std::uint8_t value) {
         p = value;
-        n = value;
-        z = (value & kFlagZ) != 0 ? 0 : 1;
+        nz = ((value & kFlagN) << 1) | ((value & kFlagZ) != 0 ? 0 : 1);
         c = value & kFlagC;
     };
+    setStatus(p_);
 
     // Code, operand, pointer and vector fetches read the image.
     const auto fetchWord = [&](std::uint16_t address) {
@@ -254,7 +256,7 @@ void C6502::Run() {
     };
 
     const auto load = [&](std::uint8_t value) {
-        n = z = value;
+        nz = value;
         return value;
     };
     const auto adc = [&](std::uint8_t value) SORVEL_ALWAYS_INLINE {
@@ -300,8 +302,7 @@ void C6502::Run() {
     };
     const auto bit = [&](std::uint8_t value) {
         p = static_cast<std::uint8_t>((p & ~kFlagV) | (value & kFlagV));
-        n = value;
-        z = a & value;
+        nz = (a & value) | ((value & kFlagN) << 1);
     };
     const auto branch = [&](bool taken) {
         if (!taken) {
@@ -503,14 +504,14 @@ void C6502::Run() {
         case 0xF8: p |= kFlagD; break;
 
         // Branches
-        case 0x10: branch((n & kFlagN) == 0); break;
-        case 0x30: branch((n & kFlagN) != 0); break;
+        case 0x10: branch((nz & kNegative) == 0); break;
+        case 0x30: branch((nz & kNegative) != 0); break;
         case 0x50: branch((p & kFlagV) == 0); break;
         case 0x70: branch((p & kFlagV) != 0); break;
         case 0x90: branch(c == 0); break;
         case 0xB0: branch(c != 0); break;
-        case 0xD0: branch(z != 0); break;
-        case 0xF0: branch(z == 0); break;
+        case 0xD0: branch((nz & 0xFF) != 0); break;
+        case 0xF0: branch((nz & 0xFF) == 0); break;
 
         // Jumps, subroutines and interrupts
         case 0x4C: {
@@ -554,11 +555,22 @@ void C6502::Run() {
             break;
 
         // NOP ($EA) and every undocumented opcode: one byte, base cycles only.
-        // $FF is named so that the jump table covers every byte and the
-        // dispatch needs no range check.
-        case 0xFF:
-        default:
+        // Every byte has its case, so the dispatch needs no range check.
+        case 0x02: case 0x03: case 0x04: case 0x07: case 0x0B: case 0x0C: case 0x0F: case 0x12: case 0x13:
+        case 0x14: case 0x17: case 0x1A: case 0x1B: case 0x1C: case 0x1F: case 0x22: case 0x23: case 0x27:
+        case 0x2B: case 0x2F: case 0x32: case 0x33: case 0x34: case 0x37: case 0x3A: case 0x3B: case 0x3C:
+        case 0x3F: case 0x42: case 0x43: case 0x44: case 0x47: case 0x4B: case 0x4F: case 0x52: case 0x53:
+        case 0x54: case 0x57: case 0x5A: case 0x5B: case 0x5C: case 0x5F: case 0x62: case 0x63: case 0x64:
+        case 0x67: case 0x6B: case 0x6F: case 0x72: case 0x73: case 0x74: case 0x77: case 0x7A: case 0x7B:
+        case 0x7C: case 0x7F: case 0x80: case 0x82: case 0x83: case 0x87: case 0x89: case 0x8B: case 0x8F:
+        case 0x92: case 0x93: case 0x97: case 0x9B: case 0x9C: case 0x9E: case 0x9F: case 0xA3: case 0xA7:
+        case 0xAB: case 0xAF: case 0xB2: case 0xB3: case 0xB7: case 0xBB: case 0xBF: case 0xC2: case 0xC3:
+        case 0xC7: case 0xCB: case 0xCF: case 0xD2: case 0xD3: case 0xD4: case 0xD7: case 0xDA: case 0xDB:
+        case 0xDC: case 0xDF: case 0xE2: case 0xE3: case 0xE7: case 0xEA: case 0xEB: case 0xEF: case 0xF2:
+        case 0xF3: case 0xF4: case 0xF7: case 0xFA: case 0xFB: case 0xFC: case 0xFF:
             break;
+        default:
+            __builtin_unreachable();
         }
         // clang-format on
     }
