@@ -25,15 +25,6 @@ constexpr int kInterruptIrq = 1;
 constexpr int kInterruptNmi = 2;
 constexpr int kNmiCycles = 7;
 
-// N and Z for every result byte.
-constexpr std::array<std::uint8_t, 256> kNZFlags = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (std::size_t v = 0; v < table.size(); ++v) {
-        table[v] = static_cast<std::uint8_t>((v == 0 ? kFlagZ : 0) | (v & kFlagN));
-    }
-    return table;
-}();
-
 constexpr std::uint8_t LowByte(unsigned value) {
     return static_cast<std::uint8_t>(value & 0xFF);
 }
