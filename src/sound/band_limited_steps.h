@@ -17,7 +17,7 @@
 // change, and the samples before it are already in the buffer by then.
 //
 // How to give changes, cheapest first:
-// - AddDirect / AddDirectLevels: output that is already smooth or already
+// - AddDirect / AddDirectLevels / AddDirectUnits: output that is already smooth or already
 //   band-limited (FM, an interpolated wave, levels averaged over each
 //   sample). One add per change, no kernel; the change lands where a step at
 //   phase 0 of the same sample would be half way.
@@ -61,6 +61,13 @@ public:
         for (int i = 1; i < count; ++i) at[i] += (levels[i] - levels[i - 1]) * (1 << kUnitShift);
     }
 
+    // A change of an already band-limited stream, in 1 << kUnitShift units,
+    // landing where a step at phase 0 of `sample` is half way. A stream that
+    // comes late may give it up to kDelay samples before the block's first.
+    void AddDirectUnits(int sample, std::int32_t change) {
+        deltas_[static_cast<std::size_t>(sample + kDelay)] += change;
+    }
+
     // The block's `count` levels in turn, each handed to `use(level)` (in
     // the channels' units), then the buffer moves on by `count` samples.
     template <class Use>
@@ -96,6 +103,7 @@ private:
     using KernelTable = std::array<std::array<std::int16_t, kTaps>, kPhases>;
     static const KernelTable& Kernel();
     void Shift(int count);
+    void MoveOn(int count);
 
     const KernelTable* kernel_;
     AddKernelFunction* addKernel_;
