@@ -67,7 +67,9 @@ private:
     template <class Voice, class Run>
     void RunChannel(Channel channel, Voice& voice, std::int16_t* out, int count, Run&& run);
 
-    static constexpr int kChunk = 256;
+    // A frame's samples at the usual rates fit one chunk, so that the runs
+    // are cut by the channels' own events rather than by the chunk's end.
+    static constexpr int kChunk = 1024;
 
     const CycleSource& cycles_;
     ApuRegisterFile& registers_;
