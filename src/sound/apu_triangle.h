@@ -4,6 +4,7 @@
 
 #include "sound/apu_event_queue.h"
 #include "sound/apu_state.h"
+#include "sound/channel_steps.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
 #include "sound/step_track.h"
@@ -31,8 +32,13 @@ public:
     // Samples in a row until `count` or a due event (see RunSamples);
     // dpcmLevels[k] is the DPCM level for out[k].
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels);
-    // The same sample for the clean output, each level change to `track`.
-    void CleanSample(bool audible, int dpcmLevel, StepTrack& track);
+    // The same sample for the clean output, as sample `sample` of the
+    // block: each level change to `steps`.
+    void CleanSample(bool audible, int dpcmLevel, int sample, ChannelSteps& steps);
+    // The clean output of Run from sample `first` of the block on;
+    // dpcmLevels[k] is the DPCM level for sample first + k.
+    int CleanRun(int first, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
+                 ChannelSteps& steps);
 
 private:
     void ClockCounters();
@@ -40,6 +46,8 @@ private:
     // Samples in which the length clock does not fire.
     int QuietSamples(bool audible) const;
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels);
+    int CleanCoast(int first, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
+                   ChannelSteps& steps);
     void SetPeriod(int period);
 
     TriangleSynth& synth_;
