@@ -125,6 +125,21 @@ SoundSettingsDialog::SoundSettingsDialog(SoundControls& player, ChannelChecks& c
     clean_->setEnabled(ButtonFor(player_.Engine()) == kNormal);
     connect(clean_, &QCheckBox::clicked, this, &SoundSettingsDialog::CleanClicked);
 
+    // Under the clean box, in a widget of their own so that they are not
+    // exclusive with the engine buttons.
+    auto* filters = new QWidget(this);
+    filters->setGeometry(du.Rect(193, 118, 80, 25));
+    famicom_ = new QRadioButton(QString::fromUtf8(text::kFilterFamicom), filters);
+    famicom_->setGeometry(du.Rect(0, 0, 50, 10));
+    nes_ = new QRadioButton(QString::fromUtf8(text::kFilterNes), filters);
+    nes_->setGeometry(du.Rect(0, 14, 30, 10));
+    for (QRadioButton* button : {famicom_, nes_}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QRadioButton::clicked, this, &SoundSettingsDialog::FilterClicked);
+    }
+    (player_.OutputFilter() == 1 ? nes_ : famicom_)->setChecked(true);
+    EnableFilters();
+
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &SoundSettingsDialog::PollLevels);
     timer_.start(50);
@@ -144,8 +159,20 @@ void SoundSettingsDialog::EngineClicked() {
     }
     player_.CreateDevices(engine);
     clean_->setEnabled(ButtonFor(engine) == kNormal);
+    EnableFilters();
 }
 
 void SoundSettingsDialog::CleanClicked(bool on) {
     player_.SetOutputQuality(on ? 1 : 0, player_.OutputFilter());
+    EnableFilters();
+}
+
+void SoundSettingsDialog::FilterClicked() {
+    player_.SetOutputQuality(player_.OutputQuality(), nes_->isChecked() ? 1 : 0);
+}
+
+void SoundSettingsDialog::EnableFilters() {
+    const bool usable = clean_->isEnabled() && clean_->isChecked();
+    famicom_->setEnabled(usable);
+    nes_->setEnabled(usable);
 }

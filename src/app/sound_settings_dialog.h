@@ -30,12 +30,18 @@ public:
     QRadioButton* EngineButton(Engine engine) const { return engines_.at(engine); }
     // Clean output of the software engine (below the engines), usable while it is chosen.
     QCheckBox* CleanBox() const { return clean_; }
+    // Which console's output filter the clean output ends with, usable while clean output is on.
+    QRadioButton* FamicomFilterButton() const { return famicom_; }
+    QRadioButton* NesFilterButton() const { return nes_; }
     // The 50 ms tick: every meter takes its channel's peak.
     void PollLevels();
 
 private:
     void EngineClicked();
     void CleanClicked(bool on);
+    void FilterClicked();
+    // The filter buttons follow the engine and the clean box.
+    void EnableFilters();
 
     SoundControls& player_;
     ChannelChecks& checks_;
@@ -43,5 +49,7 @@ private:
     std::array<LevelMeter*, kRows> meters_{};
     std::array<QRadioButton*, 4> engines_{};
     QCheckBox* clean_ = nullptr;
+    QRadioButton* famicom_ = nullptr;
+    QRadioButton* nes_ = nullptr;
     QTimer timer_;
 };

@@ -59,6 +59,9 @@ inline constexpr const char* kEngineMidi = "MIDI";
 inline constexpr const char* kEngineDisabled = "無効";
 // The software engine's band-limited output through the console's filter.
 inline constexpr const char* kCleanOutput = "クリーン出力";
+// The clean output's filter: the Famicom's output circuit or the NES's.
+inline constexpr const char* kFilterFamicom = "ファミコン";
+inline constexpr const char* kFilterNes = "NES";
 
 inline constexpr const char* kMemoryDumpCaption = "メモリダンプ";
 inline constexpr const char* kAddress = "アドレス：";

@@ -353,7 +353,9 @@ void CNSF::CreateDevices(int engine) {
         const auto filter = settings_.outputFilter == 1 ? OutputFilterKind::kNes : OutputFilterKind::kFamicom;
         clean_ = std::make_unique<CleanOutput>(filter, settings_.samplingRate);
     }
-    DevicePair pair = makeDevices_(engine, header_.chipFlags, MakeContext());
+    DeviceContext context = MakeContext();
+    context.cleanOutput = clean_ != nullptr;
+    DevicePair pair = makeDevices_(engine, header_.chipFlags, context);
     deviceA_ = std::move(pair.apu);
     deviceB_ = std::move(pair.expansion);
     deviceA_->SetMetering(metering_);

@@ -25,9 +25,12 @@ bool IsVrc7Register(int reg) {
 
 }  // namespace
 
-CVRC7::CVRC7(const DeviceContext& context) : cycles_(context.cycles), queue_(context.samplingRate) {
+CVRC7::CVRC7(const DeviceContext& context)
+    : cycles_(context.cycles), queue_(context.cleanOutput ? kNativeRate : context.samplingRate) {
     enabled_.fill(true);
-    const auto rate = static_cast<std::uint32_t>(chips::UsableSampleRate(context.samplingRate));
+    const int outputRate = chips::UsableSampleRate(context.samplingRate);
+    if (context.cleanOutput) converter_ = std::make_unique<RateConverter>(kNativeRate, outputRate);
+    const auto rate = static_cast<std::uint32_t>(context.cleanOutput ? kNativeRate : outputRate);
     synth_ = FmCreate(FmBuildTables(kChipClock, rate));
     if (synth_) FmLoadInstrumentFile(*synth_, kInstrumentFile);
     Reset();
@@ -103,5 +106,26 @@ void CVRC7::NextSamples(std::int16_t* out, int count) {
             AddSaturated(samples, samples, run);  // twice the synth's output, clamped
         }
         made += run;
+    }
+}
+
+// The synth's samples for the block's time, converted to the output rate.
+// The conversion makes them late; they go into the steps that much earlier,
+// so that they line up with the other chips' steps.
+void CVRC7::AddSteps(BandLimitedSteps& steps, int count) {
+    if (!converter_) {
+        CSOUNDDEV::AddSteps(steps, count);
+        return;
+    }
+    const int inputs = converter_->InputsFor(count);
+    native_.resize(static_cast<std::size_t>(inputs));
+    converted_.resize(static_cast<std::size_t>(count));
+    NextSamples(native_.data(), inputs);
+    converter_->Convert(native_.data(), inputs, converted_.data(), count);
+    const int early = std::min(converter_->LatencyOutputSamples(), BandLimitedSteps::kDelay);
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t level = converted_[static_cast<std::size_t>(i)];
+        steps.AddDirectUnits(i - early, level - lastLevel_);
+        lastLevel_ = level;
     }
 }

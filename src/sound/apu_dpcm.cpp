@@ -15,6 +15,21 @@ int SampleBits(int lengthRegister) {
 std::uint16_t SampleStart(int addressRegister) {
     return static_cast<std::uint16_t>(kSampleArea + addressRegister * 64);
 }
+
+// Moves to the sample's next bit, fetching the next byte after the eighth;
+// false, and no longer playing, once the sample has run out.
+bool AdvanceBit(DpcmSynth& synth, const MemoryImage& memory) {
+    if (++synth.bitPosition == 8) {
+        synth.sampleByte = memory.Fetch(synth.address);
+        synth.address = synth.address == 0xFFFF ? kSampleArea : static_cast<std::uint16_t>(synth.address + 1);
+        synth.bitPosition = 0;
+    }
+    if (--synth.bitsRemaining < 0) {
+        synth.playing = false;
+        return false;
+    }
+    return true;
+}
 }  // namespace
 
 ApuDpcm::ApuDpcm(DpcmSynth& synth, const MemoryImage& memory, int sampleRate)
@@ -64,14 +79,38 @@ int ApuDpcm::Run(std::int16_t* out, int count, RunClock& clock, bool audible, st
     // Muted or idle, nothing moves until an event: the level stands.
     if (!audible || !Active()) {
         const int made = FillSamples(out, count, clock, audible ? level_ : 0);
-        std::fill_n(levels, made, static_cast<std::int16_t>(level_));
+        FillLevel(levels, made, static_cast<std::int16_t>(level_));
         return made;
     }
-    return RunSamples(out, count, clock, [this, audible, &levels] {
-        const int sample = Sample(audible);
-        *levels++ = static_cast<std::int16_t>(level_);
-        return sample;
-    });
+    RunClock local = clock;
+    const int made = local.Reach(count);
+    // Play's steps in locals, so that the stores of the samples need not be
+    // read back into the state.
+    DpcmSynth synth = synth_;
+    int level = level_;
+    const int step = stepRate_;
+    const int rate = sampleRate_;
+    int i = 0;
+    while (i < made) {
+        synth.phase -= step;
+        while (synth.phase < 0) {
+            synth.phase += rate;
+            const bool up = ((synth.sampleByte >> synth.bitPosition) & 1) != 0;
+            level += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
+            if (!AdvanceBit(synth, memory_)) break;
+        }
+        level = std::clamp(level, 0, apu::kDpcmLevelMax);
+        out[i] = levels[i] = static_cast<std::int16_t>(level);
+        ++i;
+        if (!synth.playing) break;
+    }
+    // Once the sample has ended the level stands.
+    FillLevel(out + i, made - i, static_cast<std::int16_t>(level));
+    FillLevel(levels + i, made - i, static_cast<std::int16_t>(level));
+    synth_ = synth;
+    level_ = level;
+    clock = local;
+    return made;
 }
 
 // A new sample starts with the bits left in the current byte; the byte at
@@ -87,20 +126,8 @@ void ApuDpcm::Play() {
     level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
 }
 
-// Moves to the sample's next bit, fetching the next byte after the eighth;
-// false, and no longer playing, once the sample has run out.
 bool ApuDpcm::NextBit() {
-    if (++synth_.bitPosition == 8) {
-        synth_.sampleByte = memory_.Fetch(synth_.address);
-        synth_.address =
-            synth_.address == 0xFFFF ? kSampleArea : static_cast<std::uint16_t>(synth_.address + 1);
-        synth_.bitPosition = 0;
-    }
-    if (--synth_.bitsRemaining < 0) {
-        synth_.playing = false;
-        return false;
-    }
-    return true;
+    return AdvanceBit(synth_, memory_);
 }
 
 // Play's bits, each told at its fraction of the sample; the level is held

@@ -108,7 +108,9 @@ int ApuNoise::Run(std::int16_t* out, int count, RunClock& clock, bool audible) {
 
 int ApuNoise::QuietSamples(bool audible) const {
     if (Silent(audible)) return INT_MAX;
-    if (synth_.phase >= sampleRate_) return 0;
+    // A phase out of the usual range (left by a device at another rate) is
+    // brought back by the one-sample path.
+    if (synth_.phase < 0 || synth_.phase >= sampleRate_) return 0;
     return std::min(synth_.sequencer.EnvelopeQuiet(sampleRate_), synth_.sequencer.LengthQuiet(sampleRate_));
 }
 
@@ -133,19 +135,44 @@ int ApuNoise::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
         phase = static_cast<int>(after + wraps * rate);
         position = SkipSteps(position, static_cast<int>(std::int64_t{whole} * made + wraps), lastStep);
     } else {
-        for (int i = 0; i < made; ++i) {
+        int i = 0;
+        // Less than a step a sample: the samples before the next step hold the level heard.
+        const auto holdUntilStep = [&] {
+            if (whole != 0) return;
+            const int hold = fraction == 0 ? made - i : std::min(phase / fraction, made - i);
+            FillLevel(out + i, hold, static_cast<std::int16_t>(output));
+            phase -= hold * fraction;
+            i += hold;
+        };
+        holdUntilStep();
+        if (i < made) {
             phase -= fraction;
             int steps = whole;
             if (phase < 0) {
                 phase += rate;
                 ++steps;
             }
-            if (steps != 0) {
-                position = SkipSteps(position, steps - 1, lastStep);
-                output = table_[position] * gain >> 4;
-                position = position >= lastStep ? 0 : position + 1;
+            // `read`: the entry heard last; the next step reads the one after it.
+            int read = SkipSteps(position, steps - 1, lastStep);
+            output = table_[read] * gain >> 4;
+            out[i++] = static_cast<std::int16_t>(output);
+            if (read > lastStep) {
+                // An entry beyond the short table (left by a switch to short
+                // mode) is heard until the next step, which goes back to 0.
+                holdUntilStep();
+                read = -1;
             }
-            out[i] = static_cast<std::int16_t>(output);
+            // Every later sample is heard from the entry it ends on, stepped or not.
+            for (; i < made; ++i) {
+                phase -= fraction;
+                const bool carry = phase < 0;
+                phase += carry ? rate : 0;
+                read += whole + (carry ? 1 : 0);
+                if (read > lastStep) read %= lastStep + 1;
+                out[i] = static_cast<std::int16_t>(table_[read] * gain >> 4);
+            }
+            output = out[made - 1];
+            position = read >= lastStep ? 0 : read + 1;
         }
     }
     synth_.phase = phase;
@@ -203,12 +230,14 @@ void ApuNoise::CleanSample(bool audible, int sample, ChannelSteps& steps) {
     }
 }
 
-// Long-mode noise at a step a sample or more: there every step would cost a
-// band-limited step, more than the whole exact output, for a random signal
+// Long-mode noise at two steps a sample or more: there every step would cost
+// a band-limited step, more than the whole exact output, for a random signal
 // whose aliases are noise again. The sample's mean is the output integrated
-// over the sample, which keeps what would fold back down.
+// over the sample, which keeps what would fold back down: octave by octave
+// within 0.5 dB of every step up to 16 kHz at 44100 Hz. Slower (1.3 steps a
+// sample, 0.8 dB off at the top) the steps cost no more than the means.
 bool ApuNoise::Averaged() const {
-    return !shortMode_ && stepRate_ >= sampleRate_;
+    return !shortMode_ && stepRate_ >= 2 * sampleRate_;
 }
 
 // In long mode the table repeats whole, so the steps' levels add up from the prefix sums.

@@ -121,22 +121,28 @@ int ApuPulse::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
             level = position < duty ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
         }
     } else {
-        for (int i = 0; i < made;) {
+        const auto high = static_cast<std::int16_t>(gain * apu::kWaveAmplitude >> 4);
+        const auto low = static_cast<std::int16_t>(gain * -apu::kWaveAmplitude >> 4);
+        auto value = static_cast<std::int16_t>(gain * level >> 4);
+        for (int i = 0;;) {
             // The samples before the next sequencer step hold the level: one fill.
-            if (phase >= 0) {
-                const int hold = step > 0 ? std::min(phase / step, made - i) : made - i;
-                std::fill_n(out + i, hold, static_cast<std::int16_t>(gain * level >> 4));
-                phase -= hold * step;
-                i += hold;
-                if (i == made) break;
-            }
+            const int left = made - i;
+            const int hold = phase < 0 ? 0 : step > 0 ? std::min(phase / step, left) : left;
+            FillLevel(out + i, hold, value);
+            phase -= hold * step;
+            i += hold;
+            if (i == made) break;
+            // The hold ends at a step, so this sample takes the new level.
             phase -= step;
             while (phase < 0) {
                 phase += rate;
                 position = (position + 1) & 7;
-                level = position < duty ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
             }
-            out[i++] = static_cast<std::int16_t>(gain * level >> 4);
+            const bool isHigh = position < duty;
+            level = isHigh ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
+            value = isHigh ? high : low;
+            out[i++] = value;
+            if (i == made) break;
         }
     }
     synth_.phase = phase;

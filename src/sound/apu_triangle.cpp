@@ -19,7 +19,7 @@ int DpcmScale(int dpcmLevel) {
 ApuTriangle::ApuTriangle(TriangleSynth& synth, int sampleRate) : synth_(synth), sampleRate_(sampleRate) {}
 
 void ApuTriangle::Reset() {
-    period_ = stepRate_ = 0;
+    period_ = stepRate_ = stepWhole_ = stepFraction_ = 0;
 }
 
 void ApuTriangle::Apply(const ApuEvent& event) {
@@ -59,6 +59,9 @@ void ApuTriangle::Apply(const ApuEvent& event) {
 void ApuTriangle::SetPeriod(int period) {
     period_ = period;
     stepRate_ = apu::kTriangleRateNumerator / (period_ + 1) / apu::kTriangleRateDivisor;
+    const int step = apu::kTriangleSteps * stepRate_;
+    stepWhole_ = step / sampleRate_;
+    stepFraction_ = step % sampleRate_;
 }
 
 int ApuTriangle::Run(std::int16_t* out, int count, RunClock& clock, bool audible,
@@ -73,7 +76,12 @@ int ApuTriangle::Run(std::int16_t* out, int count, RunClock& clock, bool audible
 }
 
 int ApuTriangle::QuietSamples(bool audible) const {
-    return Silent(audible) ? INT_MAX : synth_.sequencer.LengthQuiet(sampleRate_);
+    if (Silent(audible)) return INT_MAX;
+    // A phase out of the usual range (left by a device at another rate) is
+    // brought back by the one-sample path.
+    const bool moving = synth_.linear > 0 && period_ >= 4;
+    if (moving && (synth_.phase < 0 || synth_.phase >= sampleRate_)) return 0;
+    return synth_.sequencer.LengthQuiet(sampleRate_);
 }
 
 // Sample's waveform step alone, in locals.
@@ -85,31 +93,62 @@ int ApuTriangle::Coast(std::int16_t* out, int count, RunClock& clock, bool audib
     if (synth_.linear <= 0 || period_ < 4) {
         made = FillSamples(out, count, local, synth_.lastOutput);
     } else {
-        int phase = synth_.phase;
-        int position = synth_.position;
-        int held = synth_.held;
-        int output = synth_.lastOutput;
-        const int step = apu::kTriangleSteps * stepRate_;
-        const int rate = sampleRate_;
         made = local.Reach(count);
-        for (int i = 0; i < made; ++i) {
-            phase -= step;
-            while (phase < 0) {
-                phase += rate;
-                position = (position + 1) % apu::kTriangleSteps;
-                held = apu::kTriangleWave[position];
-            }
-            output = held * (dpcmLevels[i] / 4 + 16384) / 16384;
-            out[i] = static_cast<std::int16_t>(output);
-        }
-        synth_.phase = phase;
-        synth_.position = position;
-        synth_.held = held;
-        synth_.lastOutput = output;
+        Play(out, made, dpcmLevels);
     }
     synth_.sequencer.SkipLength(made);
     clock = local;
     return made;
+}
+
+// Sample's waveform step over `count` samples. With the phase below the rate
+// a sample takes whole steps and at most one more, so no loop is needed.
+void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels) {
+    int phase = synth_.phase;
+    int position = synth_.position;
+    const int rate = sampleRate_;
+    const int whole = stepWhole_;
+    const int fraction = stepFraction_;
+    const auto next = [&] {
+        phase -= fraction;
+        const bool carry = phase < 0;
+        phase += carry ? rate : 0;
+        position += whole + (carry ? 1 : 0);
+        if (position >= apu::kTriangleSteps) position %= apu::kTriangleSteps;
+    };
+    // The level before each sample is 0 to 16383, so the shift is the division by 4.
+    const auto scaleAt = [dpcmLevels](int i) {
+        return (static_cast<std::uint16_t>(dpcmLevels[i]) >> 2) + 16384;
+    };
+    int changes = 0;
+    for (int i = 1; i < count; ++i) changes |= dpcmLevels[i] ^ dpcmLevels[0];
+    if (changes == 0) {
+        // A standing DPCM level: every sample is a lookup in one scaled waveform.
+        const auto& wave = ScaledWave(scaleAt(0));
+        for (int i = 0; i < count; ++i) {
+            next();
+            out[i] = wave[position];
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            next();
+            out[i] = static_cast<std::int16_t>(apu::kTriangleWave[position] * scaleAt(i) / 16384);
+        }
+    }
+    synth_.phase = phase;
+    synth_.position = position;
+    synth_.held = apu::kTriangleWave[position];
+    synth_.lastOutput = out[count - 1];
+}
+
+const std::array<std::int16_t, apu::kTriangleSteps>& ApuTriangle::ScaledWave(int scale) {
+    if (scale != scaledFor_) {
+        for (int i = 0; i < apu::kTriangleSteps; ++i) {
+            scaledWave_[i] = static_cast<std::int16_t>(apu::kTriangleWave[i] * scale / 16384);
+        }
+        scaledFor_ = scale;
+    }
+    return scaledWave_;
 }
 
 // The length and linear counters at the sequencer's length clock.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "sound/apu_event_queue.h"
 #include "sound/apu_state.h"
+#include "sound/apu_tables.h"
 #include "sound/channel_steps.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
@@ -46,13 +48,23 @@ private:
     // Samples in which the length clock does not fire.
     int QuietSamples(bool audible) const;
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels);
+    // Coast's waveform in motion, the phase within 0 to the sample rate.
+    void Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels);
     int CleanCoast(int first, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
                    ChannelSteps& steps);
     void SetPeriod(int period);
+    // The waveform at the loudness a standing DPCM level gives (`scale` / 16384).
+    const std::array<std::int16_t, apu::kTriangleSteps>& ScaledWave(int scale);
 
     TriangleSynth& synth_;
     int sampleRate_;
 
     int period_ = 0;
     int stepRate_ = 0;  // waveform periods per second
+    // Waveform steps per sample, split into whole steps and a remainder so
+    // that a sample needs no loop.
+    int stepWhole_ = 0;
+    int stepFraction_ = 0;
+    std::array<std::int16_t, apu::kTriangleSteps> scaledWave_{};
+    int scaledFor_ = -1;  // the scale scaledWave_ was made for
 };

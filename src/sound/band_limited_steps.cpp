@@ -33,8 +33,15 @@ double Impulse(double u, double half) {
 
 BandLimitedSteps::BandLimitedSteps(int maxBlock)
     : kernel_(&Kernel()),
+      addKernel_(BestAddKernel()),
       maxBlock_(std::max(maxBlock, 1)),
       deltas_(static_cast<std::size_t>(maxBlock_ + kTaps), 0) {}
+
+void BandLimitedSteps::Skip(int count) {
+    // The level stays known, for a Read after changes were taken.
+    for (int i = 0; i < count; ++i) sum_ += deltas_[static_cast<std::size_t>(i)];
+    Shift(count);
+}
 
 void BandLimitedSteps::Shift(int count) {
     const auto begin = deltas_.begin();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sound/step_kernel.h"
+
 // One accumulation buffer of band-limited steps shared by every channel of
 // the clean output. A channel says where its level changes (a sample of the
 // block and the fraction into it) and by how much; the buffer adds the
@@ -11,13 +13,28 @@
 // Reading integrates them back into levels. Work is done per level change,
 // not per sample, and nothing above half the sample rate folds back.
 //
-// The steps come out kTaps / 2 samples late: the kernel is centred on the
+// Everything comes out kDelay samples late: the kernel is centred on the
 // change, and the samples before it are already in the buffer by then.
+//
+// How to give changes, cheapest first:
+// - AddDirect / AddDirectLevels / AddDirectUnits: output that is already smooth or already
+//   band-limited (FM, an interpolated wave, levels averaged over each
+//   sample). One add per change, no kernel; the change lands where a step at
+//   phase 0 of the same sample would be half way.
+// - AddStep(sample, phase, delta): a band-limited step. A run loop that
+//   knows its own timing gives the phase directly (in kPhases of a sample,
+//   or as a time in 1 / kPhases of a sample split with kPhaseBits).
+// - PhaseOf(part, whole): the phase from a fraction, for callers that only
+//   know the change's time as a ratio; it costs a division per step.
+// StepTrack keeps one channel's last level on top of these.
 class BandLimitedSteps {
 public:
-    static constexpr int kPhases = 256;  // step times within a sample
-    static constexpr int kTaps = 32;
+    static constexpr int kPhaseBits = 8;
+    static constexpr int kPhases = 1 << kPhaseBits;  // step times within a sample
+    static constexpr int kTaps = kStepKernelTaps;
     static constexpr int kUnitShift = 14;  // a delta of 1 adds up to 1 << kUnitShift
+    // Samples from a change to the point where its step is half way.
+    static constexpr int kDelay = kTaps / 2 - 1;
 
     // Room for blocks of up to `maxBlock` samples.
     explicit BandLimitedSteps(int maxBlock);
@@ -27,16 +44,28 @@ public:
     // A level change of `delta` at sample `sample` of the block (0 to the
     // block's size - 1) plus `phase` / kPhases of a sample.
     void AddStep(int sample, int phase, int delta) {
-        // 16 by 16 bits a product, which vectorises without wider multiplies;
-        // a change wider than that goes in as two halves.
-        if (delta > 32767 || delta < -32767) {
-            AddStep(sample, phase, delta / 2);
-            delta -= delta / 2;
-        }
-        const auto change = static_cast<std::int16_t>(delta);
-        const std::int16_t* kernel = (*kernel_)[static_cast<std::size_t>(phase)].data();
-        std::int32_t* at = deltas_.data() + sample;
-        for (int tap = 0; tap < kTaps; ++tap) at[tap] += change * kernel[tap];
+        addKernel_(deltas_.data() + sample, (*kernel_)[static_cast<std::size_t>(phase)].data(), delta);
+    }
+
+    // A level change of `delta` (at most 65535 either way) that needs no
+    // band-limiting, at sample `sample` of the block.
+    void AddDirect(int sample, int delta) {
+        deltas_[static_cast<std::size_t>(sample + kDelay)] += delta * (1 << kUnitShift);
+    }
+
+    // The levels of `count` samples from `sample` on, each for its whole
+    // sample and needing no band-limiting, after a level of `before`.
+    void AddDirectLevels(int sample, const std::int16_t* levels, int count, int before) {
+        std::int32_t* at = deltas_.data() + sample + kDelay;
+        at[0] += (levels[0] - before) * (1 << kUnitShift);
+        for (int i = 1; i < count; ++i) at[i] += (levels[i] - levels[i - 1]) * (1 << kUnitShift);
+    }
+
+    // A change of an already band-limited stream, in 1 << kUnitShift units,
+    // landing where a step at phase 0 of `sample` is half way. A stream that
+    // comes late may give it up to kDelay samples before the block's first.
+    void AddDirectUnits(int sample, std::int32_t change) {
+        deltas_[static_cast<std::size_t>(sample + kDelay)] += change;
     }
 
     // The block's `count` levels in turn, each handed to `use(level)` (in
@@ -50,8 +79,15 @@ public:
         Shift(count);
     }
 
+    // The block's first `count` changes of level (in 1 << kUnitShift of the
+    // channels' units; level i is level i - 1 plus change i), for a reader
+    // that works on changes; Skip(count) moves on past them.
+    const std::int32_t* Changes() const { return deltas_.data(); }
+    void Skip(int count);
+
     // The level moves by `delta` at once, from the block's first sample on:
-    // where a channel's output starts.
+    // where a channel's output starts. A reader of Changes takes it as the
+    // level the output rests at.
     void Settle(int delta) { sum_ += static_cast<std::int64_t>(delta) << kUnitShift; }
 
     // Fraction `part` / `whole` of a sample in kPhases, rounded down and
@@ -69,6 +105,7 @@ private:
     void Shift(int count);
 
     const KernelTable* kernel_;
+    AddKernelFunction* addKernel_;
     int maxBlock_;
     std::vector<std::int32_t> deltas_;
     std::int64_t sum_ = 0;

@@ -16,13 +16,8 @@ public:
     // The output is `level` from `phase` / BandLimitedSteps::kPhases of
     // sample `sample` on; `sample` never falls from one call to the next.
     void Set(int sample, int phase, int level) {
-        // A later sample: the level standing until now closed the samples before it.
-        if (sample != lastSample_) {
-            peak_ = std::max(peak_, track_.Level());
-            lastSample_ = sample;
-        }
-        track_.At(&steps_, sample);
-        track_.Set(phase, level);
+        Reach(sample);
+        track_.Step(steps_, sample, phase, level);
     }
 
     // The same at `part` / `whole` of the sample.
@@ -32,14 +27,24 @@ public:
 
     // The output's mean over sample `sample` is `level`: a channel that
     // changes level several times a sample gives its average instead of
-    // each change. For now a step half way through the sample.
-    void SetMean(int sample, int level) { Set(sample, BandLimitedSteps::kPhases / 2, level); }
+    // each change, already free of what would fold back.
+    void SetMean(int sample, int level) {
+        Reach(sample);
+        track_.Direct(steps_, sample, level);
+    }
 
     int Level() const { return track_.Level(); }
     // The peak over the samples up to the last one the channel reached.
     int Peak() const { return std::max(peak_, track_.Level()); }
 
 private:
+    // A later sample: the level standing until now closed the samples before it.
+    void Reach(int sample) {
+        if (sample == lastSample_) return;
+        peak_ = std::max(peak_, track_.Level());
+        lastSample_ = sample;
+    }
+
     BandLimitedSteps& steps_;
     StepTrack& track_;
     int lastSample_ = 0;

@@ -23,6 +23,7 @@ using ApuRegisterFile = std::array<std::uint8_t, 22>;
 // "sorvel.ini" and the MIDI definition. The hardware engine fills its noise
 // buffers from `noiseSeed` (the player picks a fresh one for live play and a
 // fixed one for renders) and tells `report` of buffers it cannot make.
+// `cleanOutput` says whether the clean output will read the device.
 struct DeviceContext {
     const CycleSource& cycles;
     MemoryImage& memory;
@@ -34,6 +35,9 @@ struct DeviceContext {
     std::filesystem::path settingsFolder{};
     std::uint32_t noiseSeed = kFixedNoiseSeed;
     DeviceReport* report = nullptr;
+    // Made for the clean output: the player reads the device through
+    // AddSteps alone, so a chip may run at its own rate inside it.
+    bool cleanOutput = false;
 
     static constexpr std::uint32_t kFixedNoiseSeed = 1;
 };

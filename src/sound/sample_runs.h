@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 // Loops that make a run of one channel's samples inside a block. The clock
 // type says when the run must stop: its Advance() moves to the next sample's
@@ -62,10 +63,38 @@ inline int PeakOf(const std::int16_t* samples, int count) {
     return peak;
 }
 
+// `count` (0 or more) copies of `value`. Most holds of a level are a few
+// samples long, so this takes a few wide stores, overlapping at the end,
+// instead of a loop of one store per sample.
+inline void FillLevel(std::int16_t* out, int count, std::int16_t value) {
+    const std::uint64_t four = 0x0001000100010001u * static_cast<std::uint16_t>(value);
+    const auto two = static_cast<std::uint32_t>(four);
+    if (count >= 8) {
+        int i = 0;
+        for (; i + 16 <= count; i += 16) {
+            for (int k = 0; k < 16; k += 4) std::memcpy(out + i + k, &four, sizeof four);
+        }
+        if (i + 8 <= count) {
+            std::memcpy(out + i, &four, sizeof four);
+            std::memcpy(out + i + 4, &four, sizeof four);
+        }
+        std::memcpy(out + count - 8, &four, sizeof four);
+        std::memcpy(out + count - 4, &four, sizeof four);
+    } else if (count >= 4) {
+        std::memcpy(out, &four, sizeof four);
+        std::memcpy(out + count - 4, &four, sizeof four);
+    } else if (count >= 2) {
+        std::memcpy(out, &two, sizeof two);
+        std::memcpy(out + count - 2, &two, sizeof two);
+    } else if (count == 1) {
+        out[0] = value;
+    }
+}
+
 // `count` copies of `value`, one a step, stopping early like RunSamples.
 template <class Clock>
 int FillSamples(std::int16_t* out, int count, Clock& clock, int value) {
     const int length = clock.Reach(count);
-    std::fill_n(out, length, static_cast<std::int16_t>(value));
+    FillLevel(out, length, static_cast<std::int16_t>(value));
     return length;
 }

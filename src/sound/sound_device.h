@@ -50,16 +50,14 @@ public:
     // The clean output: the next `count` samples (at most steps.MaxBlock())
     // as level changes into `steps`, from its sample 0 on. A device that
     // knows when within a sample its levels change overrides it; this one
-    // steps at the start of each of its NextSamples.
+    // takes its NextSamples as output that is already smooth (FM, an
+    // interpolated wave), without band-limited steps.
     virtual void AddSteps(BandLimitedSteps& steps, int count) {
         std::array<std::int16_t, 512> chunk;
         for (int done = 0; done < count;) {
             const int n = std::min(count - done, static_cast<int>(chunk.size()));
             NextSamples(chunk.data(), n);
-            for (int i = 0; i < n; ++i) {
-                cleanTrack_.At(&steps, done + i);
-                cleanTrack_.Set(0, chunk[i]);
-            }
+            cleanTrack_.DirectLevels(steps, done, chunk.data(), n);
             done += n;
         }
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 #include "sound/band_limited_steps.h"
@@ -17,7 +16,6 @@
 class StepTimes {
 public:
     static constexpr int kPhases = BandLimitedSteps::kPhases;
-    static_assert(std::has_single_bit(unsigned{kPhases}));
 
     // `phase` at least 0 (the channels keep it so), `perSample` above 0.
     StepTimes(std::int64_t phase, int perSample, int rate)
@@ -42,7 +40,7 @@ public:
     }
 
 private:
-    static constexpr int kShift = std::countr_zero(unsigned{kPhases});
+    static constexpr int kShift = BandLimitedSteps::kPhaseBits;
 
     std::int64_t at_;    // in 1 / kPhases of a sample from the run's start, rounded down
     std::int64_t rest_;  // what the rounding left, in 1 / perSample_ of a phase

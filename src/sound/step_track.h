@@ -5,30 +5,52 @@
 #include "sound/band_limited_steps.h"
 
 // One channel's output in the clean mode: the level it last gave, and where
-// a new one goes. The device points it at the sample being made; the channel
-// says its level from a phase of that sample on, and only a change costs a
-// band-limited step.
+// a new one goes. Only a change costs anything. The first level a track is
+// given is where the output starts, not a step: a device made while a tune
+// sounds takes over without a click.
+//
+// Run loops, which know the sample and phase of each change from their own
+// arithmetic, call Step (a band-limited step) or Direct / DirectLevels (for
+// output that is already smooth) with the buffer and the sample of the
+// block. The older per-sample form points the track at a sample with At and
+// then calls Set or SetAt.
 class StepTrack {
 public:
+    // The output is `level` from `phase` / BandLimitedSteps::kPhases of
+    // sample `sample` of the block on, as a band-limited step.
+    void Step(BandLimitedSteps& steps, int sample, int phase, int level) {
+        if (level == level_ && started_) return;
+        Change(steps, level, [&](int delta) { steps.AddStep(sample, phase, delta); });
+    }
+
+    // The output is `level` for the whole of sample `sample`, already smooth:
+    // no band-limiting, one add.
+    void Direct(BandLimitedSteps& steps, int sample, int level) {
+        if (level == level_ && started_) return;
+        Change(steps, level, [&](int delta) { steps.AddDirect(sample, delta); });
+    }
+
+    // Direct for `count` samples from `sample` on, one level each.
+    void DirectLevels(BandLimitedSteps& steps, int sample, const std::int16_t* levels, int count) {
+        if (count <= 0) return;
+        if (!started_) {
+            started_ = true;
+            steps.Settle(levels[0]);
+            level_ = levels[0];
+        }
+        steps.AddDirectLevels(sample, levels, count, level_);
+        level_ = levels[count - 1];
+    }
+
+    // The per-sample form: the sample the next Set and SetAt calls are about.
     void At(BandLimitedSteps* steps, int sample) {
         steps_ = steps;
         sample_ = sample;
     }
 
     // The output is `level` from `phase` / BandLimitedSteps::kPhases of the
-    // sample on. The first level is where the output starts, not a step:
-    // a device made while a tune sounds takes over without a click.
-    void Set(int phase, int level) {
-        if (!started_) {
-            started_ = true;
-            steps_->Settle(level);
-            level_ = level;
-            return;
-        }
-        if (level == level_) return;
-        steps_->AddStep(sample_, phase, level - level_);
-        level_ = level;
-    }
+    // sample given to At on.
+    void Set(int phase, int level) { Step(*steps_, sample_, phase, level); }
 
     // The same at `part` / `whole` of the sample, worked out only for a change.
     void SetAt(std::int64_t part, std::int64_t whole, int level) {
@@ -38,6 +60,17 @@ public:
     int Level() const { return level_; }
 
 private:
+    template <class Add>
+    void Change(BandLimitedSteps& steps, int level, Add&& add) {
+        if (!started_) [[unlikely]] {
+            started_ = true;
+            steps.Settle(level);
+        } else {
+            add(level - level_);
+        }
+        level_ = level;
+    }
+
     BandLimitedSteps* steps_ = nullptr;
     int sample_ = 0;
     int level_ = 0;

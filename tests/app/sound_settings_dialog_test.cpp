@@ -71,6 +71,37 @@ TEST_F(SoundSettings, CleanOutputIsChosenBesideTheEngineForTheSoftwareEngine) {
     EXPECT_FALSE(second->CleanBox()->isChecked());
 }
 
+TEST_F(SoundSettings, TheCleanOutputsFilterIsChosenUnderItsBox) {
+    auto* dialog = new SoundSettingsDialog(player(), checks, window.get());
+    QRadioButton* famicom = dialog->FamicomFilterButton();
+    QRadioButton* nes = dialog->NesFilterButton();
+    EXPECT_EQ(famicom->text(), QString::fromUtf8("ファミコン"));
+    EXPECT_EQ(nes->text(), QString::fromUtf8("NES"));
+    EXPECT_TRUE(famicom->isChecked());
+    // Only with clean output on: the exact output has no filter.
+    EXPECT_FALSE(famicom->isEnabled());
+    EXPECT_FALSE(nes->isEnabled());
+    dialog->CleanBox()->click();
+    ASSERT_TRUE(nes->isEnabled());
+    nes->click();
+    EXPECT_EQ(player().OutputFilter(), 1);
+    EXPECT_TRUE(player().CleanOutputOn());
+    EXPECT_TRUE(Audible());
+    // A group of their own: choosing a filter leaves the engine chosen.
+    EXPECT_TRUE(dialog->EngineButton(SoundSettingsDialog::kNormal)->isChecked());
+    EXPECT_FALSE(famicom->isChecked());
+    const QRect filters(nes->mapTo(dialog, QPoint(0, 0)), nes->size());
+    EXPECT_GT(filters.top(), dialog->CleanBox()->geometry().bottom());
+    dialog->EngineButton(SoundSettingsDialog::kHardware)->click();
+    EXPECT_FALSE(nes->isEnabled());
+    dialog->EngineButton(SoundSettingsDialog::kNormal)->click();
+    famicom->click();
+    EXPECT_EQ(player().OutputFilter(), 0);
+    auto* second = new SoundSettingsDialog(player(), checks, window.get());
+    EXPECT_TRUE(second->FamicomFilterButton()->isChecked());
+    EXPECT_TRUE(second->FamicomFilterButton()->isEnabled());
+}
+
 TEST_F(SoundSettings, ABoxMutesItsChannelAndEveryDialogShowsIt) {
     auto* first = new SoundSettingsDialog(player(), checks, window.get());
     EXPECT_EQ(first->windowTitle(), QString::fromUtf8("サウンド設定"));

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <ostream>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "sound/band_limited_steps.h"
 #include "sound/null_device.h"
 #include "sound/output_filter.h"
+#include "sound/step_kernel.h"
+#include "sound/step_track.h"
 #include "support/fake_machine.h"
 #include "support/spectrum.h"
 
@@ -64,6 +68,72 @@ TEST_P(BandLimitedStep, RisesAtItsTimeToExactlyItsDelta) {
 INSTANTIATE_TEST_SUITE_P(Phases, BandLimitedStep,
                          ::testing::Values(StepCase{0, 1000}, StepCase{1, -3000}, StepCase{100, 32767},
                                            StepCase{200, -1}, StepCase{255, 4096}));
+
+// Every way of adding a step's taps gives the same sums as the plain
+// products, up to the widest changes 16-bit levels make.
+TEST(StepKernel, EveryVariantAddsTheExactProducts) {
+    std::mt19937 random(21);
+    std::uniform_int_distribution<int> tap(-32768, 32767);
+    std::array<std::int16_t, kStepKernelTaps> kernel{};
+    for (auto& k : kernel) k = static_cast<std::int16_t>(tap(random) / 2);
+    kernel[0] = 16384;
+    kernel[1] = -16384;
+    std::vector<AddKernelFunction*> variants = {&AddKernelPortable, BestAddKernel()};
+    if (HasAvx2()) variants.push_back(&AddKernelAvx2);
+    for (const int delta : {0, 1, -1, 32767, -32767, 32768, -32768, 65535, -65535, 12345, -4097}) {
+        std::array<std::int32_t, kStepKernelTaps + 2> expected{};
+        for (int t = 0; t < kStepKernelTaps; ++t)
+            expected[static_cast<std::size_t>(t + 1)] = 7 + delta * kernel[static_cast<std::size_t>(t)];
+        for (AddKernelFunction* add : variants) {
+            std::array<std::int32_t, kStepKernelTaps + 2> at{};
+            std::fill(at.begin() + 1, at.end() - 1, 7);
+            add(at.data() + 1, kernel.data(), delta);
+            EXPECT_EQ(at, expected) << "delta " << delta;
+        }
+    }
+}
+
+// A direct change needs no kernel: it is whole at the sample where a step
+// at phase 0 of the same sample is half way, and stays after changes were
+// read through Changes and Skip.
+TEST(BandLimitedDirect, LandsWhereAPhaseZeroStepIsHalfWay) {
+    constexpr int kAt = 3;
+    BandLimitedSteps steps(64);
+    steps.AddDirect(kAt, -700);
+    std::vector<double> levels;
+    steps.Read(kAt + BandLimitedSteps::kDelay + 2, [&](double level) { levels.push_back(level); });
+    for (int i = 0; i < kAt + BandLimitedSteps::kDelay; ++i)
+        EXPECT_EQ(levels[static_cast<std::size_t>(i)], 0.0);
+    EXPECT_EQ(levels[kAt + BandLimitedSteps::kDelay], -700.0);
+
+    steps.AddDirect(0, 300);
+    steps.Skip(BandLimitedSteps::kDelay + 1);
+    steps.Read(1, [&](double level) { EXPECT_EQ(level, -400.0); });
+}
+
+// Levels given a block at a time leave the same changes as one at a time,
+// starting from the first level without a step.
+TEST(StepTrack, DirectLevelsAreDirectChangesOneAtATime) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> level(-32768, 32767);
+    std::vector<std::int16_t> levels(40);
+    for (auto& l : levels) l = static_cast<std::int16_t>(random() % 3 == 0 ? 100 : level(random));
+    BandLimitedSteps block(64);
+    BandLimitedSteps single(64);
+    StepTrack blockTrack;
+    StepTrack singleTrack;
+    blockTrack.DirectLevels(block, 0, levels.data(), 25);
+    blockTrack.DirectLevels(block, 25, levels.data() + 25, 15);
+    for (int i = 0; i < 40; ++i) singleTrack.Direct(single, i, levels[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(blockTrack.Level(), levels.back());
+    const int span = 64;
+    EXPECT_EQ(std::vector<std::int32_t>(block.Changes(), block.Changes() + span),
+              std::vector<std::int32_t>(single.Changes(), single.Changes() + span));
+    EXPECT_EQ(block.Changes()[BandLimitedSteps::kDelay], 0);  // the first level is where it starts
+    std::vector<double> read;
+    block.Read(span, [&](double l) { read.push_back(l); });
+    EXPECT_EQ(read.back(), levels.back());
+}
 
 // ---------------------------------------------------------------- filters
 

@@ -76,10 +76,9 @@ double FrameRms(const std::vector<std::int16_t>& samples, std::size_t at, std::s
     return std::sqrt(sum / static_cast<double>(frame));
 }
 
-double StrongestPartialHz(const std::vector<std::int16_t>& samples, std::size_t at, std::size_t frame,
-                          int rate) {
+std::vector<double> FramePower(const std::vector<std::int16_t>& samples, std::size_t at, std::size_t frame,
+                               int rate) {
     constexpr std::size_t kWindow = 2048;
-    constexpr std::size_t kFftSize = 8192;
     const std::size_t centre = at + frame / 2;
     const std::size_t start = centre > kWindow / 2 ? centre - kWindow / 2 : 0;
     const std::size_t end = std::min(samples.size(), start + kWindow);
@@ -93,5 +92,23 @@ double StrongestPartialHz(const std::vector<std::int16_t>& samples, std::size_t 
         lastIn = v;
         v = lastOut;
     }
-    return StrongestHz(PowerSpectrum(window, kFftSize), kFftSize, rate, 60.0);
+    return PowerSpectrum(window, kFramePowerSize);
+}
+
+double StrongestPartialHz(const std::vector<std::int16_t>& samples, std::size_t at, std::size_t frame,
+                          int rate) {
+    return StrongestHz(FramePower(samples, at, frame, rate), kFramePowerSize, rate, 60.0);
+}
+
+double PartialLevelDb(const std::vector<double>& power, int rate, double hz) {
+    const double binHz = static_cast<double>(rate) / kFramePowerSize;
+    const auto first = static_cast<std::size_t>(std::ceil(60.0 / binHz));
+    double strongest = 0.0;
+    for (std::size_t k = first; k < power.size(); ++k) strongest = std::max(strongest, power[k]);
+    // Within 50 cents either way of `hz`.
+    const auto low = static_cast<std::size_t>(std::max(0.0, std::floor(hz * 0.9715 / binHz)));
+    const auto high = std::min(power.size() - 1, static_cast<std::size_t>(std::ceil(hz * 1.0293 / binHz)));
+    double level = 0.0;
+    for (std::size_t k = low; k <= high; ++k) level = std::max(level, power[k]);
+    return strongest > 0.0 && level > 0.0 ? 10.0 * std::log10(level / strongest) : -1000.0;
 }

@@ -24,3 +24,11 @@ double FrameRms(const std::vector<std::int16_t>& samples, std::size_t at, std::s
 // offset moves with every volume change.
 double StrongestPartialHz(const std::vector<std::int16_t>& samples, std::size_t at, std::size_t frame,
                           int rate);
+
+// The power spectrum StrongestPartialHz looks at (kFramePowerSize points).
+inline constexpr std::size_t kFramePowerSize = 8192;
+std::vector<double> FramePower(const std::vector<std::int16_t>& samples, std::size_t at, std::size_t frame,
+                               int rate);
+// The strongest bin within 50 cents of `hz` in such a spectrum, in dB
+// against its strongest bin at or above 60 Hz; -1000 where nothing sounds.
+double PartialLevelDb(const std::vector<double>& power, int rate, double hz);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// A stream at one sample rate turned into another, band-limited: each output
+// sample is the input's windowed-sinc interpolation at its time, so what lies
+// above half of the lower rate is taken out instead of folding back. Used for
+// a chip that runs at its own rate while the output runs at another.
+//
+// Output sample n stands for input time n * input rate / output rate, made
+// kTaps / 2 input samples late: it needs only the input up to its own time,
+// so input can be fed as it is made, block by block.
+class RateConverter {
+public:
+    static constexpr int kTaps = 32;       // input samples an output sample is made from
+    static constexpr int kPhases = 512;    // times between two input samples
+    static constexpr int kUnitShift = 14;  // an input level of 1 comes out as 1 << kUnitShift
+
+    RateConverter(int inputRate, int outputRate);
+
+    // Input samples to feed before the next `count` output samples can be made.
+    int InputsFor(int count) const;
+    // `count` output samples (in 1 << kUnitShift units) into `out`, after
+    // feeding exactly InputsFor(count) input samples from `input`.
+    void Convert(const std::int16_t* input, int inputCount, std::int32_t* out, int count);
+
+    // The output's lateness in output samples, rounded.
+    int LatencyOutputSamples() const { return latency_; }
+
+private:
+    using Kernel = std::array<std::array<std::int16_t, kTaps>, kPhases>;
+    static Kernel MakeKernel(double cutoff);
+
+    std::uint32_t inputRate_;
+    std::uint32_t outputRate_;
+    Kernel kernel_;
+    int latency_;
+    // The last kTaps input samples, then the ones fed for this call.
+    std::vector<std::int16_t> window_;
+    // Where the next output sample's time falls: just after input sample
+    // `end_` (counted from the start), plus fraction_ / outputRate_ of one.
+    std::int64_t end_ = 0;
+    std::uint32_t fraction_ = 0;
+    std::int64_t fed_ = 0;  // input samples fed so far
+};

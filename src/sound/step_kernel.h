@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// Adding one band-limited step's taps into the accumulation buffer, the
+// widest way the processor allows. Integer arithmetic only, so every
+// variant gives the same sums.
+inline constexpr int kStepKernelTaps = 32;
+
+// at[t] += delta * kernel[t] for the kStepKernelTaps taps; delta is a level
+// change in the channels' units (at most 65535 either way).
+using AddKernelFunction = void(std::int32_t* at, const std::int16_t* kernel, int delta);
+
+// Eight 16-bit products at a time (SSE2, every x86-64 processor).
+void AddKernelPortable(std::int32_t* at, const std::int16_t* kernel, int delta);
+// Eight 32-bit products at a time; only where the processor has AVX2.
+void AddKernelAvx2(std::int32_t* at, const std::int16_t* kernel, int delta);
+bool HasAvx2();
+
+// The fastest variant this processor runs.
+AddKernelFunction* BestAddKernel();
