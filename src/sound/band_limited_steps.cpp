@@ -38,15 +38,33 @@ BandLimitedSteps::BandLimitedSteps(int maxBlock)
       deltas_(static_cast<std::size_t>(maxBlock_ + kTaps), 0) {}
 
 void BandLimitedSteps::Skip(int count) {
-    // The level stays known, for a Read after changes were taken.
-    for (int i = 0; i < count; ++i) sum_ += deltas_[static_cast<std::size_t>(i)];
-    Shift(count);
+    // Summed and cleared in one pass (the level stays known, for a Read
+    // after changes were taken); a memset of the block would cost a counted
+    // instruction a byte under callgrind.
+    // The block's changes add up to how far the level moved over it, which
+    // 32 bits hold (two 16-bit devices, about 1 << 31 in these units at the
+    // very most); summed with wrapping, that total comes out right.
+    std::int32_t* at = deltas_.data();
+    std::uint32_t sum = 0;
+    for (int i = 0; i < count; ++i) {
+        sum += static_cast<std::uint32_t>(at[i]);
+        at[i] = 0;
+    }
+    sum_ += static_cast<std::int32_t>(sum);
+    MoveOn(count);
 }
 
 void BandLimitedSteps::Shift(int count) {
+    std::fill(deltas_.begin(), deltas_.begin() + count, 0);
+    MoveOn(count);
+}
+
+// The kernels' tails past the block move to its start; the block before
+// them has been cleared.
+void BandLimitedSteps::MoveOn(int count) {
     const auto begin = deltas_.begin();
     std::copy(begin + count, begin + count + kTaps, begin);
-    std::fill(begin + kTaps, begin + count + kTaps, 0);
+    std::fill(begin + std::max(count, kTaps), begin + count + kTaps, 0);
 }
 
 // The band-limited step integrated on a grid of kPhases points a sample:

@@ -103,6 +103,7 @@ private:
     using KernelTable = std::array<std::array<std::int16_t, kTaps>, kPhases>;
     static const KernelTable& Kernel();
     void Shift(int count);
+    void MoveOn(int count);
 
     const KernelTable* kernel_;
     AddKernelFunction* addKernel_;

@@ -22,7 +22,10 @@ public:
             const int n = static_cast<int>(std::min<std::size_t>(count, kBlock));
             deviceA.AddSteps(steps_, n);
             deviceB.AddSteps(steps_, n);
-            steps_.Read(n, [this, &out](double level) { *out++ = filter_.Next(level); });
+            // The filter starts with a high-pass, which needs only the changes.
+            filter_.Run(steps_.Changes(), 1.0 / (1 << BandLimitedSteps::kUnitShift), out, n);
+            steps_.Skip(n);
+            out += n;
             count -= static_cast<std::size_t>(n);
         }
     }

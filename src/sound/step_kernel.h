@@ -11,7 +11,7 @@ inline constexpr int kStepKernelTaps = 32;
 // change in the channels' units (at most 65535 either way).
 using AddKernelFunction = void(std::int32_t* at, const std::int16_t* kernel, int delta);
 
-// Eight 16-bit products at a time (SSE2, every x86-64 processor).
+// Four 16-bit products at a time (SSE2, every x86-64 processor).
 void AddKernelPortable(std::int32_t* at, const std::int16_t* kernel, int delta);
 // Eight 32-bit products at a time; only where the processor has AVX2.
 void AddKernelAvx2(std::int32_t* at, const std::int16_t* kernel, int delta);
