@@ -13,6 +13,17 @@ constexpr int kPhaseMask = 0x1FFFF;
 constexpr int kLatchAddress = 0xC000;
 constexpr int kDataAddress = 0xE000;
 constexpr int kRegisterCount = 14;
+// Envelope positions are 4096 phase units apart. Past position 48 every
+// shape repeats with period 32 or holds, so folding back by 32 keeps the
+// level and keeps the phase from overflowing.
+constexpr int kPosition = 1 << 12;
+constexpr int kFoldAt = 48 * kPosition;
+constexpr int kFoldBy = 32 * kPosition;
+
+// Shapes that hold their level once the first 16 positions are over.
+bool Holds(int shape) {
+    return shape != 8 && shape != 10 && shape != 12 && shape != 14;
+}
 
 }  // namespace
 
@@ -95,16 +106,13 @@ void CFME7::WriteRegister(int reg, std::uint8_t value) {
 int CFME7::EnvelopeLevel(Tone& tone) {
     if (!tone.envelopeMode) return tone.volume;
     tone.envelopePhase += envelopeStep_;
-    // Past position 48 every shape repeats with period 32 or holds, so folding
-    // back by 32 keeps the level and keeps the phase from overflowing.
-    constexpr int kFoldAt = 48 << 12;
-    if (tone.envelopePhase >= kFoldAt) tone.envelopePhase -= 32 << 12;
+    if (tone.envelopePhase >= kFoldAt) tone.envelopePhase -= kFoldBy;
     return fme7::ShapeLevel(envelopeShape_, tone.envelopePhase >> 12);
 }
 
 int CFME7::SampleChannel(int channel) {
+    if (!Sounding(channel)) return 0;
     Tone& tone = tones_[channel];
-    if (!enabled_[channel] || !tone.toneEnabled || tone.period == 0) return 0;
     tone.phase = (tone.phase + tone.step) & kPhaseMask;
     const int amplitude = amplitude_[EnvelopeLevel(tone)];
     return (tone.phase & 0x10000) ? -amplitude : amplitude;
@@ -141,39 +149,118 @@ int CFME7::TakeLevel(int channel) {
 }
 
 // A run of samples between due writes at a time, each channel through the
-// run on its own, added up in `out`: the same samples as NextSample in turn.
+// run on its own from one change of its level to the next, added up in `out`:
+// the same samples as NextSample in turn.
 void CFME7::NextSamples(std::int16_t* out, int count) {
     for (int made = 0; made < count;) {
         RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
-        const int run = clock.Reach(count - made);
+        const int run = clock.Reach(std::min(count - made, chips::LevelDeltas::kMaxRun));
         queue_.EndRun(clock);
-        std::int16_t* const samples = out + made;
-        std::fill_n(samples, run, std::int16_t{0});
-        for (int c = 0; c < kChannelCount; ++c) AddChannel(c, samples, run);
+        deltas_.Begin(run);
+        for (int c = 0; c < kChannelCount; ++c) {
+            chips::ExactLevels levels(deltas_);
+            RunChannel(c, run, levels);
+            if (Metering()) meters_[c].Raise(levels.Peak());
+        }
+        deltas_.Sum(out + made);
         made += run;
     }
 }
 
-void CFME7::AddChannel(int channel, std::int16_t* out, int count) {
-    Tone& tone = tones_[channel];
-    if (!enabled_[channel] || !tone.toneEnabled || tone.period == 0) return;  // 0, and nothing moves
-    if (!tone.envelopeMode && tone.volume == 0) {
-        // Level 0 is silence whichever half of the square plays: only the phase moves.
-        tone.phase = static_cast<int>((tone.phase + std::int64_t{tone.step} * count) & kPhaseMask);
-        return;
+void CFME7::AddSteps(BandLimitedSteps& steps, int count) {
+    for (int made = 0; made < count;) {
+        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
+        const int run = clock.Reach(count - made);
+        queue_.EndRun(clock);
+        for (int c = 0; c < kChannelCount; ++c) {
+            chips::CleanLevels levels(tracks_[c], steps, made);
+            RunChannel(c, run, levels);
+            if (Metering()) meters_[c].Raise(levels.Peak());
+        }
+        made += run;
     }
-    int peak = 0;
-    for (int i = 0; i < count; ++i) {
-        tone.phase = (tone.phase + tone.step) & kPhaseMask;
-        const int amplitude = amplitude_[EnvelopeLevel(tone)];
-        const int output = (tone.phase & 0x10000) ? -amplitude : amplitude;
-        peak = std::max(peak, output);
-        out[i] = static_cast<std::int16_t>(out[i] + output);
-    }
-    if (Metering()) meters_[channel].Raise(peak);
 }
 
-void CFME7::AddSteps(BandLimitedSteps& steps, int count) {
+bool CFME7::Sounding(int channel) const {
+    const Tone& tone = tones_[channel];
+    return enabled_[channel] && tone.toneEnabled && tone.period != 0;
+}
+
+// A sample of its own wherever the output may change in it, and the samples
+// in between skipped at once.
+template <class Sink>
+void CFME7::RunChannel(int channel, int count, Sink& sink) {
+    if (!Sounding(channel)) {
+        sink.Set(0, 0, 0);  // and nothing moves
+        return;
+    }
+    Tone& tone = tones_[channel];
+    if (!tone.envelopeMode && tone.volume == 0) {
+        // Level 0 is silence whichever half of the square plays: only the phase moves.
+        sink.Set(0, 0, 0);
+        Skip(tone, count);
+        return;
+    }
+    for (int i = 0; i < count;) {
+        const int amplitude = StepChannel(tone, i, sink);
+        ++i;
+        const int same = std::min(SamplesUnchanged(tone, amplitude), count - i);
+        if (same > 0) {
+            Skip(tone, same);
+            i += same;
+        }
+    }
+}
+
+// The clean output hears the envelope's level from the sample's start and
+// each flip of the square at its time; the exact output only the end.
+template <class Sink>
+int CFME7::StepChannel(Tone& tone, int sample, Sink& sink) {
+    constexpr int kHalf = 0x10000;
+    const int amplitude = amplitude_[EnvelopeLevel(tone)];
+    const auto output = [amplitude](std::int64_t phase) { return (phase & kHalf) ? -amplitude : amplitude; };
+    const std::int64_t before = tone.phase;
+    const std::int64_t after = before + tone.step;
+    if constexpr (Sink::kTimed) {
+        sink.Set(sample, 0, output(before));
+        for (std::int64_t flip = (before / kHalf + 1) * kHalf; flip <= after; flip += kHalf) {
+            sink.SetAt(sample, flip - before, tone.step, output(flip));
+        }
+    } else {
+        sink.Set(sample, 0, output(after));
+    }
+    tone.phase = static_cast<int>(after & kPhaseMask);
+    return amplitude;
+}
+
+int CFME7::SamplesUnchanged(const Tone& tone, int amplitude) const {
+    int same = INT_MAX;
+    if (tone.envelopeMode && envelopeStep_ != 0) {
+        const int position = tone.envelopePhase / kPosition;
+        // A step beyond 16 positions could fold more than once a sample: sample by sample then.
+        if (envelopeStep_ > 16 * kPosition) return 0;
+        if (!Holds(envelopeShape_) || position < 16) {
+            same = ((position + 1) * kPosition - 1 - tone.envelopePhase) / envelopeStep_;
+        }
+    }
+    if (amplitude != 0 && tone.step != 0) {
+        // The square keeps its half while the phase stays below the next multiple of 0x10000.
+        const int half = (tone.phase | 0xFFFF) + 1;
+        same = std::min(same, (half - 1 - tone.phase) / tone.step);
+    }
+    return same;
+}
+
+void CFME7::Skip(Tone& tone, int count) const {
+    tone.phase = static_cast<int>((tone.phase + std::int64_t{tone.step} * count) & kPhaseMask);
+    if (!tone.envelopeMode) return;
+    std::int64_t phase = tone.envelopePhase + std::int64_t{envelopeStep_} * count;
+    // EnvelopeLevel's folds, all at once: once past the fold the phase stays in [16, 48) positions.
+    if (phase >= kFoldAt) phase = 16 * kPosition + (phase - 16 * kPosition) % kFoldBy;
+    tone.envelopePhase = static_cast<int>(phase);
+}
+
+void CFME7::AddStepsBySample(BandLimitedSteps& steps, int count) {
     for (int i = 0; i < count; ++i) {
         queue_.Advance([this](const PendingWrite& write) { Apply(write); });
         for (int c = 0; c < kChannelCount; ++c) {
@@ -183,12 +270,11 @@ void CFME7::AddSteps(BandLimitedSteps& steps, int count) {
         }
     }
 }
-
 // SampleChannel's sample for the clean output: the envelope's level at the
 // sample's start, then each flip where the phase passes a multiple of 0x10000.
 void CFME7::CleanChannel(int channel, StepTrack& track) {
     Tone& tone = tones_[channel];
-    if (!enabled_[channel] || !tone.toneEnabled || tone.period == 0) {
+    if (!Sounding(channel)) {
         track.Set(0, 0);
         return;
     }

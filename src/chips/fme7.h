@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "chips/level_runs.h"
 #include "chips/peak_meter.h"
 #include "sound/chip_clock.h"
 #include "sound/device_context.h"
@@ -31,6 +32,9 @@ public:
     void NextSamples(std::int16_t* out, int count) override;
     // NextSample's samples in turn, each flip of a square told at its time within the sample.
     void AddSteps(BandLimitedSteps& steps, int count) override;
+    // The same one sample at a time, as the clean output was made before its
+    // run loops: the reference they are tested against.
+    void AddStepsBySample(BandLimitedSteps& steps, int count);
 
 private:
     using Queue = TimedWriteQueue<1000, 4, 16 * chips::kCpuClock>;
@@ -48,9 +52,19 @@ private:
     void Apply(const PendingWrite& write);
     void WriteRegister(int reg, std::uint8_t value);
     int EnvelopeLevel(Tone& tone);
+    bool Sounding(int channel) const;
     int SampleChannel(int channel);
-    // One channel through a run with no write in it, added to `out`.
-    void AddChannel(int channel, std::int16_t* out, int count);
+    // One channel through `count` samples with no write among them, each
+    // change of its level told to `sink` (chips/level_runs.h).
+    template <class Sink>
+    void RunChannel(int channel, int count, Sink& sink);
+    // Sample `sample` of a run as SampleChannel makes it; returns its amplitude.
+    template <class Sink>
+    int StepChannel(Tone& tone, int sample, Sink& sink);
+    // How many samples after the last one keep its output, at `amplitude`.
+    int SamplesUnchanged(const Tone& tone, int amplitude) const;
+    // `count` samples on, all at once.
+    void Skip(Tone& tone, int count) const;
     void CleanChannel(int channel, StepTrack& track);
 
     const CycleSource& cycles_;
@@ -67,4 +81,5 @@ private:
     std::array<chips::PeakMeter, kChannelCount> meters_{};
     std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
     std::array<StepTrack, kChannelCount> tracks_{};          // the clean output's levels
+    chips::LevelDeltas deltas_;                              // NextSamples' run
 };

@@ -1,7 +1,6 @@
 #include "chips/n106.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -202,82 +201,125 @@ int CN106::TakeLevel(int channel) {
     return meters_[channel].Take(kOutputScale);
 }
 
+// A run of samples between due accesses at a time, each channel through the
+// run on its own from one change of its level to the next, added up in `out`:
+// the same samples as NextSample in turn.
 void CN106::NextSamples(std::int16_t* out, int count) {
     for (int made = 0; made < count;) {
         RunClock clock = queue_.BeginRun([this](const PendingWrite& access) { Replay(access); });
-        const int length = RunLength(clock, count - made);
+        const int run = RunLength(clock, std::min(count - made, chips::LevelDeltas::kMaxRun));
         queue_.EndRun(clock);
-        RenderRun(out + made, length);
-        made += length;
-    }
-}
-
-// SampleChannel for each channel through the run, with its phase in locals.
-void CN106::RenderRun(std::int16_t* out, int count) {
-    if (firstActive_ == kNoChannel) {
-        std::fill(out, out + count, std::int16_t{0});
-        return;
-    }
-    if (incrementsStale_) UpdateIncrements();
-    constexpr int kChunk = 256;
-    std::array<int, kChunk> sum;
-    for (int done = 0; done < count; done += kChunk) {
-        const int n = std::min(kChunk, count - done);
-        std::fill_n(sum.begin(), n, 0);
-        for (int c = firstActive_; c < kChannelCount; ++c) {
-            Channel& channel = channels_[c];
-            if (!channel.sounding) continue;  // its 0s cannot raise a meter
-            const int rate = sampleRate_;
-            const int stepWhole = channel.stepWhole;
-            const int stepFraction = channel.stepFraction;
-            const int waveLength = channel.waveLength;
-            const int waveOffset = channel.waveOffset;
-            const std::array<int, 16>& levels = kLevels[channel.volume];
-            int fraction = channel.fraction;
-            int position = channel.position;
-            if (channel.volume == 0 && fraction >= 0 && fraction < rate && position >= 0) {
-                // Volume 0 plays 0 from every wave entry: only the phase moves, all at once.
-                const std::int64_t fractions = fraction + std::int64_t{stepFraction} * n;
-                const std::int64_t steps = std::int64_t{stepWhole} * n + fractions / rate;
-                channel.fraction = static_cast<int>(fractions % rate);
-                channel.position = static_cast<int>((position + steps) % waveLength);
-                continue;  // its 0s cannot raise a meter
-            }
-            int peak = INT_MIN;
-            if (waveLength <= n) {
-                // A wave no longer than the chunk: its levels looked up once, by position.
-                std::array<int, 256> wave;
-                for (int i = 0; i < waveLength; ++i) wave[i] = levels[samples_[(i + waveOffset) & 255] + 8];
-                for (int k = 0; k < n; ++k) {
-                    fraction += stepFraction;
-                    const int carry = fraction >= rate ? 1 : 0;
-                    fraction -= carry * rate;
-                    position = WrapPosition(position + stepWhole + carry, waveLength);
-                    const int level = wave[position];
-                    peak = std::max(peak, level);
-                    sum[k] += level;
-                }
-            } else {
-                for (int k = 0; k < n; ++k) {
-                    fraction += stepFraction;
-                    const int carry = fraction >= rate ? 1 : 0;
-                    fraction -= carry * rate;
-                    position = WrapPosition(position + stepWhole + carry, waveLength);
-                    const int level = levels[samples_[(position + waveOffset) & 255] + 8];
-                    peak = std::max(peak, level);
-                    sum[k] += level;
-                }
-            }
-            channel.fraction = fraction;
-            channel.position = position;
-            meters_[c].Raise(peak);
+        if (firstActive_ != kNoChannel && incrementsStale_) UpdateIncrements();
+        deltas_.Begin(run);
+        for (int c = firstActive_; c < kChannelCount; ++c) {  // the channels below play nothing
+            chips::ExactLevels levels(deltas_);
+            RunChannel(c, run, levels);
+            if (Metering()) meters_[c].Raise(levels.Peak());
         }
-        for (int k = 0; k < n; ++k)
-            out[done + k] = static_cast<std::int16_t>(std::clamp(sum[k], -32768, 32767));
+        deltas_.Sum(out + made);
+        made += run;
     }
 }
 
 void CN106::AddSteps(BandLimitedSteps& steps, int count) {
+    for (int made = 0; made < count;) {
+        RunClock clock = queue_.BeginRun([this](const PendingWrite& access) { Replay(access); });
+        const int run = RunLength(clock, count - made);
+        queue_.EndRun(clock);
+        if (firstActive_ != kNoChannel && incrementsStale_) UpdateIncrements();
+        for (int c = 0; c < kChannelCount; ++c) {
+            chips::CleanLevels levels(tracks_[c], steps, made);
+            if (c < firstActive_) {
+                levels.Set(0, 0, 0);
+                continue;
+            }
+            RunChannel(c, run, levels);
+            if (Metering()) meters_[c].Raise(levels.Peak());
+        }
+        made += run;
+    }
+}
+
+// The phase passes wave positions at known times: the next position whose
+// level differs is found in the wave, and the sample that reaches it is
+// worked out at once. Volume 0 plays 0 from every position, and a wave of
+// one level plays it throughout.
+template <class Sink>
+void CN106::RunChannel(int index, int count, Sink& sink) {
+    Channel& channel = channels_[index];
+    if (!channel.sounding) {
+        sink.Set(0, 0, 0);  // and nothing moves
+        return;
+    }
+    const int rate = sampleRate_;
+    const int length = channel.waveLength;
+    const int offset = channel.waveOffset;
+    const std::array<int, 16>& levels = kLevels[channel.volume];
+    const auto sampleAt = [this, offset](int position) { return samples_[(position + offset) & 255]; };
+    const std::int64_t increment = std::int64_t{channel.stepWhole} * rate + channel.stepFraction;
+    if constexpr (!Sink::kTimed) {
+        if (increment >= rate && channel.volume != 0) {
+            RunChannelBySample(channel, count, sink);
+            return;
+        }
+    }
+    const int start = WrapPosition(channel.position, length);
+    const std::int64_t fraction = channel.fraction;  // into the wave position `start`
+    int position = start;
+    int sample = sampleAt(position);
+    sink.Set(0, 0, levels[sample + 8]);
+    if (channel.volume != 0 && increment != 0) {
+        for (std::int64_t passed = 0;;) {
+            int ahead = 0;
+            do {
+                ++ahead;
+                if (++position == length) position = 0;
+            } while (ahead <= length && sampleAt(position) == sample);
+            if (ahead > length) break;  // every position plays the same level
+            passed += ahead;
+            // The phase from the start of the run to that position, and the sample it falls in.
+            const std::int64_t reach = passed * rate - fraction;
+            const std::int64_t at = (reach - 1) / increment;
+            if (at >= count) break;
+            sample = sampleAt(position);
+            if constexpr (Sink::kTimed) {
+                const std::int64_t part = reach - at * increment;  // 1 to increment
+                const auto phase = static_cast<int>(std::min<std::int64_t>(
+                    part * BandLimitedSteps::kPhases / increment, BandLimitedSteps::kPhases - 1));
+                sink.Set(static_cast<int>(at), phase, levels[sample + 8]);
+            } else {
+                sink.Set(static_cast<int>(at), 0, levels[sample + 8]);
+            }
+        }
+    }
+    const std::int64_t total = fraction + increment * count;
+    channel.position = static_cast<int>((start + total / rate) % length);
+    channel.fraction = static_cast<int>(total % rate);
+}
+
+template <class Sink>
+void CN106::RunChannelBySample(Channel& channel, int count, Sink& sink) {
+    const int rate = sampleRate_;
+    const int stepWhole = channel.stepWhole;
+    const int stepFraction = channel.stepFraction;
+    const int waveLength = channel.waveLength;
+    const int waveOffset = channel.waveOffset;
+    const std::array<int, 16>& levels = kLevels[channel.volume];
+    int fraction = channel.fraction;
+    int position = channel.position;
+    for (int k = 0; k < count; ++k) {
+        // As SampleChannel: without a branch on the carry, which varies from sample to sample.
+        fraction += stepFraction;
+        const int carry = fraction >= rate ? 1 : 0;
+        fraction -= carry * rate;
+        position = WrapPosition(position + stepWhole + carry, waveLength);
+        sink.Set(k, 0, levels[samples_[(position + waveOffset) & 255] + 8]);
+    }
+    channel.fraction = fraction;
+    channel.position = position;
+}
+
+void CN106::AddStepsBySample(BandLimitedSteps& steps, int count) {
     for (int i = 0; i < count; ++i) {
         queue_.Advance([this](const PendingWrite& access) { Replay(access); });
         if (firstActive_ != kNoChannel && incrementsStale_) UpdateIncrements();
@@ -304,6 +346,7 @@ void CN106::CleanChannel(int index, StepTrack& track) {
     const auto level = [this, &channel](int position) {
         return kLevels[channel.volume][samples_[(position + channel.waveOffset) & 255] + 8];
     };
+    channel.position = WrapPosition(channel.position, channel.waveLength);
     track.Set(0, level(channel.position));
     const std::int64_t increment = std::int64_t{channel.stepWhole} * sampleRate_ + channel.stepFraction;
     const std::int64_t first = sampleRate_ - channel.fraction;  // to the next wave position

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "chips/level_runs.h"
 #include "chips/peak_meter.h"
 #include "sound/chip_clock.h"
 #include "sound/device_context.h"
@@ -34,6 +35,9 @@ public:
     void NextSamples(std::int16_t* out, int count) override;
     // NextSample's samples in turn, each wave step told at its time within the sample.
     void AddSteps(BandLimitedSteps& steps, int count) override;
+    // The same one sample at a time, as the clean output was made before its
+    // run loops: the reference they are tested against.
+    void AddStepsBySample(BandLimitedSteps& steps, int count);
 
 private:
     using Queue = TimedWriteQueue<3000, 8, 256 * chips::kCpuClock>;
@@ -70,9 +74,15 @@ private:
     void StoreRam(int index, std::uint8_t value);
     void UpdateIncrements();
     int SampleChannel(int channel);
+    // One channel through `count` samples with no access among them, each
+    // change of its level told to `sink` (chips/level_runs.h).
+    template <class Sink>
+    void RunChannel(int channel, int count, Sink& sink);
+    // The same sample by sample, for phases that pass more than one wave
+    // position a sample, where the exact output hears only the last.
+    template <class Sink>
+    void RunChannelBySample(Channel& channel, int count, Sink& sink);
     void CleanChannel(int channel, StepTrack& track);
-    // Samples between two due accesses, one channel at a time.
-    void RenderRun(std::int16_t* out, int count);
 
     const CycleSource& cycles_;
     int sampleRate_;
@@ -92,4 +102,5 @@ private:
     std::array<chips::PeakMeter, kChannelCount> meters_{};
     std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
     std::array<StepTrack, kChannelCount> tracks_{};          // the clean output's levels
+    chips::LevelDeltas deltas_;                              // NextSamples' run
 };

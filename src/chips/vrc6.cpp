@@ -128,64 +128,129 @@ int CVRC6::TakeLevel(int channel) {
 }
 
 // A run of samples between due writes at a time, each channel through the
-// run on its own, added up in `out`: the same samples as NextSample in turn.
+// run on its own from one change of its level to the next, added up in `out`:
+// the same samples as NextSample in turn.
 void CVRC6::NextSamples(std::int16_t* out, int count) {
     for (int made = 0; made < count;) {
         RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
-        const int run = clock.Reach(count - made);
+        const int run = clock.Reach(std::min(count - made, chips::LevelDeltas::kMaxRun));
         queue_.EndRun(clock);
-        std::int16_t* const samples = out + made;
-        std::fill_n(samples, run, std::int16_t{0});
-        AddPulse(0, samples, run);
-        AddPulse(1, samples, run);
-        AddSawtooth(samples, run);
+        deltas_.Begin(run);
+        for (int c = 0; c < kChannelCount; ++c) {
+            chips::ExactLevels levels(deltas_);
+            RunChannel(c, run, levels);
+            if (Metering()) meters_[c].Raise(levels.Peak());
+        }
+        deltas_.Sum(out + made);
         made += run;
     }
 }
 
-void CVRC6::AddPulse(int pulse, std::int16_t* out, int count) {
-    if (!enabled_[pulse] || period_[pulse] < 4) return;  // 0 throughout, and nothing moves
+void CVRC6::AddSteps(BandLimitedSteps& steps, int count) {
+    for (int made = 0; made < count;) {
+        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
+        const int run = clock.Reach(count - made);
+        queue_.EndRun(clock);
+        for (int c = 0; c < kChannelCount; ++c) {
+            chips::CleanLevels levels(tracks_[c], steps, made);
+            RunChannel(c, run, levels);
+            if (Metering()) meters_[c].Raise(levels.Peak());
+        }
+        made += run;
+    }
+}
+
+template <class Sink>
+void CVRC6::RunChannel(int channel, int count, Sink& sink) {
+    if (channel < 2) {
+        RunPulse(channel, count, sink);
+    } else {
+        RunSawtooth(count, sink);
+    }
+}
+
+// The samples before the wrap that changes the level are skipped at once;
+// that wrap's sample is made on its own.
+template <class Sink>
+void CVRC6::RunPulse(int pulse, int count, Sink& sink) {
+    if (!enabled_[pulse] || period_[pulse] < 4) {
+        sink.Set(0, 0, 0);  // and nothing moves
+        return;
+    }
     PulseWave wave = pulse_[pulse];
-    const int stepRate = stepRate_[pulse];
-    const int rate = sampleRate_;
-    const int duty = duty_[pulse];
     const int volume = registers_[pulse * 3] & 0x0F;
     if (volume == 0 && wave.phase >= 0) {
-        // Nothing is heard: the wave moves on by its whole steps at once.
-        const std::int64_t after = wave.phase - std::int64_t{stepRate} * count;
-        const std::int64_t wraps = after < 0 ? (rate - 1 - after) / rate : 0;
-        wave.phase = static_cast<int>(after + wraps * rate);
-        if (wraps > 0) {
-            wave.step = static_cast<int>((wave.step + wraps) & 15);
-            wave.level = wave.step <= duty ? kPulseHigh : -kPulseHigh;
-        }
+        sink.Set(0, 0, 0);  // nothing is heard: the wave moves on by its whole steps at once
+        MovePulse(pulse, wave, count);
         pulse_[pulse] = wave;
         return;
     }
-    int peak = 0;
-    for (int i = 0; i < count; ++i) {
-        wave.phase -= stepRate;
-        while (wave.phase < 0) {
-            wave.phase += rate;
-            wave.step = (wave.step + 1) & 15;
-            wave.level = wave.step <= duty ? kPulseHigh : -kPulseHigh;
+    const int duty = duty_[pulse];
+    sink.Set(0, 0, volume * wave.level / 15);
+    for (int i = 0; i < count;) {
+        // The wraps up to the first that gives the other level; the level
+        // stands until then whatever the duty was when it was set.
+        const int next = (wave.step + 1) & 15;
+        int wraps = 1;
+        if (wave.level == kPulseHigh && next <= duty) {
+            wraps = duty + 2 - next;
+        } else if (wave.level != kPulseHigh && next > duty) {
+            wraps = 17 - next;
         }
-        const int output = volume * wave.level / 15;
-        peak = std::max(peak, output);
-        out[i] = static_cast<std::int16_t>(out[i] + output);
+        const std::int64_t same = (wave.phase + std::int64_t{wraps - 1} * sampleRate_) / stepRate_[pulse];
+        if (same >= count - i) {
+            MovePulse(pulse, wave, count - i);
+            break;
+        }
+        MovePulse(pulse, wave, same);
+        i += static_cast<int>(same);
+        StepPulse(pulse, wave, i, sink);
+        ++i;
     }
     pulse_[pulse] = wave;
-    if (Metering()) meters_[pulse].Raise(peak);
 }
 
-void CVRC6::AddSawtooth(std::int16_t* out, int count) {
-    if (!enabled_[2] || period_[2] == 0) return;  // 0 throughout, and nothing moves
+template <class Sink>
+void CVRC6::StepPulse(int pulse, PulseWave& wave, int sample, Sink& sink) const {
+    const int volume = registers_[pulse * 3] & 0x0F;
+    const std::int64_t before = wave.phase;
+    wave.phase -= stepRate_[pulse];
+    for (std::int64_t k = 0; wave.phase < 0; ++k) {
+        wave.phase += sampleRate_;
+        wave.step = (wave.step + 1) & 15;
+        wave.level = wave.step <= duty_[pulse] ? kPulseHigh : -kPulseHigh;
+        if constexpr (Sink::kTimed) {
+            sink.SetAt(sample, before + k * sampleRate_, stepRate_[pulse], volume * wave.level / 15);
+        }
+    }
+    if constexpr (!Sink::kTimed) sink.Set(sample, 0, volume * wave.level / 15);
+}
+
+void CVRC6::MovePulse(int pulse, PulseWave& wave, std::int64_t count) const {
+    const std::int64_t after = wave.phase - std::int64_t{stepRate_[pulse]} * count;
+    if (after >= 0) {
+        wave.phase = static_cast<int>(after);
+        return;
+    }
+    const std::int64_t wraps = (sampleRate_ - 1 - after) / sampleRate_;
+    wave.phase = static_cast<int>(after + wraps * sampleRate_);
+    wave.step = static_cast<int>((wave.step + wraps) & 15);
+    wave.level = wave.step <= duty_[pulse] ? kPulseHigh : -kPulseHigh;
+}
+
+// Every wrap moves the accumulator: the samples before the next are skipped at once.
+template <class Sink>
+void CVRC6::RunSawtooth(int count, Sink& sink) {
+    if (!enabled_[2] || period_[2] == 0) {
+        sink.Set(0, 0, 0);  // and nothing moves
+        return;
+    }
     SawtoothWave wave = sawtooth_;
     const int stepRate = stepRate_[2];
     const int rate = sampleRate_;
-    const int add = registers_[6] & 0x3F;
-    if (add == 0 && wave.accumulator == 0 && wave.phase >= 0) {
+    if ((registers_[6] & 0x3F) == 0 && wave.accumulator == 0 && wave.phase >= 0) {
         // The accumulator stays 0: only the steps move, all at once.
+        sink.Set(0, 0, 0);
         const std::int64_t after = wave.phase - std::int64_t{stepRate} * count;
         const std::int64_t wraps = after < 0 ? (rate - 1 - after) / rate : 0;
         wave.phase = static_cast<int>(after + wraps * rate);
@@ -193,24 +258,40 @@ void CVRC6::AddSawtooth(std::int16_t* out, int count) {
         sawtooth_ = wave;
         return;
     }
-    int peak = 0;
-    for (int i = 0; i < count; ++i) {
-        wave.phase -= stepRate;
-        while (wave.phase < 0) {
-            wave.phase += rate;
-            wave.step = (wave.step + 1) % 7;
-            if (wave.step == 0) wave.accumulator = 0;
-            wave.accumulator = static_cast<std::uint8_t>(wave.accumulator + add);
+    sink.Set(0, 0, wave.accumulator * kSawtoothFull / 255);
+    for (int i = 0; i < count;) {
+        const int same = wave.phase >= 0 ? wave.phase / stepRate : 0;
+        if (same >= count - i) {
+            wave.phase -= stepRate * (count - i);
+            break;
         }
-        const int output = wave.accumulator * kSawtoothFull / 255;
-        peak = std::max(peak, output);
-        out[i] = static_cast<std::int16_t>(out[i] + output);
+        wave.phase -= stepRate * same;
+        i += same;
+        StepSawtooth(wave, i, sink);
+        ++i;
     }
     sawtooth_ = wave;
-    if (Metering()) meters_[2].Raise(peak);
 }
 
-void CVRC6::AddSteps(BandLimitedSteps& steps, int count) {
+template <class Sink>
+void CVRC6::StepSawtooth(SawtoothWave& wave, int sample, Sink& sink) const {
+    const int add = registers_[6] & 0x3F;
+    const std::int64_t before = wave.phase;
+    wave.phase -= stepRate_[2];
+    for (std::int64_t k = 0; wave.phase < 0; ++k) {
+        wave.phase += sampleRate_;
+        wave.step = (wave.step + 1) % 7;
+        if (wave.step == 0) wave.accumulator = 0;
+        wave.accumulator = static_cast<std::uint8_t>(wave.accumulator + add);
+        if constexpr (Sink::kTimed) {
+            sink.SetAt(sample, before + k * sampleRate_, stepRate_[2],
+                       wave.accumulator * kSawtoothFull / 255);
+        }
+    }
+    if constexpr (!Sink::kTimed) sink.Set(sample, 0, wave.accumulator * kSawtoothFull / 255);
+}
+
+void CVRC6::AddStepsBySample(BandLimitedSteps& steps, int count) {
     for (int i = 0; i < count; ++i) {
         queue_.Advance([this](const PendingWrite& write) { Apply(write); });
         for (auto& track : tracks_) track.At(&steps, i);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "chips/level_runs.h"
 #include "chips/peak_meter.h"
 #include "sound/chip_clock.h"
 #include "sound/device_context.h"
@@ -31,6 +32,9 @@ public:
     void NextSamples(std::int16_t* out, int count) override;
     // NextSample's samples in turn, each wave step told at its time within the sample.
     void AddSteps(BandLimitedSteps& steps, int count) override;
+    // The same one sample at a time, as the clean output was made before its
+    // run loops: the reference they are tested against.
+    void AddStepsBySample(BandLimitedSteps& steps, int count);
 
 private:
     // Device time is eighths of a CPU cycle: 324 per sample at 44100 Hz.
@@ -52,9 +56,21 @@ private:
     void SetPeriod(int channel, int period);
     int SamplePulse(int pulse);
     int SampleSawtooth();
-    // One channel through a run with no write in it, added to `out`.
-    void AddPulse(int pulse, std::int16_t* out, int count);
-    void AddSawtooth(std::int16_t* out, int count);
+    // One channel through `count` samples with no write among them, each
+    // change of its level told to `sink` (chips/level_runs.h).
+    template <class Sink>
+    void RunChannel(int channel, int count, Sink& sink);
+    template <class Sink>
+    void RunPulse(int pulse, int count, Sink& sink);
+    template <class Sink>
+    void RunSawtooth(int count, Sink& sink);
+    // Sample `sample` of a run as SamplePulse and SampleSawtooth make it.
+    template <class Sink>
+    void StepPulse(int pulse, PulseWave& wave, int sample, Sink& sink) const;
+    template <class Sink>
+    void StepSawtooth(SawtoothWave& wave, int sample, Sink& sink) const;
+    // A pulse `count` samples on at once.
+    void MovePulse(int pulse, PulseWave& wave, std::int64_t count) const;
     void CleanPulse(int pulse, StepTrack& track);
     void CleanSawtooth(StepTrack& track);
 
@@ -73,4 +89,5 @@ private:
     std::array<PulseWave, 2> pulse_{};
     SawtoothWave sawtooth_{};
     std::array<StepTrack, kChannelCount> tracks_{};  // the clean output's levels
+    chips::LevelDeltas deltas_;                      // NextSamples' run
 };

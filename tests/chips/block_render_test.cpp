@@ -1,7 +1,9 @@
 // Every software device must make the same samples, meters and read-backs
-// whether it is pulled one sample at a time or a block at a time. Random
-// register writes at random times, random pull sizes, mutes on the way and
-// enough device time to wrap the 32-bit stamps find the corners the demos miss.
+// whether it is pulled one sample at a time or a block at a time, and the
+// same clean output whether its run loops or the one-sample reference make
+// it. Random register writes at random times, random pull sizes, mutes on
+// the way and enough device time to wrap the 32-bit stamps find the corners
+// the demos miss.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "chips/vrc6.h"
 #include "fm/vrc7.h"
 #include "sound/apu.h"
+#include "sound/band_limited_steps.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -39,6 +42,10 @@ struct DeviceCase {
     int channels;
     // Register number to ports[0], then a byte to ports[1], as one write.
     bool latched = false;
+    // The device's clean output one sample at a time, where it has run loops for it.
+    void (*addStepsBySample)(CSOUNDDEV& device, BandLimitedSteps& steps, int count) = nullptr;
+    // A high rate takes the slow waves' stretches between steps past where the MMC5's level stops sagging.
+    std::vector<int> rates = {44100, 11025};
 };
 
 template <class Device>
@@ -57,57 +64,101 @@ struct Bench {
     std::unique_ptr<CSOUNDDEV> device;
 };
 
+// Two twin devices fed the same random frames.
+class Twins {
+public:
+    Twins(const DeviceCase& c, int rate)
+        : case_(c),
+          random_(static_cast<unsigned>(rate) + static_cast<unsigned>(c.channels)),
+          single(c, rate),
+          block(c, rate) {
+        // DPCM samples and wave data to play from.
+        for (int a = 0xC000; a <= 0xFFFF; ++a) {
+            const auto byte = static_cast<std::uint8_t>(Pick(0, 255));
+            (*single.memory)[static_cast<std::uint16_t>(a)] = byte;
+            (*block.memory)[static_cast<std::uint16_t>(a)] = byte;
+        }
+    }
+
+    int Pick(int first, int last) { return std::uniform_int_distribution<int>(first, last)(random_); }
+
+    // Writes at rising times through the frame, now and then a mute; long
+    // frames now and then carry the stamps past their 32-bit wrap.
+    void WriteFrame() {
+        const DeviceCase& c = case_;
+        const int frameCycles = Pick(0, 9) == 0 ? 400000 : 29781;
+        Write(Pick(0, 14), frameCycles);
+        if (Pick(0, 7) == 0) {
+            const int channel = Pick(0, c.channels - 1);
+            const bool on = Pick(0, 1) == 1;
+            single.device->SetChannelEnabled(channel, on);
+            block.device->SetChannelEnabled(channel, on);
+        }
+        cycle_ += frameCycles;
+        single.machine.cycles = block.machine.cycles = cycle_;
+        single.device->EndFrame();
+        block.device->EndFrame();
+    }
+
+    // `writes` writes at random times through the next `cycles` cycles.
+    void Write(int writes, int cycles) {
+        const DeviceCase& c = case_;
+        for (int w = 0; w < writes; ++w) {
+            const Port& port =
+                c.ports[static_cast<std::size_t>(Pick(0, static_cast<int>(c.ports.size()) - 1))];
+            const int address = c.latched ? c.ports[0].first : Pick(port.first, port.last);
+            const int value = Pick(0, c.latched ? c.ports[0].maxValue : port.maxValue);
+            const int data = Pick(0, 255);
+            const int at = cycle_ + Pick(0, cycles - 1);
+            for (Bench* b : {&single, &block}) {
+                b->machine.cycles = at;
+                b->device->Write(address, value);
+                if (c.latched) b->device->Write(c.ports[1].first, data);
+            }
+        }
+    }
+
+    // The end of the block, and both devices' meters.
+    void ExpectSameMeters(int frame) {
+        single.device->EndBlock();
+        block.device->EndBlock();
+        for (int channel = 0; channel < case_.channels; ++channel) {
+            ASSERT_EQ(single.device->TakeLevel(channel), block.device->TakeLevel(channel))
+                << case_.name << " frame " << frame << " channel " << channel;
+        }
+    }
+
+private:
+    const DeviceCase& case_;
+    Random random_;
+    int cycle_ = 0;
+
+public:
+    Bench single;
+    Bench block;
+};
+
+template <class Level>
+int Changes(const std::vector<Level>& levels) {
+    int changes = 0;
+    for (std::size_t i = 1; i < levels.size(); ++i) changes += levels[i] != levels[i - 1] ? 1 : 0;
+    return changes;
+}
+
 class BlockRender : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(BlockRender, MatchesOneSampleAtATime) {
     const DeviceCase& c = GetParam();
-    for (const int rate : {44100, 11025}) {
-        Random random(static_cast<unsigned>(rate) + static_cast<unsigned>(c.channels));
-        const auto pick = [&random](int first, int last) {
-            return std::uniform_int_distribution<int>(first, last)(random);
-        };
-        Bench single(c, rate);
-        Bench block(c, rate);
-        // DPCM samples and wave data to play from.
-        for (int a = 0xC000; a <= 0xFFFF; ++a) {
-            const auto byte = static_cast<std::uint8_t>(pick(0, 255));
-            (*single.memory)[static_cast<std::uint16_t>(a)] = byte;
-            (*block.memory)[static_cast<std::uint16_t>(a)] = byte;
-        }
-
-        int cycle = 0;
+    for (const int rate : c.rates) {
+        Twins twins(c, rate);
+        Bench& single = twins.single;
+        Bench& block = twins.block;
+        const auto pick = [&twins](int first, int last) { return twins.Pick(first, last); };
         int changes = 0;  // samples that differ from the one before: the case must make sound
         std::vector<std::int16_t> expected;
         std::vector<std::int16_t> actual;
         for (int frame = 0; frame < 160; ++frame) {
-            // Writes at rising times through the frame; long frames now and
-            // then carry the stamps past their 32-bit wrap.
-            const int frameCycles = pick(0, 9) == 0 ? 400000 : 29781;
-            const int writes = pick(0, 14);
-            for (int w = 0; w < writes; ++w) {
-                const Port& port =
-                    c.ports[static_cast<std::size_t>(pick(0, static_cast<int>(c.ports.size()) - 1))];
-                const int address = c.latched ? c.ports[0].first : pick(port.first, port.last);
-                const int value = pick(0, c.latched ? c.ports[0].maxValue : port.maxValue);
-                const int data = pick(0, 255);
-                const int at = cycle + pick(0, frameCycles - 1);
-                for (Bench* b : {&single, &block}) {
-                    b->machine.cycles = at;
-                    b->device->Write(address, value);
-                    if (c.latched) b->device->Write(c.ports[1].first, data);
-                }
-            }
-            if (pick(0, 7) == 0) {
-                const int channel = pick(0, c.channels - 1);
-                const bool on = pick(0, 1) == 1;
-                single.device->SetChannelEnabled(channel, on);
-                block.device->SetChannelEnabled(channel, on);
-            }
-            cycle += frameCycles;
-            single.machine.cycles = block.machine.cycles = cycle;
-            single.device->EndFrame();
-            block.device->EndFrame();
-
+            twins.WriteFrame();
             const int count = pick(1, 1600);
             expected.resize(static_cast<std::size_t>(count));
             actual.resize(static_cast<std::size_t>(count));
@@ -118,17 +169,71 @@ TEST_P(BlockRender, MatchesOneSampleAtATime) {
                 done += n;
             }
             ASSERT_EQ(expected, actual) << c.name << " at " << rate << " Hz, frame " << frame;
-            for (std::size_t i = 1; i < expected.size(); ++i)
-                changes += expected[i] != expected[i - 1] ? 1 : 0;
-            single.device->EndBlock();
-            block.device->EndBlock();
-            for (int channel = 0; channel < c.channels; ++channel) {
-                ASSERT_EQ(single.device->TakeLevel(channel), block.device->TakeLevel(channel))
-                    << c.name << " frame " << frame << " channel " << channel;
+            changes += Changes(expected);
+            // Now and then a write comes between two pulls of one block, as
+            // when a player pulls while the CPU runs: what the pulls moved on
+            // decides when it is heard.
+            if (pick(0, 3) == 0) {
+                twins.Write(1, 29781);
+                const int more = pick(1, 300);
+                expected.resize(static_cast<std::size_t>(more));
+                actual.resize(static_cast<std::size_t>(more));
+                for (auto& sample : expected) sample = single.device->NextSample();
+                block.device->NextSamples(actual.data(), more);
+                ASSERT_EQ(expected, actual)
+                    << c.name << " at " << rate << " Hz, frame " << frame << ", mid-block";
             }
+            twins.ExpectSameMeters(frame);
         }
         EXPECT_GT(changes, 100) << c.name << " at " << rate << " Hz made too little sound to compare";
     }
+}
+
+class CleanBlockRender : public ::testing::TestWithParam<DeviceCase> {};
+
+// The band-limited steps the run loops make, read back as levels, are the
+// reference's to the last bit, however the block is cut.
+TEST_P(CleanBlockRender, MatchesTheOneSampleReference) {
+    const DeviceCase& c = GetParam();
+    constexpr int kBlock = 1024;
+    for (const int rate : {44100, 11025}) {
+        Twins twins(c, rate);
+        BandLimitedSteps singleSteps(kBlock);
+        BandLimitedSteps blockSteps(kBlock);
+        int changes = 0;
+        std::vector<double> expected;
+        std::vector<double> actual;
+        const auto keep = [](std::vector<double>& into) {
+            return [&into](double level) { into.push_back(level); };
+        };
+        for (int frame = 0; frame < 160; ++frame) {
+            twins.WriteFrame();
+            const int count = twins.Pick(1, 1600);
+            expected.clear();
+            actual.clear();
+            for (int done = 0; done < count;) {
+                const int n = std::min(kBlock, count - done);
+                c.addStepsBySample(*twins.single.device, singleSteps, n);
+                singleSteps.Read(n, keep(expected));
+                done += n;
+            }
+            for (int done = 0; done < count;) {
+                const int n = std::min(twins.Pick(1, 700), count - done);
+                twins.block.device->AddSteps(blockSteps, n);
+                blockSteps.Read(n, keep(actual));
+                done += n;
+            }
+            ASSERT_EQ(expected, actual) << c.name << " at " << rate << " Hz, frame " << frame;
+            changes += Changes(expected);
+            twins.ExpectSameMeters(frame);
+        }
+        EXPECT_GT(changes, 1000) << c.name << " at " << rate << " Hz made too little sound to compare";
+    }
+}
+
+template <class Device>
+void AddStepsBySample(CSOUNDDEV& device, BandLimitedSteps& steps, int count) {
+    static_cast<Device&>(device).AddStepsBySample(steps, count);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,8 +251,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {0x4017, 0x4017}},
                    5},
         DeviceCase{"Vrc6", Make<CVRC6>, {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}}, 3},
-        DeviceCase{"Fds", Make<CFDS>, {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4089, 0x4089}}, 1},
-        DeviceCase{"Mmc5", Make<CMMC5>, {{0x5000, 0x5007}, {0x5015, 0x5015}}, 2},
+        DeviceCase{"Fds",
+                   Make<CFDS>,
+                   {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4089, 0x4089}},
+                   1,
+                   false,
+                   nullptr,
+                   {44100, 11025, 400000}},
+        DeviceCase{"Mmc5",
+                   Make<CMMC5>,
+                   {{0x5000, 0x5007}, {0x5015, 0x5015}},
+                   2,
+                   false,
+                   nullptr,
+                   {44100, 11025, 400000}},
         DeviceCase{"N106", Make<CN106>, {{0xF800, 0xF800}, {0x4800, 0x4800}}, 8},
         DeviceCase{"Fme7", Make<CFME7>, {{0xC000, 0xC000, 15}, {0xE000, 0xE000}}, 3, true},
         DeviceCase{"Vrc7", Make<CVRC7>, {{0x9010, 0x9010, 0x3F}, {0x9030, 0x9030}}, 6, true},
@@ -172,7 +289,31 @@ INSTANTIATE_TEST_SUITE_P(
             {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}, {0x9000, 0x9000, 0}, {0xB000, 0xB000, 0}},
             3},
         DeviceCase{"FdsFading", Make<CFDS>, {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4080, 0x4080, 0}}, 1},
-        DeviceCase{"Mmc5Fading", Make<CMMC5>, {{0x5000, 0x5007}, {0x5015, 0x5015}, {0x5000, 0x5000, 0}}, 2}),
+        DeviceCase{"Mmc5Fading",
+                   Make<CMMC5>,
+                   {{0x5000, 0x5007}, {0x5015, 0x5015}, {0x5000, 0x5000, 0}},
+                   2,
+                   false,
+                   nullptr,
+                   {44100, 11025, 400000}}),
+    chip_test::CaseName<DeviceCase>);
+
+const std::vector<Port> kVrc6Ports = {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}};
+const std::vector<Port> kN106Ports = {{0xF800, 0xF800}, {0x4800, 0x4800}};
+const std::vector<Port> kFme7Ports = {{0xC000, 0xC000, 15}, {0xE000, 0xE000}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, CleanBlockRender,
+    ::testing::Values(DeviceCase{"Vrc6", Make<CVRC6>, kVrc6Ports, 3, false, AddStepsBySample<CVRC6>},
+                      DeviceCase{"Vrc6Quiet", Make<CVRC6>,
+                                 std::vector<Port>{{0x9000, 0x9002},
+                                                   {0xA000, 0xA002},
+                                                   {0xB000, 0xB002},
+                                                   {0x9000, 0x9000, 0},
+                                                   {0xB000, 0xB000, 0}},
+                                 3, false, AddStepsBySample<CVRC6>},
+                      DeviceCase{"N106", Make<CN106>, kN106Ports, 8, false, AddStepsBySample<CN106>},
+                      DeviceCase{"Fme7", Make<CFME7>, kFme7Ports, 3, true, AddStepsBySample<CFME7>}),
     chip_test::CaseName<DeviceCase>);
 
 }  // namespace

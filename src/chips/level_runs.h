@@ -1,0 +1,144 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+
+#include "sound/band_limited_steps.h"
+#include "sound/step_track.h"
+
+// The run loops of the Namco 106, FME-7 and VRC6 walk from one level change
+// of a channel to the next instead of making every sample. A channel tells
+// a sink each change: the sample of the run it happens in, when within that
+// sample (for the clean output) and the new level. The first thing a channel
+// tells is its level from the start of the run (sample 0, phase 0).
+//
+// Every sink also keeps the channel's peak as the meters read it: the
+// largest level the channel had at the end of any sample of the run.
+namespace chips {
+
+// The largest level standing at the end of a sample, kept as the changes come.
+class HeardPeak {
+public:
+    // The level changes to `level` in `sample`; `before` stood until then.
+    void Change(int sample, int before) {
+        if (sample > from_) peak_ = std::max(peak_, before);
+        from_ = sample;
+    }
+    // The peak over the run, `last` standing at its end.
+    int Of(int last) const { return std::max(peak_, last); }
+
+private:
+    int peak_ = INT_MIN;
+    int from_ = 0;
+};
+
+// The exact samples of a run made from the level changes of the channels:
+// each change adds its difference at its sample, and one running sum over the
+// run gives every sample. The work is per change, plus one pass over the run;
+// a run without a change after its first sample is one fill.
+class LevelDeltas {
+public:
+    static constexpr int kMaxRun = 1024;
+
+    // A new run of `count` samples, 1 to kMaxRun.
+    void Begin(int count) {
+        std::fill_n(deltas_.begin(), touched_, 0);
+        touched_ = 0;
+        start_ = 0;
+        count_ = count;
+    }
+    void Add(int sample, int delta) {
+        if (sample == 0) {
+            start_ += delta;
+            return;
+        }
+        deltas_[static_cast<std::size_t>(sample)] += delta;
+        touched_ = std::max(touched_, sample + 1);
+    }
+
+    // The run's samples: the running sum of the differences. The channels'
+    // levels add up to 16 bits at most on these chips, so nothing is clamped.
+    void Sum(std::int16_t* out) const {
+        int level = start_;
+        out[0] = static_cast<std::int16_t>(level);
+        if (touched_ == 0) {
+            std::fill_n(out + 1, count_ - 1, static_cast<std::int16_t>(level));
+            return;
+        }
+        for (int i = 1; i < count_; ++i) {
+            level += deltas_[static_cast<std::size_t>(i)];
+            out[i] = static_cast<std::int16_t>(level);
+        }
+    }
+
+private:
+    std::array<int, kMaxRun> deltas_{};
+    int touched_ = 0;  // the entries past this one are 0
+    int start_ = 0;    // the run's first sample
+    int count_ = 0;
+};
+
+// One channel's changes into a LevelDeltas: a sample holds the level the
+// channel has at the end of it, so changes within one sample add up to the last.
+class ExactLevels {
+public:
+    static constexpr bool kTimed = false;  // the time within a sample is not needed
+
+    explicit ExactLevels(LevelDeltas& deltas) : deltas_(deltas) {}
+
+    void Set(int sample, int /*phase*/, int level) {
+        if (level == level_) return;
+        peak_.Change(sample, level_);
+        deltas_.Add(sample, level - level_);
+        level_ = level;
+    }
+    // The same at `part` / `whole` of the sample.
+    void SetAt(int sample, std::int64_t /*part*/, std::int64_t /*whole*/, int level) {
+        Set(sample, 0, level);
+    }
+
+    int Peak() const { return peak_.Of(level_); }
+
+private:
+    LevelDeltas& deltas_;
+    int level_ = 0;
+    HeardPeak peak_;
+};
+
+// One channel's changes as band-limited steps at their times, through the
+// channel's StepTrack; `first` is the block sample the run starts at.
+class CleanLevels {
+public:
+    static constexpr bool kTimed = true;
+
+    CleanLevels(StepTrack& track, BandLimitedSteps& steps, int first)
+        : track_(track), steps_(steps), first_(first), level_(track.Level()) {}
+
+    void Set(int sample, int phase, int level) {
+        track_.Step(steps_, first_ + sample, phase, level);
+        if (track_.Level() == level_) return;
+        peak_.Change(sample, level_);
+        level_ = level;
+    }
+    // The same at `part` / `whole` of the sample (both above 0), its phase
+    // worked out only for a change: the phase BandLimitedSteps::PhaseOf
+    // gives, in integers.
+    void SetAt(int sample, std::int64_t part, std::int64_t whole, int level) {
+        if (level == level_) return;
+        const std::int64_t phase = part * BandLimitedSteps::kPhases / whole;
+        Set(sample, static_cast<int>(std::min<std::int64_t>(phase, BandLimitedSteps::kPhases - 1)), level);
+    }
+
+    int Peak() const { return peak_.Of(level_); }
+
+private:
+    StepTrack& track_;
+    BandLimitedSteps& steps_;
+    int first_;
+    int level_;
+    HeardPeak peak_;
+};
+
+}  // namespace chips
