@@ -56,55 +56,17 @@ public:
     void AddCycles(int cycles) override;
 
 private:
-    using Operation = std::uint8_t (C6502::*)(std::uint8_t);
-
     template <AddressMap Map>
     void Run();
-    template <AddressMap Map>
-    std::uint8_t Read(std::uint16_t address);
-    template <AddressMap Map>
-    void Write(std::uint16_t address, std::uint8_t value);
-    template <AddressMap Map, Operation Op>
-    void Modify(std::uint16_t address);
-    template <Operation Op>
-    void ModifyZeroPage(std::uint8_t address);
+    std::uint8_t ReadBus(std::uint16_t address, std::int32_t budget);
+    void WriteBus(std::uint16_t address, std::uint8_t value, std::int32_t budget);
 
     std::uint8_t Fetch(std::uint16_t address) const { return memory_.Fetch(address); }
     std::uint16_t FetchWord(std::uint16_t address) const;
-    std::uint16_t FetchZeroPageWord(std::uint8_t address) const;
-    std::uint8_t NextByte() { return Fetch(pc_++); }
-    std::uint16_t NextWord();
-
-    // Effective addresses; the indexed absolute and (zp),Y forms charge the
-    // page-crossing cycle themselves.
-    std::uint8_t ZeroPageIndexed(std::uint8_t index) { return static_cast<std::uint8_t>(NextByte() + index); }
-    std::uint16_t AbsoluteIndexed(std::uint8_t index);
-    std::uint16_t IndexedIndirect();
-    std::uint16_t IndirectIndexed();
-
     void Charge(int cycles) { budget_ -= cycles; }
     void Push(std::uint8_t value);
-    std::uint8_t Pull();
     void PushWord(std::uint16_t value);
     void EnterHandler(std::uint16_t vector, std::uint8_t pushedStatus);
-
-    void SetNZ(std::uint8_t value);
-    std::uint8_t Load(std::uint8_t value) {
-        SetNZ(value);
-        return value;
-    }
-    void SetFlag(std::uint8_t flag, bool on);
-    void Adc(std::uint8_t value);
-    void Sbc(std::uint8_t value);
-    void Compare(std::uint8_t reg, std::uint8_t value);
-    void Bit(std::uint8_t value);
-    void Branch(bool taken);
-    std::uint8_t Asl(std::uint8_t value);
-    std::uint8_t Lsr(std::uint8_t value);
-    std::uint8_t Rol(std::uint8_t value);
-    std::uint8_t Ror(std::uint8_t value);
-    std::uint8_t Inc(std::uint8_t value) { return Load(static_cast<std::uint8_t>(value + 1)); }
-    std::uint8_t Dec(std::uint8_t value) { return Load(static_cast<std::uint8_t>(value - 1)); }
 
     CBUS& bus_;
     MemoryImage& memory_;

@@ -1,7 +1,5 @@
 #include "platform/archive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/libarchive_functions.h"
 #include "playlist/file_type.h"
 #include "playlist/wildcard.h"
 
@@ -25,8 +24,8 @@ constexpr int kMaxHeaderFailures = 16;
 using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
 // libarchive may report a failure without any text.
-std::string ReasonOf(archive* reader) {
-    const char* text = archive_error_string(reader);
+std::string ReasonOf(const LibArchiveFunctions& lib, archive* reader) {
+    const char* text = lib.error_string(reader);
     return text != nullptr && *text != '\0' ? text : "unreadable archive data";
 }
 
@@ -35,9 +34,9 @@ std::string SystemReason(int error) {
 }
 
 // The member's base name, or empty when it has none that can be a file name.
-std::string MemberBaseName(archive_entry* entry) {
-    const char* name = archive_entry_pathname_utf8(entry);
-    if (name == nullptr) name = archive_entry_pathname(entry);
+std::string MemberBaseName(const LibArchiveFunctions& lib, archive_entry* entry) {
+    const char* name = lib.entry_pathname_utf8(entry);
+    if (name == nullptr) name = lib.entry_pathname(entry);
     if (name == nullptr) return {};
     const std::string_view base = BaseName(name);
     if (base == "." || base == "..") return {};
@@ -103,14 +102,14 @@ bool CARC::FindExtracted(std::string& path) {
     return true;
 }
 
-Reader NewReader() {
-    Reader reader(archive_read_new(), archive_read_free);
+Reader NewReader(const LibArchiveFunctions& lib) {
+    Reader reader(lib.read_new(), lib.read_free);
     if (!reader) return reader;
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_all(reader.get());
+    lib.read_support_filter_all(reader.get());
+    lib.read_support_format_all(reader.get());
     // Archives made on Japanese Windows carry CP932 names. A reader without
     // one of these modules or converters still reads everything else.
-    archive_read_set_options(reader.get(), "lha:hdrcharset=CP932,zip:hdrcharset=CP932");
+    lib.read_set_options(reader.get(), "lha:hdrcharset=CP932,zip:hdrcharset=CP932");
     return reader;
 }
 
@@ -128,13 +127,14 @@ void CARC::Extract(const std::filesystem::path& archivePath, const Options& opti
         return;
     }
     ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
-    Reader reader = NewReader();
+    if (!LoadLibrary(name)) return;
+    Reader reader = NewReader(*lib_);
     if (!reader) {
         errors_.push_back(name + ": out of memory");
         return;
     }
-    if (archive_read_open_fd(reader.get(), file.Get(), kReadBlock) < ARCHIVE_WARN) {
-        errors_.push_back(name + ": " + ReasonOf(reader.get()));
+    if (lib_->read_open_fd(reader.get(), file.Get(), kReadBlock) < ARCHIVE_WARN) {
+        errors_.push_back(name + ": " + ReasonOf(*lib_, reader.get()));
         return;
     }
     ReadMembers(reader.get(), name, options);
@@ -142,13 +142,14 @@ void CARC::Extract(const std::filesystem::path& archivePath, const Options& opti
 
 void CARC::ExtractFromMemory(std::span<const std::uint8_t> bytes, const std::string& name,
                              const Options& options) {
-    Reader reader = NewReader();
+    if (!LoadLibrary(name)) return;
+    Reader reader = NewReader(*lib_);
     if (!reader) {
         errors_.push_back(name + ": out of memory");
         return;
     }
-    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) < ARCHIVE_WARN) {
-        errors_.push_back(name + ": " + ReasonOf(reader.get()));
+    if (lib_->read_open_memory(reader.get(), bytes.data(), bytes.size()) < ARCHIVE_WARN) {
+        errors_.push_back(name + ": " + ReasonOf(*lib_, reader.get()));
         return;
     }
     ReadMembers(reader.get(), name, options);
@@ -158,33 +159,33 @@ void CARC::ReadMembers(archive* reader, const std::string& name, const Options& 
     int failures = 0;
     while (extracted_.size() < options.maxMembers) {
         archive_entry* entry = nullptr;
-        const int result = archive_read_next_header(reader, &entry);
+        const int result = lib_->read_next_header(reader, &entry);
         if (result == ARCHIVE_EOF) break;
         if (result == ARCHIVE_OK || result == ARCHIVE_WARN) {
             failures = 0;
             if (!ExtractMember(reader, entry, options)) break;
             continue;
         }
-        errors_.push_back(name + ": " + ReasonOf(reader));
+        errors_.push_back(name + ": " + ReasonOf(*lib_, reader));
         if (result == ARCHIVE_FATAL || ++failures > kMaxHeaderFailures) break;
     }
 }
 
 bool CARC::ExtractMember(archive* reader, archive_entry* entry, const Options& options) {
-    const std::string name = MemberBaseName(entry);
+    const std::string name = MemberBaseName(*lib_, entry);
     if (name.empty() || !MatchesWildcard(pattern_, name)) return true;
-    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
+    if (lib_->entry_filetype(entry) != AE_IFREG || lib_->entry_hardlink(entry) != nullptr) {
         errors_.push_back(name + ": skipped, not a regular file");
         return true;
     }
-    if (archive_entry_is_encrypted(entry)) {
+    if (lib_->entry_is_encrypted(entry)) {
         errors_.push_back(name + ": skipped, encrypted");
         return true;
     }
     const std::string tooLarge =
         name + ": skipped, larger than " + std::to_string(options.maxMemberBytes) + " bytes";
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 &&
-        static_cast<std::uint64_t>(archive_entry_size(entry)) > options.maxMemberBytes) {
+    if (lib_->entry_size_is_set(entry) && lib_->entry_size(entry) > 0 &&
+        static_cast<std::uint64_t>(lib_->entry_size(entry)) > options.maxMemberBytes) {
         errors_.push_back(tooLarge);
         return true;
     }
@@ -203,10 +204,10 @@ bool CARC::ExtractMember(archive* reader, archive_entry* entry, const Options& o
     std::string failure;
     bool readable = true;
     while (true) {
-        const la_ssize_t got = archive_read_data(reader, block.data(), block.size());
+        const la_ssize_t got = lib_->read_data(reader, block.data(), block.size());
         if (got == 0) break;
         if (got < 0) {
-            failure = name + ": " + ReasonOf(reader);
+            failure = name + ": " + ReasonOf(*lib_, reader);
             readable = got != ARCHIVE_FATAL;
             break;
         }
@@ -235,6 +236,14 @@ bool CARC::ExtractMember(archive* reader, archive_entry* entry, const Options& o
     }
     extracted_.push_back(target);
     return true;
+}
+
+bool CARC::LoadLibrary(const std::string& name) {
+    if (lib_) return true;
+    std::string why;
+    lib_ = LibArchiveFunctions::Load(why);
+    if (!lib_) errors_.push_back(name + ": libarchive could not be loaded: " + why);
+    return lib_ != nullptr;
 }
 
 bool CARC::MakeFolder(const Options& options) {

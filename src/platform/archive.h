@@ -15,6 +15,7 @@
 
 struct archive;
 struct archive_entry;
+struct LibArchiveFunctions;
 
 // Extracts the members of an archive whose base names match a pattern such
 // as "*.NSF" (case-insensitive) into a private folder of its own, hands out
@@ -66,8 +67,11 @@ private:
     // False when the archive cannot be read any further.
     bool ExtractMember(archive* reader, archive_entry* entry, const Options& options);
     bool MakeFolder(const Options& options);
+    // Loads libarchive on first use; false, with the reason among the errors, when it cannot.
+    bool LoadLibrary(const std::string& name);
 
     std::string pattern_;
+    std::unique_ptr<LibArchiveFunctions> lib_;
     std::unique_ptr<TempFolder> folder_;  // made when the first member is written
     std::vector<std::filesystem::path> extracted_;
     std::size_t next_ = 0;
