@@ -77,7 +77,9 @@ private:
     // Each channel's peak of a clean block, for the meters.
     void KeepPeaks(const std::array<ChannelSteps, kChannelCount>& channels);
 
-    static constexpr int kChunk = 256;
+    // A frame's samples at the usual rates fit one chunk, so that the runs
+    // are cut by the channels' own events rather than by the chunk's end.
+    static constexpr int kChunk = 1024;
     static constexpr int kStepChunk = 1024;
 
     const CycleSource& cycles_;

@@ -162,14 +162,34 @@ int ApuNoise::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
                 holdUntilStep();
                 read = -1;
             }
-            // Every later sample is heard from the entry it ends on, stepped or not.
-            for (; i < made; ++i) {
+            // Every later sample is heard from the entry it ends on, stepped
+            // or not, in stretches that cannot pass the end of the table.
+            const auto step = [&] {
                 phase -= fraction;
                 const bool carry = phase < 0;
                 phase += carry ? rate : 0;
                 read += whole + (carry ? 1 : 0);
+            };
+            if (whole == 0 && fraction <= rate / 4) {
+                // A step every four samples or less often: each step, then a hold.
+                while (i < made) {
+                    step();
+                    if (read > lastStep) read %= lastStep + 1;
+                    output = table_[read] * gain >> 4;
+                    out[i++] = static_cast<std::int16_t>(output);
+                    holdUntilStep();
+                }
+            }
+            while (i < made) {
+                const int safe = std::min((lastStep - read) / (whole + 1), made - i);
+                for (const int end = i + safe; i < end; ++i) {
+                    step();
+                    out[i] = static_cast<std::int16_t>(table_[read] * gain >> 4);
+                }
+                if (i == made) break;
+                step();
                 if (read > lastStep) read %= lastStep + 1;
-                out[i] = static_cast<std::int16_t>(table_[read] * gain >> 4);
+                out[i++] = static_cast<std::int16_t>(table_[read] * gain >> 4);
             }
             output = out[made - 1];
             position = read >= lastStep ? 0 : read + 1;
