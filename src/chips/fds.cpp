@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 
 #include "chips/fds_modulation.h"
 
@@ -42,6 +43,7 @@ CFDS::CFDS(const DeviceContext& context)
 void CFDS::Reset() {
     queue_.Clear();
     wave_.fill(0);
+    slopes_.stale = true;
     modulationTable_.fill(0);
     modulationCounter_ = 0;
     waveFrequency_ = 0;
@@ -101,7 +103,10 @@ void CFDS::Apply(const PendingWrite& write) {
     const int address = write.address;
     const int value = write.value;
     if (address >= 0x4040 && address <= 0x407F) {
-        if (waveWriteEnabled_) wave_[address - 0x4040] = static_cast<std::uint8_t>(value & 0x3F);
+        if (waveWriteEnabled_) {
+            wave_[address - 0x4040] = static_cast<std::uint8_t>(value & 0x3F);
+            slopes_.stale = true;
+        }
     } else if (address >= 0x4080 && address <= 0x408F) {
         registers_[address & 0x0F] = static_cast<std::uint8_t>(value);
         ApplyRegister(address, value);
@@ -241,6 +246,31 @@ int CFDS::QuietSamples() const {
     return samples;
 }
 
+// The output for each 6-bit wave value at one volume gain and master
+// volume, worked out again only when either changes.
+const std::array<std::int16_t, 64>& CFDS::OutputLevels(int gain, int masterVolume) {
+    if (gain != levels_.gain || masterVolume != levels_.masterVolume) {
+        for (int value = 0; value < 64; ++value) {
+            levels_.output[static_cast<std::size_t>(value)] =
+                static_cast<std::int16_t>(OutputLevel(gain, value, masterVolume));
+        }
+        levels_.gain = gain;
+        levels_.masterVolume = masterVolume;
+    }
+    return levels_.output;
+}
+
+const std::array<CFDS::WaveSlopes::Entry, 64>& CFDS::Slopes() {
+    if (slopes_.stale) {
+        for (std::size_t i = 0; i < wave_.size(); ++i) {
+            slopes_.entries[i].base = wave_[i] * sampleRate_;
+            slopes_.entries[i].slope = wave_[(i + 1) & 63] - wave_[i];
+        }
+        slopes_.stale = false;
+    }
+    return slopes_.entries;
+}
+
 // Synthesize with both envelopes standing, in locals.
 int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
     RunClock local = clock;
@@ -250,7 +280,6 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
     const int waveStep = WaveStep();
     const bool sounding = !waveWriteEnabled_ && enabled_;
     const int volumeGain = volume_.Result(FdsEnvelope::kVolumeCeiling);
-    const int masterVolume = masterVolume_;
     int modulationPhase = modulationPhase_;
     int counter = modulationCounter_;
     int position = modulationPosition_;
@@ -259,6 +288,7 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
     // Every sample raises the meter: to the held output, or to each new one.
     int peak = sounding ? INT_MIN : output;
     const int made = local.Reach(count);
+    const int cycle = 64 * sampleRate_;
     if (!modulating && (!sounding || volumeGain == 0)) {
         // One level throughout (gain 0 gives 0 from any wave value, and a
         // channel not sounding holds its last output); the wave phase moves
@@ -266,23 +296,66 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
         if (sounding) output = 0;
         std::fill_n(out, made, static_cast<std::int16_t>(output));
         peak = output;
-        const std::int64_t cycle = 64 * std::int64_t{sampleRate_};
         const std::int64_t phase = (wavePhase + std::int64_t{waveStep} * made) % cycle;
         wavePhase = static_cast<int>(phase < 0 ? phase + cycle : phase);
     } else {
-        for (int i = 0; i < made; ++i) {
-            int pitchOffset = 0;
-            if (modulating) {
-                StepModulation(modulationPhase, counter, position, modulationStep);
-                pitchOffset = fds::OffsetFromCounter(modulationGain, counter);
+        const std::array<std::int16_t, 64>& levels = OutputLevels(volumeGain, masterVolume_);
+        const std::array<WaveSlopes::Entry, 64>& slopes = Slopes();
+        const int rate = sampleRate_;
+        // The wave phase as a table entry and a fraction of `rate`, which
+        // Interpolate would otherwise split again every sample.
+        auto index = static_cast<int>(byRate_.Quotient(static_cast<std::uint32_t>(wavePhase)));
+        int fraction = wavePhase - index * rate;
+        // The wave moves by the same amount every sample until the
+        // modulation steps its counter (NextWavePhase, split in two: the
+        // advance within one cycle, then the wrap of the sum).
+        int entries = 0;
+        int remainder = 0;
+        const auto waveAdvance = [&] {
+            const int pitchOffset = modulating ? fds::OffsetFromCounter(modulationGain, counter) : 0;
+            const auto advance =
+                static_cast<std::uint32_t>(WrapInto(pitchOffset * waveStep / 1024 + waveStep, cycle));
+            entries = static_cast<int>(byRate_.Quotient(advance));
+            remainder = static_cast<int>(advance) - entries * rate;
+        };
+        waveAdvance();
+        // One loop for each of the three cases, so that none tests its case every sample.
+        const auto run = [&](auto modulatingCase, auto soundingCase) {
+            for (int i = 0; i < made; ++i) {
+                if constexpr (decltype(modulatingCase)::value) {
+                    // Only a wrap of the phase moves the counter (which stays within -64..63 otherwise).
+                    if (modulationPhase < modulationStep) {
+                        StepModulation(modulationPhase, counter, position, modulationStep);
+                        waveAdvance();
+                    } else {
+                        modulationPhase -= modulationStep;
+                    }
+                }
+                fraction += remainder;
+                index += entries;
+                if (fraction >= rate) {
+                    fraction -= rate;
+                    ++index;
+                }
+                index &= 63;
+                if constexpr (decltype(soundingCase)::value) {
+                    // Interpolate's mix, w0 x (rate - f) + w1 x f, as w0 x rate + (w1 - w0) x f.
+                    const WaveSlopes::Entry& entry = slopes[static_cast<std::size_t>(index)];
+                    const int mix = entry.base + entry.slope * fraction;
+                    output = levels[byRate_.Quotient(static_cast<std::uint32_t>(mix))];
+                    peak = std::max(peak, output);
+                }
+                out[i] = static_cast<std::int16_t>(output);
             }
-            wavePhase = NextWavePhase(wavePhase, pitchOffset, waveStep);
-            if (sounding) {
-                output = OutputLevel(volumeGain, Interpolate(wavePhase), masterVolume);
-                peak = std::max(peak, output);
-            }
-            out[i] = static_cast<std::int16_t>(output);
+        };
+        if (!modulating) {
+            run(std::false_type{}, std::true_type{});
+        } else if (sounding) {
+            run(std::true_type{}, std::true_type{});
+        } else {
+            run(std::true_type{}, std::false_type{});
         }
+        wavePhase = index * rate + fraction;
     }
     modulationPhase_ = modulationPhase;
     modulationCounter_ = counter;

@@ -55,12 +55,29 @@ private:
     // Samples in which no envelope in use steps, and their cheap form.
     int QuietSamples() const;
     int Coast(std::int16_t* out, int count, RunClock& clock);
+    // Coast's outputs for each wave value at the gain and master volume they were made for.
+    struct OutputLevelTable {
+        int gain = -1;
+        int masterVolume = -1;
+        std::array<std::int16_t, 64> output{};
+    };
+    // Each wave entry's interpolation for Coast: its value x the rate, and the step to the next entry.
+    struct WaveSlopes {
+        struct Entry {
+            int base = 0;
+            int slope = 0;
+        };
+        bool stale = true;  // the wave changed since they were worked out
+        std::array<Entry, 64> entries{};
+    };
+    const std::array<std::int16_t, 64>& OutputLevels(int gain, int masterVolume);
+    const std::array<WaveSlopes::Entry, 64>& Slopes();
     std::uint8_t Register(int address) const { return registers_[address & 0x0F]; }
 
     const CycleSource& cycles_;
     MemoryImage& memory_;
     int sampleRate_;
-    chips::RateDivider byRate_;  // the wave phase is split into entry and fraction every sample
+    chips::RateDivider byRate_;  // splits wave phases into entry and fraction, and interpolations
     Queue queue_;
 
     std::array<std::uint8_t, 16> registers_{};  // last applied $4080-$408F
@@ -84,4 +101,6 @@ private:
     int modulationPhase_ = 0;
     int wavePhase_ = 0;  // 0 to 64 x sample rate - 1
     int lastOutput_ = 0;
+    OutputLevelTable levels_;
+    WaveSlopes slopes_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sound/sample_runs.h"
+#include "sound/saturating_add.h"
 
 namespace {
 
@@ -123,18 +124,35 @@ int CMMC5::TakeLevel(int channel) {
     return meters_[channel].Take(kPulseFull);
 }
 
-// Each pulse through a chunk on its own; they only meet in the sum.
+// The pulses sum to at most 2 x 4096, so added to silence they are the samples themselves.
 void CMMC5::NextSamples(std::int16_t* out, int count) {
+    std::fill_n(out, count, std::int16_t{0});
+    MixInto(out, count);
+}
+
+// Each pulse through a chunk on its own; they only meet in the sum. A pulse
+// that stays silent throughout adds nothing and is only moved on.
+void CMMC5::MixInto(std::int16_t* out, int count) {
+    if (count <= 0) return;
+    std::array<bool, 2> silent{};
+    for (int p = 0; p < 2; ++p)
+        silent[p] = pulse_[p].SkipSilentRun(count, clockStep_, sampleRate_, enabled_[p]);
+    if (silent[0] && silent[1]) return;
     constexpr int kChunk = 256;
     std::array<std::array<std::int16_t, kChunk>, 2> pulses;
     for (int done = 0; done < count; done += kChunk) {
         const int n = std::min(kChunk, count - done);
         for (int p = 0; p < 2; ++p) {
+            if (silent[p]) continue;
             auto& samples = pulses[p];
             pulse_[p].Render(samples.data(), n, clockStep_, sampleRate_, enabled_[p]);
             if (Metering()) meters_[p].Raise(PeakOf(samples.data(), n));
         }
-        for (int i = 0; i < n; ++i) out[done + i] = static_cast<std::int16_t>(pulses[0][i] + pulses[1][i]);
+        const std::int16_t* sum = pulses[silent[0] ? 1 : 0].data();
+        if (!silent[0] && !silent[1]) {
+            for (int i = 0; i < n; ++i) pulses[0][i] = static_cast<std::int16_t>(pulses[0][i] + pulses[1][i]);
+        }
+        AddSaturated(out + done, sum, n);
     }
 }
 

@@ -29,6 +29,7 @@ public:
     std::int16_t NextSample() override;
     int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
+    void MixInto(std::int16_t* out, int count) override;
     // NextSample's samples in turn, each pulse step told at its time within the sample.
     void AddSteps(BandLimitedSteps& steps, int count) override;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -10,9 +12,64 @@ constexpr int kScaledTimerClock = 11186078;
 constexpr int kStepHigh = 4096;
 constexpr int kEnvelopeClocksPerSecond = 240;
 constexpr int kLengthClocksPerSecond = 60;
+constexpr std::uint8_t kConstantVolume = 0x10;  // $5000/$5004 bits
+constexpr std::uint8_t kLoop = 0x20;            // also halts the length counter
 
 constexpr bool Before(std::uint32_t stamp, std::uint32_t clock) {
     return static_cast<std::int32_t>(stamp) < static_cast<std::int32_t>(clock);
+}
+
+// How often `timer` passes `rate` as `added` comes in over samples of at
+// most `rate` each, with `timer` left where the clocks leave it: the timer
+// loses `rate` in each sample that takes it past, so it ends above 0 and at
+// most `rate` once it has passed.
+int TimerClocks(int& timer, std::int64_t added, int rate) {
+    const std::int64_t total = timer + added;
+    const std::int64_t clocks = total > rate ? (total - 1) / rate : 0;
+    timer = static_cast<int>(total - clocks * rate);
+    return static_cast<int>(clocks);
+}
+
+// The level between wave steps: it sags by 1/128 a sample from +kStepHigh
+// or -kStepHigh, which a single step sets, until the shift takes nothing
+// more off (at 127 and 0). Both sag rows and every gain's outputs of them,
+// so that the samples between two steps are copied instead of worked out.
+constexpr int kSagLength = 520;  // more samples than either row takes to stand
+
+struct SagRows {
+    using Row = std::array<std::int16_t, kSagLength>;
+    std::array<Row, 2> level;                   // from +kStepHigh, from -kStepHigh
+    std::array<std::array<Row, 2>, 16> output;  // level x gain / 15, as the channel's samples
+};
+
+constexpr SagRows MakeSagRows() {
+    SagRows rows{};
+    for (int sign = 0; sign < 2; ++sign) {
+        int level = sign == 0 ? kStepHigh : -kStepHigh;
+        for (int i = 0; i < kSagLength; ++i) {
+            rows.level[sign][i] = static_cast<std::int16_t>(level);
+            for (int gain = 0; gain < 16; ++gain) {
+                rows.output[gain][sign][i] = static_cast<std::int16_t>(level * gain / 15);
+            }
+            level -= level >> 7;
+        }
+    }
+    return rows;
+}
+
+constexpr SagRows kSag = MakeSagRows();
+static_assert(kSag.level[0][kSagLength - 1] == 127 && kSag.level[1][kSagLength - 1] == 0 &&
+                  kSag.level[0][kSagLength - 2] == 127 && kSag.level[1][kSagLength - 2] == 0,
+              "both rows stand before their end");
+
+// Where `level` lies on its sign's sag row (each row runs strictly one way
+// until it stands), or -1 when it is on neither (a mean of several steps).
+int SagIndex(int level, int sign) {
+    const SagRows::Row& row = kSag.level[static_cast<std::size_t>(sign)];
+    const auto last = row.begin() + (kSagLength - 1);
+    const auto at = sign == 0 ? std::lower_bound(row.begin(), last, level, std::greater<>())
+                              : std::lower_bound(row.begin(), last, level);
+    return *at == level ? static_cast<int>(at - row.begin()) : -1;
 }
 
 }  // namespace
@@ -120,13 +177,35 @@ void MMC5Pulse::Render(std::int16_t* out, int count, std::uint32_t clockStep, in
     clock_ = clock.time;
 }
 
+bool MMC5Pulse::SkipSilentRun(int count, std::uint32_t clockStep, int sampleRate, bool audible) {
+    // An event could make it sound; a clock that is not counted up could cut the run.
+    if (!queue_.Empty() || QuietSamples(sampleRate, audible) != INT_MAX) return false;
+    if (!Silent(audible)) {
+        const int gain = (control_ & kConstantVolume) != 0 ? volume_ : 15 - envelopeCounter_;
+        const int phaseStep = 8 * frequency_;
+        if (gain != 0 || phase_ < 0 || phaseStep < 0) return false;
+        SkipSilently(count, sampleRate, phaseStep, waveLevel_, phase_, step_);
+        CountEnvelopeAndLength(count, sampleRate);
+    }
+    clock_ += clockStep * static_cast<std::uint32_t>(count);
+    return true;
+}
+
 int MMC5Pulse::QuietSamples(int sampleRate, bool audible) const {
     if (Silent(audible)) return INT_MAX;
     const auto quiet = [sampleRate](int timer, int perSample) {
         return timer >= sampleRate ? 0 : (sampleRate - timer) / perSample;
     };
-    return std::min(quiet(envelopeTimer_, kEnvelopeClocksPerSecond),
-                    quiet(lengthTimer_, kLengthClocksPerSecond));
+    // Clocks that cannot change what is heard are counted up in Coast: the
+    // envelope's under constant volume, the length counter's while halted
+    // (at rates where a timer passes the rate at most once a sample).
+    const bool countable = sampleRate > kEnvelopeClocksPerSecond;
+    int samples = INT_MAX;
+    if (!countable || (control_ & kConstantVolume) == 0)
+        samples = quiet(envelopeTimer_, kEnvelopeClocksPerSecond);
+    if (!countable || (control_ & kLoop) == 0)
+        samples = std::min(samples, quiet(lengthTimer_, kLengthClocksPerSecond));
+    return samples;
 }
 
 int MMC5Pulse::Coast(std::int16_t* out, int count, CycleClock& clock, int sampleRate, bool audible) {
@@ -135,38 +214,110 @@ int MMC5Pulse::Coast(std::int16_t* out, int count, CycleClock& clock, int sample
     int level = waveLevel_;
     int phase = phase_;
     int step = step_;
-    const int duty = duty_;
     const int phaseStep = 8 * frequency_;
-    const int gain = (control_ & 0x10) != 0 ? volume_ : 15 - envelopeCounter_;
+    const int gain = (control_ & kConstantVolume) != 0 ? volume_ : 15 - envelopeCounter_;
     const int made = local.Reach(count);
     if (gain == 0 && phase >= 0 && phaseStep >= 0) {
         std::fill_n(out, made, std::int16_t{0});
         SkipSilently(made, sampleRate, phaseStep, level, phase, step);
+    } else if (phase >= 0 && phaseStep <= sampleRate) {
+        WaveBetweenSteps(out, made, sampleRate, phaseStep, gain, level, phase, step);
     } else {
-        for (int i = 0; i < made; ++i) {
-            level -= level >> 7;
-            phase -= phaseStep;
-            if (phase < 0) {
-                int sum = 0;
-                int steps = 0;
-                do {
-                    phase += sampleRate;
-                    step = (step + 1) & 7;
-                    sum += step < duty ? -kStepHigh : kStepHigh;
-                    ++steps;
-                } while (phase < 0);
-                level = steps == 1 ? sum : sum / steps;
-            }
-            out[i] = static_cast<std::int16_t>(level * gain / 15);
-        }
+        for (int i = 0; i < made; ++i)
+            out[i] = static_cast<std::int16_t>(WaveSample(sampleRate, phaseStep, gain, level, phase, step));
     }
     waveLevel_ = level;
     phase_ = phase;
     step_ = step;
-    envelopeTimer_ += made * kEnvelopeClocksPerSecond;
-    lengthTimer_ += made * kLengthClocksPerSecond;
+    CountEnvelopeAndLength(made, sampleRate);
     clock = local;
     return made;
+}
+
+// Synthesize's wave, once its clocks are done: between steps the level
+// sags by 1/128 a sample; a sample in which the wave steps takes the mean
+// of the levels it stepped through.
+int MMC5Pulse::WaveSample(int sampleRate, int phaseStep, int gain, int& level, int& phase, int& step) const {
+    level -= level >> 7;
+    phase -= phaseStep;
+    if (phase < 0) {
+        int sum = 0;
+        int steps = 0;
+        do {
+            phase += sampleRate;
+            step = (step + 1) & 7;
+            sum += step < duty_ ? -kStepHigh : kStepHigh;
+            ++steps;
+        } while (phase < 0);
+        level = steps == 1 ? sum : sum / steps;
+    }
+    return level * gain / 15;
+}
+
+// WaveSample over `count` samples for a wave that steps at most once a
+// sample (phaseStep at most the rate), a stretch between two steps at a
+// time. A level on a sag row (`at` its place there) gives the stretch's
+// samples from the gain's row of outputs at once; one on neither (a mean of
+// several steps, left by Synthesize) sags sample by sample.
+void MMC5Pulse::WaveBetweenSteps(std::int16_t* out, int count, int sampleRate, int phaseStep, int gain,
+                                 int& level, int& phase, int& step) {
+    const auto& outputs = kSag.output[static_cast<std::size_t>(gain)];
+    int sign = level > 0 ? 0 : 1;
+    // Where the last run left the level, unless something else moved it since.
+    int at = sag_.sign == sign &&
+                     kSag.level[static_cast<std::size_t>(sign)][static_cast<std::size_t>(sag_.at)] == level
+                 ? sag_.at
+                 : SagIndex(level, sign);
+    for (int i = 0; i < count;) {
+        // The samples before the next step: the phase stays at 0 or above.
+        const int plain = std::min(phase / phaseStep, count - i);
+        phase -= plain * phaseStep;
+        if (at >= 0) {
+            const SagRows::Row& row = outputs[static_cast<std::size_t>(sign)];
+            const int inRow = std::min(kSagLength - 1 - at, plain);
+            std::memcpy(out + i, row.data() + at + 1, static_cast<std::size_t>(inRow) * sizeof(std::int16_t));
+            // Past the row's end the level stands.
+            if (inRow < plain) std::fill(out + i + inRow, out + i + plain, row[kSagLength - 1]);
+            at += inRow;
+        } else {
+            for (int k = 0; k < plain; ++k) {
+                level -= level >> 7;
+                out[i + k] = static_cast<std::int16_t>(level * gain / 15);
+            }
+        }
+        i += plain;
+        if (i == count) break;
+        // The sample that steps, once: a new row starts.
+        phase += sampleRate - phaseStep;
+        step = (step + 1) & 7;
+        sign = step < duty_ ? 1 : 0;
+        at = 0;
+        out[i++] = outputs[static_cast<std::size_t>(sign)][0];
+    }
+    if (at >= 0) {
+        level = kSag.level[static_cast<std::size_t>(sign)][static_cast<std::size_t>(at)];
+        sag_ = {sign, at};
+    }
+}
+
+// Nothing of what the envelope and the length counter clock over `samples`
+// samples is heard in them (see QuietSamples): how far they got, at once.
+void MMC5Pulse::CountEnvelopeAndLength(int samples, int sampleRate) {
+    const bool loop = (control_ & kLoop) != 0;
+    const int envelopeClocks =
+        TimerClocks(envelopeTimer_, std::int64_t{samples} * kEnvelopeClocksPerSecond, sampleRate);
+    if (envelopeClocks > 0) {
+        // The divider runs out at its count + 1 clocks, then every volume + 1.
+        const int period = volume_ + 1;
+        const int runOuts =
+            envelopeClocks > envelopeDivider_ ? (envelopeClocks - envelopeDivider_ - 1) / period + 1 : 0;
+        envelopeDivider_ += runOuts * period - envelopeClocks;
+        envelopeCounter_ =
+            loop ? (envelopeCounter_ + runOuts) & 15 : std::min(envelopeCounter_ + runOuts, 15);
+    }
+    const int lengthClocks =
+        TimerClocks(lengthTimer_, std::int64_t{samples} * kLengthClocksPerSecond, sampleRate);
+    if (!loop) length_ -= lengthClocks;
 }
 
 // The wave of `count` samples at gain 0, which are all 0, worked out at once:
@@ -213,7 +364,7 @@ void MMC5Pulse::SkipSilently(int count, int sampleRate, int phaseStep, int& leve
 }
 
 void MMC5Pulse::ClockEnvelopeAndLength(int sampleRate) {
-    const bool loop = (control_ & 0x20) != 0;  // also halts the length counter
+    const bool loop = (control_ & kLoop) != 0;
     envelopeTimer_ += kEnvelopeClocksPerSecond;
     if (envelopeTimer_ > sampleRate) {
         envelopeTimer_ -= sampleRate;
@@ -232,25 +383,8 @@ void MMC5Pulse::ClockEnvelopeAndLength(int sampleRate) {
 int MMC5Pulse::Synthesize(int sampleRate, bool audible) {
     if (Silent(audible)) return 0;
     ClockEnvelopeAndLength(sampleRate);
-
-    // Between steps the level sags by 1/128 a sample; a sample in which the
-    // wave steps takes the mean of the levels it stepped through.
-    waveLevel_ -= waveLevel_ >> 7;
-    phase_ -= 8 * frequency_;
-    if (phase_ < 0) {
-        int sum = 0;
-        int steps = 0;
-        do {
-            phase_ += sampleRate;
-            step_ = (step_ + 1) & 7;
-            sum += step_ < duty_ ? -kStepHigh : kStepHigh;
-            ++steps;
-        } while (phase_ < 0);
-        waveLevel_ = sum / steps;
-    }
-
-    const bool constantVolume = (control_ & 0x10) != 0;
-    return waveLevel_ * (constantVolume ? volume_ : 15 - envelopeCounter_) / 15;
+    const int gain = (control_ & kConstantVolume) != 0 ? volume_ : 15 - envelopeCounter_;
+    return WaveSample(sampleRate, 8 * frequency_, gain, waveLevel_, phase_, step_);
 }
 
 // Synthesize's sample for the clean output: the sag at the sample's start,
@@ -263,7 +397,7 @@ void MMC5Pulse::CleanSample(std::uint32_t clockStep, int sampleRate, bool audibl
         return;
     }
     ClockEnvelopeAndLength(sampleRate);
-    const int gain = (control_ & 0x10) != 0 ? volume_ : 15 - envelopeCounter_;
+    const int gain = (control_ & kConstantVolume) != 0 ? volume_ : 15 - envelopeCounter_;
     waveLevel_ -= waveLevel_ >> 7;
     track.Set(0, waveLevel_ * gain / 15);
     const int phaseStep = 8 * frequency_;

@@ -41,6 +41,10 @@ public:
     int Sample(std::uint32_t clockStep, int sampleRate, bool audible);
     // `count` samples in a row, exactly as `count` Sample calls would make them.
     void Render(std::int16_t* out, int count, std::uint32_t clockStep, int sampleRate, bool audible);
+    // Render for `count` samples that are all 0 (nothing waits in the queue
+    // and the channel cannot sound without an event), made at once without
+    // writing them: true, or false with nothing done when that is not so.
+    bool SkipSilentRun(int count, std::uint32_t clockStep, int sampleRate, bool audible);
     // Sample for the clean output: each level change to `track` at its time within the sample.
     void CleanSample(std::uint32_t clockStep, int sampleRate, bool audible, StepTrack& track);
 
@@ -66,6 +70,11 @@ private:
     int QuietSamples(int sampleRate, bool audible) const;
     // Synthesize's waveform part alone, in locals, for such samples.
     int Coast(std::int16_t* out, int count, CycleClock& clock, int sampleRate, bool audible);
+    int WaveSample(int sampleRate, int phaseStep, int gain, int& level, int& phase, int& step) const;
+    void WaveBetweenSteps(std::int16_t* out, int count, int sampleRate, int phaseStep, int gain, int& level,
+                          int& phase, int& step);
+    // The envelope and length clocks of `samples` quiet samples.
+    void CountEnvelopeAndLength(int samples, int sampleRate);
     // Coast's wave at gain 0, over `count` samples at once.
     void SkipSilently(int count, int sampleRate, int phaseStep, int& level, int& phase, int& step) const;
     void Apply(const MMC5Event& event);
@@ -92,4 +101,10 @@ private:
     int phase_ = 0;
     int step_ = 0;  // 0-7
     int waveLevel_ = 4096;
+    // Where WaveBetweenSteps last left the level on its sag rows (a hint, checked against the level).
+    struct SagPlace {
+        int sign = 0;
+        int at = 0;
+    };
+    SagPlace sag_;
 };

@@ -44,6 +44,8 @@ struct DeviceCase {
     bool latched = false;
     // The device's clean output one sample at a time, where it has run loops for it.
     void (*addStepsBySample)(CSOUNDDEV& device, BandLimitedSteps& steps, int count) = nullptr;
+    // A high rate takes the slow waves' stretches between steps past where the MMC5's level stops sagging.
+    std::vector<int> rates = {44100, 11025};
 };
 
 template <class Device>
@@ -85,20 +87,7 @@ public:
     void WriteFrame() {
         const DeviceCase& c = case_;
         const int frameCycles = Pick(0, 9) == 0 ? 400000 : 29781;
-        const int writes = Pick(0, 14);
-        for (int w = 0; w < writes; ++w) {
-            const Port& port =
-                c.ports[static_cast<std::size_t>(Pick(0, static_cast<int>(c.ports.size()) - 1))];
-            const int address = c.latched ? c.ports[0].first : Pick(port.first, port.last);
-            const int value = Pick(0, c.latched ? c.ports[0].maxValue : port.maxValue);
-            const int data = Pick(0, 255);
-            const int at = cycle_ + Pick(0, frameCycles - 1);
-            for (Bench* b : {&single, &block}) {
-                b->machine.cycles = at;
-                b->device->Write(address, value);
-                if (c.latched) b->device->Write(c.ports[1].first, data);
-            }
-        }
+        Write(Pick(0, 14), frameCycles);
         if (Pick(0, 7) == 0) {
             const int channel = Pick(0, c.channels - 1);
             const bool on = Pick(0, 1) == 1;
@@ -109,6 +98,24 @@ public:
         single.machine.cycles = block.machine.cycles = cycle_;
         single.device->EndFrame();
         block.device->EndFrame();
+    }
+
+    // `writes` writes at random times through the next `cycles` cycles.
+    void Write(int writes, int cycles) {
+        const DeviceCase& c = case_;
+        for (int w = 0; w < writes; ++w) {
+            const Port& port =
+                c.ports[static_cast<std::size_t>(Pick(0, static_cast<int>(c.ports.size()) - 1))];
+            const int address = c.latched ? c.ports[0].first : Pick(port.first, port.last);
+            const int value = Pick(0, c.latched ? c.ports[0].maxValue : port.maxValue);
+            const int data = Pick(0, 255);
+            const int at = cycle_ + Pick(0, cycles - 1);
+            for (Bench* b : {&single, &block}) {
+                b->machine.cycles = at;
+                b->device->Write(address, value);
+                if (c.latched) b->device->Write(c.ports[1].first, data);
+            }
+        }
     }
 
     // The end of the block, and both devices' meters.
@@ -142,7 +149,7 @@ class BlockRender : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(BlockRender, MatchesOneSampleAtATime) {
     const DeviceCase& c = GetParam();
-    for (const int rate : {44100, 11025}) {
+    for (const int rate : c.rates) {
         Twins twins(c, rate);
         Bench& single = twins.single;
         Bench& block = twins.block;
@@ -163,6 +170,19 @@ TEST_P(BlockRender, MatchesOneSampleAtATime) {
             }
             ASSERT_EQ(expected, actual) << c.name << " at " << rate << " Hz, frame " << frame;
             changes += Changes(expected);
+            // Now and then a write comes between two pulls of one block, as
+            // when a player pulls while the CPU runs: what the pulls moved on
+            // decides when it is heard.
+            if (pick(0, 3) == 0) {
+                twins.Write(1, 29781);
+                const int more = pick(1, 300);
+                expected.resize(static_cast<std::size_t>(more));
+                actual.resize(static_cast<std::size_t>(more));
+                for (auto& sample : expected) sample = single.device->NextSample();
+                block.device->NextSamples(actual.data(), more);
+                ASSERT_EQ(expected, actual)
+                    << c.name << " at " << rate << " Hz, frame " << frame << ", mid-block";
+            }
             twins.ExpectSameMeters(frame);
         }
         EXPECT_GT(changes, 100) << c.name << " at " << rate << " Hz made too little sound to compare";
@@ -231,8 +251,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {0x4017, 0x4017}},
                    5},
         DeviceCase{"Vrc6", Make<CVRC6>, {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}}, 3},
-        DeviceCase{"Fds", Make<CFDS>, {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4089, 0x4089}}, 1},
-        DeviceCase{"Mmc5", Make<CMMC5>, {{0x5000, 0x5007}, {0x5015, 0x5015}}, 2},
+        DeviceCase{"Fds",
+                   Make<CFDS>,
+                   {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4089, 0x4089}},
+                   1,
+                   false,
+                   nullptr,
+                   {44100, 11025, 400000}},
+        DeviceCase{"Mmc5",
+                   Make<CMMC5>,
+                   {{0x5000, 0x5007}, {0x5015, 0x5015}},
+                   2,
+                   false,
+                   nullptr,
+                   {44100, 11025, 400000}},
         DeviceCase{"N106", Make<CN106>, {{0xF800, 0xF800}, {0x4800, 0x4800}}, 8},
         DeviceCase{"Fme7", Make<CFME7>, {{0xC000, 0xC000, 15}, {0xE000, 0xE000}}, 3, true},
         DeviceCase{"Vrc7", Make<CVRC7>, {{0x9010, 0x9010, 0x3F}, {0x9030, 0x9030}}, 6, true},
@@ -257,7 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
             {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}, {0x9000, 0x9000, 0}, {0xB000, 0xB000, 0}},
             3},
         DeviceCase{"FdsFading", Make<CFDS>, {{0x4040, 0x407F}, {0x4080, 0x408A}, {0x4080, 0x4080, 0}}, 1},
-        DeviceCase{"Mmc5Fading", Make<CMMC5>, {{0x5000, 0x5007}, {0x5015, 0x5015}, {0x5000, 0x5000, 0}}, 2}),
+        DeviceCase{"Mmc5Fading",
+                   Make<CMMC5>,
+                   {{0x5000, 0x5007}, {0x5015, 0x5015}, {0x5000, 0x5000, 0}},
+                   2,
+                   false,
+                   nullptr,
+                   {44100, 11025, 400000}}),
     chip_test::CaseName<DeviceCase>);
 
 const std::vector<Port> kVrc6Ports = {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}};

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <vector>
 
 #include "chip_setups.h"
 
@@ -244,6 +247,31 @@ TEST(Mmc5, StampsCompareSignedSoAWritePastTheSignBoundaryIsDueAtOnce) {
     rig.WriteAt(INT_MIN + 100, {{0x5015, 0x00}});  // as unsigned 2^31 + 100: four samples later
     const auto out = rig.Samples(10);
     EXPECT_EQ(out[0], 0);
+}
+
+// Block pulls move a pulse that cannot be heard before an event on at once;
+// its clock still moves by every sample, so a write after such pulls is
+// heard at its own sample, as one sample at a time.
+TEST(Mmc5, AWriteAfterSilentBlockPullsIsHeardAtItsSample) {
+    constexpr int kCyclesPerSample = 40;  // the CPU clock / 44100, truncated
+    Mmc5Rig single;
+    Mmc5Rig block;
+    std::vector<std::int16_t> pulled(1000);
+    for (Mmc5Rig* rig : {&single, &block}) {
+        rig->Write(Pulse1(0x30, 0xFD));  // constant volume 0, halted, duty 1/8: it sags to +127 between steps
+        rig->device->EndBlock();
+    }
+    EXPECT_TRUE(AllZero(single.Samples(1000)));
+    for (int done = 0; done < 1000; done += 100) block->NextSamples(pulled.data() + done, 100);
+    EXPECT_TRUE(std::all_of(pulled.begin(), pulled.end(), [](int s) { return s == 0; }));
+
+    // Stamped just before the clock of sample 1005.
+    for (Mmc5Rig* rig : {&single, &block}) rig->WriteAt(1005 * kCyclesPerSample - 1, {{0x5000, 0x3F}});
+    const std::vector<int> expected = single.Samples(20);
+    block->NextSamples(pulled.data(), 20);
+    EXPECT_EQ(std::vector<int>(pulled.begin(), pulled.begin() + 20), expected);
+    EXPECT_EQ(std::find_if(expected.begin(), expected.end(), [](int s) { return s != 0; }) - expected.begin(),
+              4);
 }
 
 TEST(Mmc5, ResetClearsTheEnableFlagsSoASongMustWrite5015) {
