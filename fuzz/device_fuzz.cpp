@@ -2,7 +2,8 @@
 // mutes and reads to one software sound device, as the player would, but
 // with no CPU in between: nothing may crash, hang or touch memory it does not
 // own. The same stream goes to a twin device that is pulled one sample at a
-// time; its samples, meters and read-backs must match the block path's.
+// time; its samples, meters and read-backs must match the block path's, and
+// so must the APU's clean output made in runs and one sample at a time.
 //
 // The input: a device (APU, VRC6, VRC7, FDS, MMC5, Namco 106, FME-7), a
 // sampling rate, the cycle count to start at (so that stamps wrap), then
@@ -22,6 +23,7 @@
 #include "chips/vrc6.h"
 #include "fm/vrc7.h"
 #include "sound/apu.h"
+#include "sound/band_limited_steps.h"
 #include "sound/device_context.h"
 
 namespace {
@@ -104,7 +106,21 @@ struct Rig {
     ApuRegisterFile registers{};
     SoundState state;
     std::unique_ptr<CSOUNDDEV> device;
+    std::unique_ptr<BandLimitedSteps> steps = std::make_unique<BandLimitedSteps>(kMaxPull);
 };
+
+// The levels the clean output's buffer gives for `count` samples, pulled by
+// `add(steps, n)` in pieces of `piece`.
+template <class Add>
+std::vector<double> CleanLevels(BandLimitedSteps& steps, int count, int piece, Add&& add) {
+    std::vector<double> levels;
+    for (int done = 0; done < count; done += piece) {
+        const int n = std::min(piece, count - done);
+        add(steps, n);
+        steps.Read(n, [&levels](double level) { levels.push_back(level); });
+    }
+    return levels;
+}
 
 // The block-path device and its one-sample twin, on one clock.
 struct Pair {
@@ -174,13 +190,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const int count = std::min(1 + ((a << 8 | b) % kMaxPull), samplesLeft);
                 samplesLeft -= count;
                 const int piece = 1 + low * 37;
-                for (int done = 0; done < count; done += piece) {
-                    block.device->NextSamples(blockOut.data() + done, std::min(piece, count - done));
-                }
-                for (int i = 0; i < count; ++i)
-                    singleOut[static_cast<std::size_t>(i)] = single.device->NextSample();
-                if (!std::equal(blockOut.begin(), blockOut.begin() + count, singleOut.begin())) {
-                    Mismatch("a sample", step);
+                auto* const blockApu = dynamic_cast<CAPU*>(block.device.get());
+                if (blockApu != nullptr && (op & 2) != 0) {  // the APU's clean output
+                    auto* const singleApu = dynamic_cast<CAPU*>(single.device.get());
+                    const std::vector<double> runs =
+                        CleanLevels(*block.steps, count, piece,
+                                    [&](BandLimitedSteps& s, int n) { blockApu->AddSteps(s, n); });
+                    const std::vector<double> each =
+                        CleanLevels(*single.steps, count, count,
+                                    [&](BandLimitedSteps& s, int n) { singleApu->AddStepsEachSample(s, n); });
+                    if (runs != each) Mismatch("a clean level", step);
+                } else {
+                    for (int done = 0; done < count; done += piece) {
+                        block.device->NextSamples(blockOut.data() + done, std::min(piece, count - done));
+                    }
+                    for (int i = 0; i < count; ++i)
+                        singleOut[static_cast<std::size_t>(i)] = single.device->NextSample();
+                    if (!std::equal(blockOut.begin(), blockOut.begin() + count, singleOut.begin())) {
+                        Mismatch("a sample", step);
+                    }
                 }
                 if ((op & 1) != 0) {
                     block.device->EndBlock();

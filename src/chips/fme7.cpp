@@ -158,7 +158,7 @@ void CFME7::NextSamples(std::int16_t* out, int count) {
         queue_.EndRun(clock);
         deltas_.Begin(run);
         for (int c = 0; c < kChannelCount; ++c) {
-            chips::ExactLevels levels(deltas_);
+            chips::ExactLevels levels(deltas_, Metering());
             RunChannel(c, run, levels);
             if (Metering()) meters_[c].Raise(levels.Peak());
         }

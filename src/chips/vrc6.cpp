@@ -137,7 +137,7 @@ void CVRC6::NextSamples(std::int16_t* out, int count) {
         queue_.EndRun(clock);
         deltas_.Begin(run);
         for (int c = 0; c < kChannelCount; ++c) {
-            chips::ExactLevels levels(deltas_);
+            chips::ExactLevels levels(deltas_, Metering());
             RunChannel(c, run, levels);
             if (Metering()) meters_[c].Raise(levels.Peak());
         }

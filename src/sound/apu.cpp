@@ -302,26 +302,79 @@ int CAPU::PulsePeriod(int pulse) const {
     return pulse == 0 || pulse == 1 ? pulse_[pulse].Period() : 0;
 }
 
+template <class Voice, class Run>
+void CAPU::RunChannelSteps(Channel channel, Voice& voice, int first, int count, Run&& run) {
+    ApuEventQueue& queue = queues_[channel];
+    RunClock clock{clock_, clockStep_};
+    for (int done = 0; done < count;) {
+        clock.time += clock.step;
+        while (const ApuEvent* event = queue.PopDue(clock.time)) voice.Apply(*event);
+        clock.waiting = queue.Count() > 0;
+        if (clock.waiting) clock.nextStamp = queue.OldestStamp();
+        done += run(first + done, count - done, clock);
+    }
+}
+
+// The steps of AddStepsEachSample, each channel on its own through the
+// block as NextChunk makes samples: from one level change to the next,
+// cut only where an event falls due or a sequencer counter fires.
+void CAPU::AddSteps(BandLimitedSteps& steps, int count) {
+    std::array<ChannelSteps, kChannelCount> channels{
+        ChannelSteps(steps, tracks_[kPulse1]), ChannelSteps(steps, tracks_[kPulse2]),
+        ChannelSteps(steps, tracks_[kTriangle]), ChannelSteps(steps, tracks_[kNoise]),
+        ChannelSteps(steps, tracks_[kDpcm])};
+    // dpcmLevels[k]: the DPCM level before sample k of the chunk.
+    std::array<std::int16_t, kStepChunk + 1> dpcmLevels;
+    for (int chunk = 0; chunk < count; chunk += kStepChunk) {
+        const int n = std::min(kStepChunk, count - chunk);
+        dpcmLevels[0] = static_cast<std::int16_t>(dpcm_.Level());
+        RunChannelSteps(kDpcm, dpcm_, chunk, n, [&](int first, int left, RunClock& c) {
+            return dpcm_.CleanRun(first, left, c, audible_[kDpcm], channels[kDpcm],
+                                  dpcmLevels.data() + (first - chunk) + 1);
+        });
+        RunChannelSteps(kTriangle, triangle_, chunk, n, [&](int first, int left, RunClock& c) {
+            return triangle_.CleanRun(first, left, c, audible_[kTriangle],
+                                      dpcmLevels.data() + (first - chunk), channels[kTriangle]);
+        });
+        for (const Channel pulse : {kPulse1, kPulse2}) {
+            RunChannelSteps(pulse, pulse_[pulse], chunk, n, [&](int first, int left, RunClock& c) {
+                return pulse_[pulse].CleanRun(first, left, c, audible_[pulse], channels[pulse]);
+            });
+        }
+        RunChannelSteps(kNoise, noise_, chunk, n, [&](int first, int left, RunClock& c) {
+            return noise_.CleanRun(first, left, c, audible_[kNoise], channels[kNoise]);
+        });
+        clock_ += clockStep_ * static_cast<std::uint32_t>(n);
+    }
+    KeepPeaks(channels);
+}
+
 // The samples of SampleChannels in turn, each channel telling its level
 // changes within the sample instead of its level at the end of it.
-void CAPU::AddSteps(BandLimitedSteps& steps, int count) {
+void CAPU::AddStepsEachSample(BandLimitedSteps& steps, int count) {
+    std::array<ChannelSteps, kChannelCount> channels{
+        ChannelSteps(steps, tracks_[kPulse1]), ChannelSteps(steps, tracks_[kPulse2]),
+        ChannelSteps(steps, tracks_[kTriangle]), ChannelSteps(steps, tracks_[kNoise]),
+        ChannelSteps(steps, tracks_[kDpcm])};
     for (int i = 0; i < count; ++i) {
-        for (auto& track : tracks_) track.At(&steps, i);
         clock_ += clockStep_;
         ApplyDueEvents(kPulse1, pulse_[0]);
-        pulse_[0].CleanSample(audible_[kPulse1], tracks_[kPulse1]);
+        pulse_[0].CleanSample(audible_[kPulse1], i, channels[kPulse1]);
         ApplyDueEvents(kPulse2, pulse_[1]);
-        pulse_[1].CleanSample(audible_[kPulse2], tracks_[kPulse2]);
+        pulse_[1].CleanSample(audible_[kPulse2], i, channels[kPulse2]);
         ApplyDueEvents(kTriangle, triangle_);
-        triangle_.CleanSample(audible_[kTriangle], dpcm_.Level(), tracks_[kTriangle]);
+        triangle_.CleanSample(audible_[kTriangle], dpcm_.Level(), i, channels[kTriangle]);
         ApplyDueEvents(kNoise, noise_);
-        noise_.CleanSample(audible_[kNoise], tracks_[kNoise]);
+        noise_.CleanSample(audible_[kNoise], i, channels[kNoise]);
         ApplyDueEvents(kDpcm, dpcm_);
-        dpcm_.CleanSample(audible_[kDpcm], tracks_[kDpcm]);
-        if (Metering()) {
-            for (int channel = 0; channel < kChannelCount; ++channel) {
-                peaks_[channel] = std::max(peaks_[channel], tracks_[channel].Level());
-            }
-        }
+        dpcm_.CleanSample(audible_[kDpcm], i, channels[kDpcm]);
+    }
+    KeepPeaks(channels);
+}
+
+void CAPU::KeepPeaks(const std::array<ChannelSteps, kChannelCount>& channels) {
+    if (!Metering()) return;
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        peaks_[channel] = std::max(peaks_[channel], channels[channel].Peak());
     }
 }

@@ -9,6 +9,7 @@
 #include "sound/apu_pulse.h"
 #include "sound/apu_status.h"
 #include "sound/apu_triangle.h"
+#include "sound/channel_steps.h"
 #include "sound/device_context.h"
 #include "sound/sound_device.h"
 #include "sound/step_track.h"
@@ -42,6 +43,9 @@ public:
     void NextSamples(std::int16_t* out, int count) override;
     int Render(std::int16_t* out, int count) override;
     void AddSteps(BandLimitedSteps& steps, int count) override;
+    // The same steps made one sample at a time, every channel in turn: the
+    // reference the run loops of AddSteps are checked against.
+    void AddStepsEachSample(BandLimitedSteps& steps, int count);
 
     // The timer period pulse 0 or 1 is playing, after any sweep.
     int PulsePeriod(int pulse) const;
@@ -66,8 +70,17 @@ private:
     // the way: `run(out, count, clock)` makes samples until an event is due.
     template <class Voice, class Run>
     void RunChannel(Channel channel, Voice& voice, std::int16_t* out, int count, Run&& run);
+    // The same for the clean output: `run(first, count, clock)` gives the
+    // level changes of samples first, first + 1, ... of the block.
+    template <class Voice, class Run>
+    void RunChannelSteps(Channel channel, Voice& voice, int first, int count, Run&& run);
+    // Each channel's peak of a clean block, for the meters.
+    void KeepPeaks(const std::array<ChannelSteps, kChannelCount>& channels);
 
-    static constexpr int kChunk = 256;
+    // A frame's samples at the usual rates fit one chunk, so that the runs
+    // are cut by the channels' own events rather than by the chunk's end.
+    static constexpr int kChunk = 1024;
+    static constexpr int kStepChunk = 1024;
 
     const CycleSource& cycles_;
     ApuRegisterFile& registers_;

@@ -1,8 +1,10 @@
 #include "sound/apu_dpcm.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "sound/apu_tables.h"
+#include "sound/step_runs.h"
 
 namespace {
 constexpr std::uint16_t kSampleArea = 0xC000;
@@ -130,12 +132,12 @@ bool ApuDpcm::NextBit() {
 
 // Play's bits, each told at its fraction of the sample; the level is held
 // within range as heard, and clamped at the end as Play does.
-void ApuDpcm::CleanSample(bool audible, StepTrack& track) {
+void ApuDpcm::CleanSample(bool audible, int sample, ChannelSteps& steps) {
     if (!audible) {
-        track.Set(0, 0);
+        steps.Set(sample, 0, 0);
         return;
     }
-    track.Set(0, level_);
+    steps.Set(sample, 0, level_);
     if (!Active()) return;
     const std::int64_t before = synth_.phase;
     synth_.phase -= stepRate_;
@@ -143,8 +145,62 @@ void ApuDpcm::CleanSample(bool audible, StepTrack& track) {
         synth_.phase += sampleRate_;
         const bool up = ((synth_.sampleByte >> synth_.bitPosition) & 1) != 0;
         level_ += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
-        track.SetAt(before + k * sampleRate_, stepRate_, std::clamp(level_, 0, apu::kDpcmLevelMax));
+        steps.SetAt(sample, before + k * sampleRate_, stepRate_, std::clamp(level_, 0, apu::kDpcmLevelMax));
         if (!NextBit()) break;
     }
     level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
+}
+
+int ApuDpcm::CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
+                      std::int16_t* levels) {
+    const int start = first;
+    // A sample that ran out with bits still due leaves the phase below 0;
+    // the sample after a restart takes them one sample at a time.
+    return StepInStretches(
+        first, count, clock,
+        [this, audible] { return audible && Active() && synth_.phase < 0 ? 0 : INT_MAX; },
+        [&](int sample) {
+            CleanSample(audible, sample, steps);
+            levels[sample - start] = static_cast<std::int16_t>(level_);
+        },
+        [&](int at, int n, RunClock& c) {
+            return CleanCoast(at, n, c, audible, steps, levels + (at - start));
+        });
+}
+
+// CleanSample's bits alone, from one to the next.
+int ApuDpcm::CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
+                        std::int16_t* levels) {
+    const int made = clock.Reach(count);
+    steps.Set(first, 0, audible ? level_ : 0);
+    int filled = 0;  // levels made so far
+    if (audible && Active() && stepRate_ > 0) {
+        const int rate = sampleRate_;
+        const std::int64_t start = synth_.phase;
+        std::int64_t taken = 0;
+        int samples = made;  // the samples the phase moves through
+        int bitSample = 0;   // the sample of the last bit
+        for (StepTimes times(start, stepRate_, rate); times.Before(made); times.Next()) {
+            const int at = times.Sample();
+            if (at != bitSample) {
+                // The sample of the bits before has ended: its level as heard.
+                level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
+                std::fill(levels + filled, levels + at, static_cast<std::int16_t>(level_));
+                filled = at;
+                bitSample = at;
+            }
+            const bool up = ((synth_.sampleByte >> synth_.bitPosition) & 1) != 0;
+            level_ += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
+            steps.Set(first + at, times.Phase(), std::clamp(level_, 0, apu::kDpcmLevelMax));
+            ++taken;
+            if (!NextBit()) {
+                samples = at + 1;
+                break;
+            }
+        }
+        level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
+        synth_.phase = static_cast<int>(PhaseAfter(start, stepRate_, rate, samples, taken));
+    }
+    std::fill(levels + filled, levels + made, static_cast<std::int16_t>(level_));
+    return made;
 }

@@ -5,6 +5,7 @@
 #include "cpu/memory_image.h"
 #include "sound/apu_event_queue.h"
 #include "sound/apu_state.h"
+#include "sound/channel_steps.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
 #include "sound/step_track.h"
@@ -32,8 +33,13 @@ public:
     // Samples in a row until `count` or a due event (see RunSamples);
     // levels[k] receives the level after out[k].
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible, std::int16_t* levels);
-    // The same sample for the clean output, each bit's level to `track`.
-    void CleanSample(bool audible, StepTrack& track);
+    // The same sample for the clean output, as sample `sample` of the
+    // block: each bit's level to `steps`.
+    void CleanSample(bool audible, int sample, ChannelSteps& steps);
+    // The clean output of Run from sample `first` of the block on;
+    // levels[k] receives the level after sample first + k.
+    int CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
+                 std::int16_t* levels);
 
     int Level() const { return level_; }
 
@@ -41,6 +47,8 @@ private:
     bool Active() const { return synth_.enabled && synth_.sampleLength != 0 && synth_.playing; }
     void Play();
     bool NextBit();
+    int CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
+                   std::int16_t* levels);
 
     DpcmSynth& synth_;
     const MemoryImage& memory_;

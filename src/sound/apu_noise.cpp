@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "sound/step_runs.h"
+
 namespace {
 constexpr int kConstantVolume = 0x10;
 constexpr int kHaltLoop = 0x20;
@@ -20,7 +22,10 @@ int SkipSteps(int position, int count, int lastStep) {
 }  // namespace
 
 ApuNoise::ApuNoise(NoiseSynth& synth, int sampleRate)
-    : synth_(synth), sampleRate_(sampleRate), table_(apu::BuildNoiseTable()) {}
+    : synth_(synth),
+      sampleRate_(sampleRate),
+      table_(apu::BuildNoiseTable()),
+      sums_(apu::BuildNoiseSums(table_)) {}
 
 void ApuNoise::Reset() {
     volume_ = periodIndex_ = decay_ = 0;
@@ -157,14 +162,34 @@ int ApuNoise::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
                 holdUntilStep();
                 read = -1;
             }
-            // Every later sample is heard from the entry it ends on, stepped or not.
-            for (; i < made; ++i) {
+            // Every later sample is heard from the entry it ends on, stepped
+            // or not, in stretches that cannot pass the end of the table.
+            const auto step = [&] {
                 phase -= fraction;
                 const bool carry = phase < 0;
                 phase += carry ? rate : 0;
                 read += whole + (carry ? 1 : 0);
+            };
+            if (whole == 0 && fraction <= rate / 4) {
+                // A step every four samples or less often: each step, then a hold.
+                while (i < made) {
+                    step();
+                    if (read > lastStep) read %= lastStep + 1;
+                    output = table_[read] * gain >> 4;
+                    out[i++] = static_cast<std::int16_t>(output);
+                    holdUntilStep();
+                }
+            }
+            while (i < made) {
+                const int safe = std::min((lastStep - read) / (whole + 1), made - i);
+                for (const int end = i + safe; i < end; ++i) {
+                    step();
+                    out[i] = static_cast<std::int16_t>(table_[read] * gain >> 4);
+                }
+                if (i == made) break;
+                step();
                 if (read > lastStep) read %= lastStep + 1;
-                out[i] = static_cast<std::int16_t>(table_[read] * gain >> 4);
+                out[i++] = static_cast<std::int16_t>(table_[read] * gain >> 4);
             }
             output = out[made - 1];
             position = read >= lastStep ? 0 : read + 1;
@@ -189,25 +214,142 @@ void ApuNoise::Envelope() {
     }
 }
 
-// Every step of the table is heard here, each at its fraction of the sample.
-void ApuNoise::CleanSample(bool audible, StepTrack& track) {
+// Every step of the table is heard here, each at its fraction of the
+// sample, except where the mean stands for them.
+void ApuNoise::CleanSample(bool audible, int sample, ChannelSteps& steps) {
     if (Silent(audible)) {
-        track.Set(0, 0);
+        steps.Set(sample, 0, 0);
         return;
     }
     Envelope();
     if (synth_.sequencer.LengthFires(sampleRate_) && (synth_.control & kHaltLoop) == 0) {
         --synth_.length;
     }
-    track.Set(0, synth_.lastOutput);
-    const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
     const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    if (Averaged()) {
+        const int lead = synth_.phase;
+        int after = synth_.phase - stepRate_;
+        int count = 0;
+        if (after < 0) {
+            count = (-after - 1) / sampleRate_ + 1;
+            after += count * sampleRate_;
+        }
+        synth_.phase = after;
+        steps.SetMean(sample, MeanLevel(lead, count, after, gain, synth_.position, synth_.lastOutput));
+        return;
+    }
+    steps.Set(sample, 0, synth_.lastOutput);
+    const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
     const std::int64_t before = synth_.phase;
     synth_.phase -= stepRate_;
     for (std::int64_t k = 0; synth_.phase < 0; ++k) {
         synth_.phase += sampleRate_;
         synth_.lastOutput = table_[synth_.position] * gain >> 4;
         synth_.position = synth_.position >= lastStep ? 0 : synth_.position + 1;
-        track.SetAt(before + k * sampleRate_, stepRate_, synth_.lastOutput);
+        steps.SetAt(sample, before + k * sampleRate_, stepRate_, synth_.lastOutput);
     }
+}
+
+// Long-mode noise at two steps a sample or more: there every step would cost
+// a band-limited step, more than the whole exact output, for a random signal
+// whose aliases are noise again. The sample's mean is the output integrated
+// over the sample, which keeps what would fold back down: octave by octave
+// within 0.5 dB of every step up to 16 kHz at 44100 Hz. Slower (1.3 steps a
+// sample, 0.8 dB off at the top) the steps cost no more than the means.
+bool ApuNoise::Averaged() const {
+    return !shortMode_ && stepRate_ >= 2 * sampleRate_;
+}
+
+// In long mode the table repeats whole, so the steps' levels add up from the prefix sums.
+int ApuNoise::MeanLevel(int lead, int count, int tail, int gain, int& position, int& output) const {
+    if (count == 0) return output;
+    constexpr int kSize = apu::kNoiseTableSize;
+    // Whole rounds of the table only at absurdly low sample rates.
+    std::int64_t levels = count >= kSize ? std::int64_t{count / kSize} * sums_[kSize] : 0;
+    int end = position + count % kSize;
+    if (end <= kSize) {
+        levels += sums_[end] - sums_[position];
+    } else {
+        end -= kSize;
+        levels += sums_[kSize] - sums_[position] + sums_[end];
+    }
+    const int last = table_[end == 0 ? kSize - 1 : end - 1];
+    // In 1/16 of a level times parts of the step rate's: the level before
+    // the first step, every step's level for a whole step, less the part of
+    // the last one that falls in the next sample.
+    const std::int64_t area = std::int64_t{16} * output * lead +
+                              gain * (std::int64_t{sampleRate_} * levels - std::int64_t{last} * tail);
+    const double mean = static_cast<double>(area) / (16.0 * stepRate_);
+    position = end == kSize ? 0 : end;
+    output = last * gain >> 4;
+    return static_cast<int>(mean < 0 ? mean - 0.5 : mean + 0.5);
+}
+
+int ApuNoise::CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps) {
+    return StepInStretches(
+        first, count, clock, [this, audible] { return QuietSamples(audible); },
+        [&](int sample) { CleanSample(audible, sample, steps); },
+        [&](int at, int n, RunClock& c) { return CleanCoast(at, n, c, audible, steps); });
+}
+
+void ApuNoise::SkipSilently(int count) {
+    const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
+    const std::int64_t after = synth_.phase - std::int64_t{stepFraction_} * count;
+    const std::int64_t wraps = after < 0 ? (sampleRate_ - 1 - after) / sampleRate_ : 0;
+    synth_.phase = static_cast<int>(after + wraps * sampleRate_);
+    synth_.position =
+        SkipSteps(synth_.position, static_cast<int>(std::int64_t{stepWhole_} * count + wraps), lastStep);
+}
+
+// CleanSample's steps alone, from one to the next, or its means; the phase
+// stays below the rate.
+int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps) {
+    if (Silent(audible)) {
+        steps.Set(first, 0, 0);
+        return clock.Reach(count);
+    }
+    const int made = clock.Reach(count);
+    const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    const bool averaged = Averaged();
+    if (!averaged) steps.Set(first, 0, synth_.lastOutput);
+    int phase = synth_.phase;
+    int position = synth_.position;
+    int output = synth_.lastOutput;
+    const int rate = sampleRate_;
+    if ((gain == 0 && output == 0) || stepRate_ == 0) {
+        // Every step gives the same level again: the table moves on by all of them at once.
+        if (averaged) steps.SetMean(first, output);
+        SkipSilently(made);
+        phase = synth_.phase;
+        position = synth_.position;
+    } else if (averaged) {
+        const int whole = stepWhole_;
+        const int fraction = stepFraction_;
+        for (int i = 0; i < made; ++i) {
+            const int lead = phase;
+            phase -= fraction;
+            int taken = whole;
+            if (phase < 0) {
+                phase += rate;
+                ++taken;
+            }
+            steps.SetMean(first + i, MeanLevel(lead, taken, phase, gain, position, output));
+        }
+    } else {
+        const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
+        std::int64_t taken = 0;
+        for (StepTimes times(phase, stepRate_, rate); times.Before(made); times.Next()) {
+            output = table_[position] * gain >> 4;
+            position = position >= lastStep ? 0 : position + 1;
+            steps.Set(first + times.Sample(), times.Phase(), output);
+            ++taken;
+        }
+        phase = static_cast<int>(PhaseAfter(phase, stepRate_, rate, made, taken));
+    }
+    synth_.phase = phase;
+    synth_.position = position;
+    synth_.lastOutput = output;
+    synth_.sequencer.SkipEnvelope(made);
+    synth_.sequencer.SkipLength(made);
+    return made;
 }

@@ -5,6 +5,7 @@
 #include "sound/apu_event_queue.h"
 #include "sound/apu_noise_table.h"
 #include "sound/apu_state.h"
+#include "sound/channel_steps.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
 #include "sound/step_track.h"
@@ -30,20 +31,36 @@ public:
     int Sample(bool audible);
     // Samples in a row until `count` or a due event: see RunSamples.
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible);
-    // The same sample for the clean output, each step's level to `track`.
-    void CleanSample(bool audible, StepTrack& track);
+    // The same sample for the clean output, as sample `sample` of the
+    // block: each step's level to `steps`, or, where the steps come two a
+    // sample or faster in long mode, the sample's mean level.
+    void CleanSample(bool audible, int sample, ChannelSteps& steps);
+    // The clean output of Run from sample `first` of the block on.
+    int CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
 
 private:
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
     // Samples in which no sequencer counter fires and the phase is in its usual range.
     int QuietSamples(bool audible) const;
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
+    int CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
+    // Whether the clean output gives the mean of each sample instead of each step.
+    bool Averaged() const;
+    // The sample's mean level: the last output for its first `lead` parts
+    // (of the step rate's), then `count` steps of the table from `position`
+    // for a sample rate's parts each, the last cut short by the `tail` it
+    // leaves. Moves `position` and `output` on by the steps.
+    int MeanLevel(int lead, int count, int tail, int gain, int& position, int& output) const;
+    // Moves the table on by the steps of `count` samples at once, where
+    // all of them give 0.
+    void SkipSilently(int count);
     void Envelope();
     void SetStepRate(int stepRate);
 
     NoiseSynth& synth_;
     int sampleRate_;
     apu::NoiseTable table_;
+    apu::NoiseSums sums_;
 
     int volume_ = 0;  // constant volume or envelope period
     bool shortMode_ = false;

@@ -24,4 +24,14 @@ inline NoiseTable BuildNoiseTable() {
     return table;
 }
 
+// sums[i]: the table's first i levels added up, so that the levels of any
+// stretch of it add up in one subtraction.
+using NoiseSums = std::array<std::int32_t, kNoiseTableSize + 1>;
+
+inline NoiseSums BuildNoiseSums(const NoiseTable& table) {
+    NoiseSums sums{};
+    for (int i = 0; i < kNoiseTableSize; ++i) sums[i + 1] = sums[i] + table[i];
+    return sums;
+}
+
 }  // namespace apu

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "sound/apu_tables.h"
+#include "sound/step_runs.h"
 
 namespace {
 constexpr int kSweepEnable = 0x80;
@@ -181,9 +182,9 @@ void ApuPulse::Envelope() {
 
 // Sample's steps, each told at the fraction of the sample where the phase
 // crossed zero: the phase drops by the step rate over the sample.
-void ApuPulse::CleanSample(bool audible, StepTrack& track) {
+void ApuPulse::CleanSample(bool audible, int sample, ChannelSteps& steps) {
     if (Silent(audible)) {
-        track.Set(0, 0);
+        steps.Set(sample, 0, 0);
         return;
     }
     if (synth_.sequencer.SweepFires(sampleRate_) && (sweep_ & kSweepEnable) != 0 && (sweep_ & 7) != 0) {
@@ -194,13 +195,59 @@ void ApuPulse::CleanSample(bool audible, StepTrack& track) {
         --synth_.length;
     }
     const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
-    track.Set(0, gain * synth_.level >> 4);
+    steps.Set(sample, 0, gain * synth_.level >> 4);
     const std::int64_t before = synth_.phase;
     synth_.phase -= stepRate_;
     for (std::int64_t k = 0; synth_.phase < 0; ++k) {
         synth_.phase += sampleRate_;
         synth_.position = (synth_.position + 1) & 7;
         synth_.level = synth_.position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
-        track.SetAt(before + k * sampleRate_, stepRate_, gain * synth_.level >> 4);
+        steps.SetAt(sample, before + k * sampleRate_, stepRate_, gain * synth_.level >> 4);
     }
+}
+
+int ApuPulse::CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps) {
+    return StepInStretches(
+        first, count, clock, [this, audible] { return QuietSamples(audible); },
+        [&](int sample) { CleanSample(audible, sample, steps); },
+        [&](int at, int n, RunClock& c) { return CleanCoast(at, n, c, audible, steps); });
+}
+
+// CleanSample's waveform steps alone: from one step to the next.
+int ApuPulse::CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps) {
+    if (Silent(audible)) {
+        steps.Set(first, 0, 0);
+        return clock.Reach(count);
+    }
+    const int made = clock.Reach(count);
+    const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    steps.Set(first, 0, gain * synth_.level >> 4);
+    const int step = stepRate_;
+    const int rate = sampleRate_;
+    std::int64_t taken = 0;
+    if (gain == 0 || step == 0) {
+        // Every step gives 0, so the waveform moves on by all of them at once.
+        const std::int64_t drop = std::int64_t{step} * made;
+        if (synth_.phase < drop) {
+            taken = (drop - synth_.phase - 1) / rate + 1;
+            synth_.position = static_cast<int>((synth_.position + taken) & 7);
+            synth_.level = synth_.position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
+        }
+    } else {
+        int position = synth_.position;
+        int level = synth_.level;
+        for (StepTimes times(synth_.phase, step, rate); times.Before(made); times.Next()) {
+            position = (position + 1) & 7;
+            level = position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
+            steps.Set(first + times.Sample(), times.Phase(), gain * level >> 4);
+            ++taken;
+        }
+        synth_.position = position;
+        synth_.level = level;
+    }
+    synth_.phase = static_cast<int>(PhaseAfter(synth_.phase, step, rate, made, taken));
+    synth_.sequencer.SkipSweep(made);
+    synth_.sequencer.SkipEnvelope(made);
+    synth_.sequencer.SkipLength(made);
+    return made;
 }

@@ -4,6 +4,7 @@
 
 #include "sound/apu_event_queue.h"
 #include "sound/apu_state.h"
+#include "sound/channel_steps.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
 #include "sound/step_track.h"
@@ -32,9 +33,12 @@ public:
     int Sample(bool audible);
     // Samples in a row until `count` or a due event: see RunSamples.
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible);
-    // The same sample for the clean output: each level change goes to
-    // `track` at its time within the sample.
-    void CleanSample(bool audible, StepTrack& track);
+    // The same sample for the clean output, as sample `sample` of the
+    // block: each level change goes to `steps` at its time within it.
+    void CleanSample(bool audible, int sample, ChannelSteps& steps);
+    // The clean output of Run: from sample `first` of the block on, the
+    // level changes of the samples Run would make.
+    int CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
 
     // The timer period currently in use, after any sweep.
     int Period() const { return period_; }
@@ -45,6 +49,7 @@ private:
     // Samples in which no sequencer counter fires, so only the waveform moves.
     int QuietSamples(bool audible) const;
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
+    int CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
     void SetPeriod(int period);
     // A firing of the sweep unit while it is on (enabled, shift above 0).
     void Sweep();

@@ -1,12 +1,19 @@
 #include "sound/apu_triangle.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "sound/apu_tables.h"
+#include "sound/step_runs.h"
 
 namespace {
 constexpr int kHalt = 0x80;
 constexpr int kLinearMask = 0x7F;
+
+// The triangle's loudness in 1/16384 at a DPCM level: up to a quarter louder.
+int DpcmScale(int dpcmLevel) {
+    return dpcmLevel / 4 + 16384;
+}
 }  // namespace
 
 ApuTriangle::ApuTriangle(TriangleSynth& synth, int sampleRate) : synth_(synth), sampleRate_(sampleRate) {}
@@ -94,38 +101,74 @@ int ApuTriangle::Coast(std::int16_t* out, int count, RunClock& clock, bool audib
     return made;
 }
 
-// Sample's waveform step over `count` samples. With the phase below the rate
-// a sample takes whole steps and at most one more, so no loop is needed.
+namespace {
+// The loudness a DPCM level gives, over 16384. The level is 0 to 16383, so
+// the shift is the division by 4.
+int ScaleOf(std::int16_t dpcmLevel) {
+    return (static_cast<std::uint16_t>(dpcmLevel) >> 2) + 16384;
+}
+
+bool AllEqual(const std::int16_t* levels, int count) {
+    const std::int16_t first = levels[0];
+    std::int16_t changes = 0;
+    for (int i = 0; i < count; ++i) changes |= static_cast<std::int16_t>(levels[i] ^ first);
+    return changes == 0;
+}
+}  // namespace
+
+// Sample's waveform step over `count` samples, the phase within 0 to the rate.
 void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels) {
     int phase = synth_.phase;
     int position = synth_.position;
     const int rate = sampleRate_;
     const int whole = stepWhole_;
     const int fraction = stepFraction_;
-    const auto next = [&] {
-        phase -= fraction;
-        const bool carry = phase < 0;
-        phase += carry ? rate : 0;
-        position += whole + (carry ? 1 : 0);
-        if (position >= apu::kTriangleSteps) position %= apu::kTriangleSteps;
+    // A standing DPCM level (the usual case) makes every sample a lookup in one scaled waveform.
+    const std::int16_t* const wave =
+        AllEqual(dpcmLevels, count) ? ScaledWave(ScaleOf(dpcmLevels[0])).data() : nullptr;
+    // out[from] to out[to - 1] at the waveform's current position.
+    const auto emit = [&](int from, int to) {
+        if (wave != nullptr) {
+            FillLevel(out + from, to - from, wave[position]);
+            return;
+        }
+        const int held = apu::kTriangleWave[position];
+        for (int i = from; i < to; ++i)
+            out[i] = static_cast<std::int16_t>(held * ScaleOf(dpcmLevels[i]) / 16384);
     };
-    // The level before each sample is 0 to 16383, so the shift is the division by 4.
-    const auto scaleAt = [dpcmLevels](int i) {
-        return (static_cast<std::uint16_t>(dpcmLevels[i]) >> 2) + 16384;
-    };
-    int changes = 0;
-    for (int i = 1; i < count; ++i) changes |= dpcmLevels[i] ^ dpcmLevels[0];
-    if (changes == 0) {
-        // A standing DPCM level: every sample is a lookup in one scaled waveform.
-        const auto& wave = ScaledWave(scaleAt(0));
-        for (int i = 0; i < count; ++i) {
-            next();
-            out[i] = wave[position];
+    if (whole == 0 && fraction <= rate / 4) {
+        // A step every four samples or less often: the samples before each step hold the level.
+        for (int i = 0; i < count;) {
+            const int hold = fraction == 0 ? count - i : std::min(phase / fraction, count - i);
+            emit(i, i + hold);
+            phase -= hold * fraction;
+            i += hold;
+            if (i == count) break;
+            phase += rate - fraction;
+            position = position + 1 == apu::kTriangleSteps ? 0 : position + 1;
+            emit(i, i + 1);
+            ++i;
         }
     } else {
-        for (int i = 0; i < count; ++i) {
-            next();
-            out[i] = static_cast<std::int16_t>(apu::kTriangleWave[position] * scaleAt(i) / 16384);
+        // Whole steps and at most one more each sample.
+        const auto next = [&] {
+            phase -= fraction;
+            const bool carry = phase < 0;
+            phase += carry ? rate : 0;
+            position += whole + (carry ? 1 : 0);
+            if (position >= apu::kTriangleSteps) position %= apu::kTriangleSteps;
+        };
+        if (wave != nullptr) {
+            for (int i = 0; i < count; ++i) {
+                next();
+                out[i] = wave[position];
+            }
+        } else {
+            for (int i = 0; i < count; ++i) {
+                next();
+                out[i] =
+                    static_cast<std::int16_t>(apu::kTriangleWave[position] * ScaleOf(dpcmLevels[i]) / 16384);
+            }
         }
     }
     synth_.phase = phase;
@@ -174,18 +217,18 @@ int ApuTriangle::Sample(bool audible, int dpcmLevel) {
 }
 
 // Sample's steps, each told at its fraction of the sample.
-void ApuTriangle::CleanSample(bool audible, int dpcmLevel, StepTrack& track) {
+void ApuTriangle::CleanSample(bool audible, int dpcmLevel, int sample, ChannelSteps& steps) {
     if (Silent(audible)) {
-        track.Set(0, synth_.lastOutput);
+        steps.Set(sample, 0, synth_.lastOutput);
         return;
     }
     ClockCounters();
     if (synth_.linear <= 0 || period_ < 4) {
-        track.Set(0, synth_.lastOutput);
+        steps.Set(sample, 0, synth_.lastOutput);
         return;
     }
-    const int scale = dpcmLevel / 4 + 16384;
-    track.Set(0, synth_.held * scale / 16384);
+    const int scale = DpcmScale(dpcmLevel);
+    steps.Set(sample, 0, synth_.held * scale / 16384);
     const int step = apu::kTriangleSteps * stepRate_;
     const std::int64_t before = synth_.phase;
     synth_.phase -= step;
@@ -193,7 +236,69 @@ void ApuTriangle::CleanSample(bool audible, int dpcmLevel, StepTrack& track) {
         synth_.phase += sampleRate_;
         synth_.position = (synth_.position + 1) % apu::kTriangleSteps;
         synth_.held = apu::kTriangleWave[synth_.position];
-        track.SetAt(before + k * sampleRate_, step, synth_.held * scale / 16384);
+        steps.SetAt(sample, before + k * sampleRate_, step, synth_.held * scale / 16384);
     }
     synth_.lastOutput = synth_.held * scale / 16384;
+}
+
+int ApuTriangle::CleanRun(int first, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
+                          ChannelSteps& steps) {
+    const int start = first;
+    return StepInStretches(
+        first, count, clock, [this, audible] { return QuietSamples(audible); },
+        [&](int sample) { CleanSample(audible, dpcmLevels[sample - start], sample, steps); },
+        [&](int at, int n, RunClock& c) {
+            return CleanCoast(at, n, c, audible, dpcmLevels + (at - start), steps);
+        });
+}
+
+// CleanSample's waveform steps alone, from one step to the next, and a step
+// at the start of each sample whose DPCM level changes the loudness.
+int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
+                            const std::int16_t* dpcmLevels, ChannelSteps& steps) {
+    if (Silent(audible)) {
+        steps.Set(first, 0, synth_.lastOutput);
+        return clock.Reach(count);
+    }
+    const int made = clock.Reach(count);
+    if (synth_.linear <= 0 || period_ < 4) {
+        steps.Set(first, 0, synth_.lastOutput);
+    } else {
+        // The samples from `next` on take another DPCM level; mostly it stands.
+        const bool steady = std::equal(dpcmLevels + 1, dpcmLevels + made, dpcmLevels);
+        const auto changeAfter = [&](int k) {
+            if (steady) return made;
+            do ++k;
+            while (k < made && dpcmLevels[k] == dpcmLevels[k - 1]);
+            return k;
+        };
+        int scale = DpcmScale(dpcmLevels[0]);
+        int next = changeAfter(0);
+        int position = synth_.position;
+        int held = synth_.held;
+        steps.Set(first, 0, held * scale / 16384);
+        const int step = apu::kTriangleSteps * stepRate_;
+        std::int64_t taken = 0;
+        const auto takeLevelsUpTo = [&](int sample) {
+            for (; next <= sample && next < made; next = changeAfter(next)) {
+                scale = DpcmScale(dpcmLevels[next]);
+                steps.Set(first + next, 0, held * scale / 16384);
+            }
+        };
+        for (StepTimes times(synth_.phase, step, sampleRate_); times.Before(made); times.Next()) {
+            const int at = times.Sample();
+            if (at >= next) takeLevelsUpTo(at);
+            position = position == apu::kTriangleSteps - 1 ? 0 : position + 1;
+            held = apu::kTriangleWave[position];
+            steps.Set(first + at, times.Phase(), held * scale / 16384);
+            ++taken;
+        }
+        takeLevelsUpTo(made - 1);
+        synth_.phase = static_cast<int>(PhaseAfter(synth_.phase, step, sampleRate_, made, taken));
+        synth_.position = position;
+        synth_.held = held;
+        synth_.lastOutput = held * scale / 16384;
+    }
+    synth_.sequencer.SkipLength(made);
+    return made;
 }

@@ -6,6 +6,7 @@
 #include "sound/apu_event_queue.h"
 #include "sound/apu_state.h"
 #include "sound/apu_tables.h"
+#include "sound/channel_steps.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
 #include "sound/step_track.h"
@@ -33,8 +34,13 @@ public:
     // Samples in a row until `count` or a due event (see RunSamples);
     // dpcmLevels[k] is the DPCM level for out[k].
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels);
-    // The same sample for the clean output, each level change to `track`.
-    void CleanSample(bool audible, int dpcmLevel, StepTrack& track);
+    // The same sample for the clean output, as sample `sample` of the
+    // block: each level change to `steps`.
+    void CleanSample(bool audible, int dpcmLevel, int sample, ChannelSteps& steps);
+    // The clean output of Run from sample `first` of the block on;
+    // dpcmLevels[k] is the DPCM level for sample first + k.
+    int CleanRun(int first, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
+                 ChannelSteps& steps);
 
 private:
     void ClockCounters();
@@ -44,6 +50,8 @@ private:
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels);
     // Coast's waveform in motion, the phase within 0 to the sample rate.
     void Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels);
+    int CleanCoast(int first, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
+                   ChannelSteps& steps);
     void SetPeriod(int period);
     // The waveform at the loudness a standing DPCM level gives (`scale` / 16384).
     const std::array<std::int16_t, apu::kTriangleSteps>& ScaledWave(int scale);
