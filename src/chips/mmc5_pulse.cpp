@@ -1,6 +1,7 @@
 #include "chips/mmc5_pulse.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -491,7 +492,7 @@ int MMC5Pulse::CleanCoast(BandLimitedSteps& steps, int first, int count, CycleCl
     if (made > 1) {
         if (gain == 0 && phase_ >= 0 && phaseStep >= 0) {
             SkipSilently(made - 1, sampleRate, phaseStep, waveLevel_, phase_, step_, false);
-        } else if (phase_ >= 0 && phaseStep > 0) {
+        } else if (phase_ >= 0 && phaseStep > 0 && phaseStep <= sampleRate) {
             CleanWaveBetweenSteps(steps, first + 1, made - 1, sampleRate, phaseStep, gain, track, peak);
         } else {
             for (int i = 1; i < made; ++i) {
@@ -504,9 +505,11 @@ int MMC5Pulse::CleanCoast(BandLimitedSteps& steps, int first, int count, CycleCl
     return made;
 }
 
-// CleanWave over `count` samples at an unchanged gain, a stretch between two
-// steps at a time: a level on a sag row gives the stretch's samples from the
-// gain's row of outputs at once, then the steps of the sample that ends it.
+// CleanWave over `count` samples at an unchanged gain, for a wave that steps
+// at most once a sample. The samples' levels (the sag rows' outputs, which
+// also stand for each step at its sample) go in as plain levels a chunk at a
+// time; each step then moves from there to its own time as a band-limited
+// step, less the plain step it replaces: the same changes as CleanWave's.
 void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int count, int sampleRate,
                                       int phaseStep, int gain, StepTrack& track, int& peak) {
     const auto& outputs = kSag.output[static_cast<std::size_t>(gain)];
@@ -523,36 +526,44 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
             at = 0;
         }
     }
+    constexpr int kChunk = 256;
+    std::array<std::int16_t, kChunk> levels;
     while (i < count) {
-        // The samples before the next step sag, and so does the step's own at its start.
-        const int plain = std::min(phase_ / phaseStep, count - i);
-        const bool stepping = i + plain < count;
-        const int sagging = plain + (stepping ? 1 : 0);
-        phase_ -= plain * phaseStep;
-        const SagRows::Row& row = outputs[static_cast<std::size_t>(sign)];
-        // A falling row is highest at its start (a rising one stays below 0).
-        if (plain > 0 && sign == 0)
-            peak = std::max<int>(peak, row[static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))]);
-        const int inRow = std::min(kSagLength - 1 - at, sagging);
-        if (inRow > 0) track.DirectLevels(steps, first + i, row.data() + at + 1, inRow);
-        at += inRow;  // past the row's end the level stands
-        i += plain;
-        if (!stepping) break;
-        // The step sample's steps, each at its time.
-        const std::int64_t before = phase_;
-        phase_ -= phaseStep;
-        for (std::int64_t k = 0; phase_ < 0; ++k) {
-            phase_ += sampleRate;
+        const int n = std::min(kChunk, count - i);
+        for (int j = 0; j < n;) {
+            // The samples before the next step: the phase stays at 0 or above.
+            const int plain = std::min(phase_ / phaseStep, n - j);
+            phase_ -= plain * phaseStep;
+            const SagRows::Row& row = outputs[static_cast<std::size_t>(sign)];
+            const int inRow = std::min(kSagLength - 1 - at, plain);
+            std::copy_n(row.begin() + at + 1, inRow, levels.begin() + j);
+            // Past the row's end the level stands.
+            if (inRow < plain)
+                std::fill(levels.begin() + j + inRow, levels.begin() + j + plain, row[kSagLength - 1]);
+            // A falling row is highest at its start (a rising one stays below 0).
+            if (plain > 0 && sign == 0)
+                peak = std::max<int>(peak, row[static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))]);
+            at += inRow;
+            j += plain;
+            if (j == n) break;
+            // The step's sample: its level sags at its start, then steps.
+            const int sagged = row[static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))];
+            const int phase = PhaseAt(phase_, phaseStep);
+            phase_ += sampleRate - phaseStep;
             step_ = (step_ + 1) & 7;
             sign = step_ < duty_ ? 1 : 0;
+            at = 0;
             const int level = outputs[static_cast<std::size_t>(sign)][0];
-            if (level != track.Level()) {
-                track.Step(steps, first + i, PhaseAt(before + k * sampleRate, phaseStep), level);
+            levels[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(level);
+            if (level != sagged) {
+                steps.AddStep(first + i + j, phase, level - sagged);
+                steps.AddDirect(first + i + j, sagged - level);
             }
+            peak = std::max(peak, level);
+            ++j;
         }
-        at = 0;
-        peak = std::max(peak, track.Level());
-        ++i;
+        track.DirectLevels(steps, first + i, levels.data(), n);
+        i += n;
     }
     if (at >= 0) waveLevel_ = kSag.level[static_cast<std::size_t>(sign)][static_cast<std::size_t>(at)];
 }
