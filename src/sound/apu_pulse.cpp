@@ -86,7 +86,7 @@ int ApuPulse::Sample(bool audible) {
 
 int ApuPulse::Run(std::int16_t* out, int count, RunClock& clock, bool audible) {
     return RunInStretches(
-        out, count, clock, [this, audible] { return QuietSamples(audible); },
+        out, count, clock, [this, audible] { return CoastSamples(audible); },
         [this, audible](int) { return Sample(audible); },
         [this, audible](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c, audible); });
 }
@@ -96,6 +96,25 @@ int ApuPulse::QuietSamples(bool audible) const {
     const ApuSequencer& sequencer = synth_.sequencer;
     return std::min({sequencer.SweepQuiet(sampleRate_), sequencer.EnvelopeQuiet(sampleRate_),
                      sequencer.LengthQuiet(sampleRate_)});
+}
+
+int ApuPulse::CoastSamples(bool audible) const {
+    if (Silent(audible)) return INT_MAX;
+    const ApuSequencer& sequencer = synth_.sequencer;
+    int quiet = INT_MAX;
+    if ((sweep_ & kSweepEnable) != 0 && (sweep_ & 7) != 0) quiet = sequencer.SweepQuiet(sampleRate_);
+    if ((synth_.control & kConstantVolume) == 0)
+        quiet = std::min(quiet, sequencer.EnvelopeQuiet(sampleRate_));
+    if ((synth_.control & kHaltLoop) == 0 || sequencer.SwitchPending()) {
+        quiet = std::min(quiet, sequencer.LengthQuiet(sampleRate_));
+    }
+    return quiet;
+}
+
+void ApuPulse::CoastSequencer(int samples) {
+    synth_.sequencer.RunSweep(samples, sampleRate_);
+    synth_.sequencer.RunEnvelope(samples, sampleRate_, [this] { ClockEnvelope(); });
+    synth_.sequencer.RunLength(samples, sampleRate_);
 }
 
 // Sample's waveform step alone, in locals.
@@ -181,9 +200,7 @@ int ApuPulse::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
     synth_.phase = phase;
     synth_.position = position;
     synth_.level = level;
-    synth_.sequencer.SkipSweep(made);
-    synth_.sequencer.SkipEnvelope(made);
-    synth_.sequencer.SkipLength(made);
+    CoastSequencer(made);
     clock = local;
     return made;
 }
@@ -204,7 +221,10 @@ void ApuPulse::Sweep() {
 }
 
 void ApuPulse::Envelope() {
-    if (!synth_.sequencer.EnvelopeFires(sampleRate_)) return;
+    if (synth_.sequencer.EnvelopeFires(sampleRate_)) ClockEnvelope();
+}
+
+void ApuPulse::ClockEnvelope() {
     --synth_.envelopeDivider;
     while (synth_.envelopeDivider <= 0) {
         ++decay_;
