@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sound/apu_dpcm.h"
+#include "sound/apu_dpcm_levels.h"
 #include "sound/apu_event_queue.h"
 #include "sound/apu_noise.h"
 #include "sound/apu_pulse.h"
@@ -78,7 +79,6 @@ private:
     void KeepPeaks(const std::array<ChannelSteps, kChannelCount>& channels);
 
     static constexpr int kChunk = 256;
-    static constexpr int kStepChunk = 1024;
 
     const CycleSource& cycles_;
     ApuRegisterFile& registers_;
@@ -90,6 +90,7 @@ private:
     std::array<bool, kChannelCount> audible_{};
     std::array<int, kChannelCount> peaks_{};
     std::array<StepTrack, kChannelCount> tracks_{};  // the clean output's levels
+    ApuDpcmLevels dpcmLevels_;                       // the clean output's, from the DPCM to the triangle
     std::array<std::int16_t, kChannelCount> lastOutputs_{};
 
     std::array<ApuPulse, 2> pulse_;

@@ -1,6 +1,7 @@
 #include "sound/apu_noise.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 #include "sound/step_runs.h"
@@ -215,7 +216,8 @@ void ApuNoise::CleanSample(bool audible, int sample, ChannelSteps& steps) {
             after += count * sampleRate_;
         }
         synth_.phase = after;
-        steps.SetMean(sample, MeanLevel(lead, count, after, gain, synth_.position, synth_.lastOutput));
+        steps.SetMean(sample,
+                      MeanLevel(lead, count, after, gain, MeanScale(), synth_.position, synth_.lastOutput));
         return;
     }
     steps.Set(sample, 0, synth_.lastOutput);
@@ -240,13 +242,20 @@ bool ApuNoise::Averaged() const {
     return !shortMode_ && stepRate_ >= 2 * sampleRate_;
 }
 
-// In long mode the table repeats whole, so the steps' levels add up from the prefix sums.
-int ApuNoise::MeanLevel(int lead, int count, int tail, int gain, int& position, int& output) const {
+// In long mode the table repeats whole, so the steps' levels add up from
+// the prefix sums. The division by the sample's length is a multiplication
+// by `scale` (MeanScale) and a shift.
+int ApuNoise::MeanLevel(int lead, int count, int tail, int gain, std::int64_t scale, int& position,
+                        int& output) const {
     if (count == 0) return output;
     constexpr int kSize = apu::kNoiseTableSize;
-    // Whole rounds of the table only at absurdly low sample rates.
-    std::int64_t levels = count >= kSize ? std::int64_t{count / kSize} * sums_[kSize] : 0;
-    int end = position + count % kSize;
+    std::int64_t levels = 0;
+    if (count >= kSize) [[unlikely]] {
+        // Whole rounds of the table, at sample rates below 14 Hz.
+        levels = std::int64_t{count / kSize} * sums_[kSize];
+        count %= kSize;
+    }
+    int end = position + count;
     if (end <= kSize) {
         levels += sums_[end] - sums_[position];
     } else {
@@ -254,15 +263,21 @@ int ApuNoise::MeanLevel(int lead, int count, int tail, int gain, int& position, 
         levels += sums_[kSize] - sums_[position] + sums_[end];
     }
     const int last = table_[end == 0 ? kSize - 1 : end - 1];
+    position = end == kSize ? 0 : end;
     // In 1/16 of a level times parts of the step rate's: the level before
     // the first step, every step's level for a whole step, less the part of
     // the last one that falls in the next sample.
     const std::int64_t area = std::int64_t{16} * output * lead +
                               gain * (std::int64_t{sampleRate_} * levels - std::int64_t{last} * tail);
-    const double mean = static_cast<double>(area) / (16.0 * stepRate_);
-    position = end == kSize ? 0 : end;
     output = last * gain >> 4;
-    return static_cast<int>(mean < 0 ? mean - 0.5 : mean + 0.5);
+    return static_cast<int>((area * scale + (std::int64_t{1} << (kMeanShift - 1))) >> kMeanShift);
+}
+
+// 2^kMeanShift / (16 * step rate): an area stays below 2^19 times the step
+// rate, so the product stays below 2^59, and the quotient's rounding moves
+// no mean by a hundredth of a level.
+std::int64_t ApuNoise::MeanScale() const {
+    return (std::int64_t{1} << kMeanShift) / (std::int64_t{16} * stepRate_);
 }
 
 int ApuNoise::CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps) {
@@ -305,15 +320,23 @@ int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, Ch
     } else if (averaged) {
         const int whole = stepWhole_;
         const int fraction = stepFraction_;
-        for (int i = 0; i < made; ++i) {
-            const int lead = phase;
-            phase -= fraction;
-            int taken = whole;
-            if (phase < 0) {
-                phase += rate;
-                ++taken;
+        const std::int64_t scale = MeanScale();
+        std::array<std::int16_t, 256> means;
+        for (int done = 0; done < made;) {
+            const int n = std::min(static_cast<int>(means.size()), made - done);
+            for (int i = 0; i < n; ++i) {
+                const int lead = phase;
+                phase -= fraction;
+                int taken = whole;
+                if (phase < 0) {
+                    phase += rate;
+                    ++taken;
+                }
+                means[static_cast<std::size_t>(i)] =
+                    static_cast<std::int16_t>(MeanLevel(lead, taken, phase, gain, scale, position, output));
             }
-            steps.SetMean(first + i, MeanLevel(lead, taken, phase, gain, position, output));
+            steps.SetMeans(first + done, means.data(), n);
+            done += n;
         }
     } else {
         const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;

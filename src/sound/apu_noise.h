@@ -50,7 +50,10 @@ private:
     // (of the step rate's), then `count` steps of the table from `position`
     // for a sample rate's parts each, the last cut short by the `tail` it
     // leaves. Moves `position` and `output` on by the steps.
-    int MeanLevel(int lead, int count, int tail, int gain, int& position, int& output) const;
+    int MeanLevel(int lead, int count, int tail, int gain, std::int64_t scale, int& position,
+                  int& output) const;
+    static constexpr int kMeanShift = 44;
+    std::int64_t MeanScale() const;
     // Moves the table on by the steps of `count` samples at once, where
     // all of them give 0.
     void SkipSilently(int count);

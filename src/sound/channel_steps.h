@@ -1,17 +1,19 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sound/band_limited_steps.h"
 #include "sound/step_track.h"
 
 // One channel's level changes through a block of the clean output, given as
-// a sample of the block and a phase within it, in order. Besides the steps
-// it keeps the channel's peak for the meters: the highest level standing at
-// the end of a sample, as the exact output's samples would show it.
+// a sample of the block and a phase within it, in order. With the meters on
+// it also keeps the channel's peak: the highest level standing at the end of
+// a sample, as the exact output's samples would show it.
 class ChannelSteps {
 public:
-    ChannelSteps(BandLimitedSteps& steps, StepTrack& track) : steps_(steps), track_(track) {}
+    ChannelSteps(BandLimitedSteps& steps, StepTrack& track, bool metering)
+        : steps_(steps), track_(track), metering_(metering) {}
 
     // The output is `level` from `phase` / BandLimitedSteps::kPhases of
     // sample `sample` on; `sample` never falls from one call to the next.
@@ -33,6 +35,17 @@ public:
         track_.Direct(steps_, sample, level);
     }
 
+    // SetMean for `count` samples from `sample` on at once.
+    void SetMeans(int sample, const std::int16_t* levels, int count) {
+        if (count <= 0) return;
+        if (metering_) {
+            Reach(sample);
+            peak_ = std::max<int>(peak_, *std::max_element(levels, levels + count));
+            lastSample_ = sample + count - 1;
+        }
+        track_.DirectLevels(steps_, sample, levels, count);
+    }
+
     int Level() const { return track_.Level(); }
     // The peak over the samples up to the last one the channel reached.
     int Peak() const { return std::max(peak_, track_.Level()); }
@@ -40,13 +53,14 @@ public:
 private:
     // A later sample: the level standing until now closed the samples before it.
     void Reach(int sample) {
-        if (sample == lastSample_) return;
+        if (!metering_ || sample == lastSample_) return;
         peak_ = std::max(peak_, track_.Level());
         lastSample_ = sample;
     }
 
     BandLimitedSteps& steps_;
     StepTrack& track_;
+    bool metering_;
     int lastSample_ = 0;
     int peak_ = 0;
 };
