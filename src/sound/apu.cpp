@@ -343,7 +343,7 @@ void CAPU::AddSteps(BandLimitedSteps& steps, int count) {
         });
         clock_ += clockStep_ * static_cast<std::uint32_t>(n);
     }
-    KeepPeaks(channels);
+    EndSteps(channels);
 }
 
 // The samples of SampleChannels in turn, each channel telling its level
@@ -367,12 +367,12 @@ void CAPU::AddStepsEachSample(BandLimitedSteps& steps, int count) {
         ApplyDueEvents(kDpcm, dpcm_);
         dpcm_.CleanSample(audible_[kDpcm], i, channels[kDpcm]);
     }
-    KeepPeaks(channels);
+    EndSteps(channels);
 }
 
-void CAPU::KeepPeaks(const std::array<ChannelSteps, kChannelCount>& channels) {
-    if (!Metering()) return;
+void CAPU::EndSteps(const std::array<ChannelSteps, kChannelCount>& channels) {
     for (int channel = 0; channel < kChannelCount; ++channel) {
-        peaks_[channel] = std::max(peaks_[channel], channels[channel].Peak());
+        tracks_[channel] = channels[channel].Track();
+        if (Metering()) peaks_[channel] = std::max(peaks_[channel], channels[channel].Peak());
     }
 }

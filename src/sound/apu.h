@@ -75,8 +75,8 @@ private:
     // level changes of samples first, first + 1, ... of the block.
     template <class Voice, class Run>
     void RunChannelSteps(Channel channel, Voice& voice, int first, int count, Run&& run);
-    // Each channel's peak of a clean block, for the meters.
-    void KeepPeaks(const std::array<ChannelSteps, kChannelCount>& channels);
+    // Each channel's track back after a clean block, and its peak for the meters.
+    void EndSteps(const std::array<ChannelSteps, kChannelCount>& channels);
 
     static constexpr int kChunk = 256;
 

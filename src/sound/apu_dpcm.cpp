@@ -175,7 +175,8 @@ int ApuDpcm::CleanCoast(int first, int count, RunClock& clock, bool audible, Cha
         const int rate = sampleRate_;
         const std::int64_t start = synth_.phase;
         std::int64_t taken = 0;
-        int samples = made;  // the samples the phase moves through
+        int samples = made;        // the samples the phase moves through
+        ChannelSteps out = steps;  // in registers through the loop
         for (StepTimes times(start, stepRate_, rate); times.Before(made); times.Next()) {
             const int at = times.Sample();
             if (at != bitSample) {
@@ -186,13 +187,14 @@ int ApuDpcm::CleanCoast(int first, int count, RunClock& clock, bool audible, Cha
             }
             const bool up = ((synth_.sampleByte >> synth_.bitPosition) & 1) != 0;
             level_ += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
-            steps.Set(first + at, times.Phase(), std::clamp(level_, 0, apu::kDpcmLevelMax));
+            out.Set(first + at, times.Phase(), std::clamp(level_, 0, apu::kDpcmLevelMax));
             ++taken;
             if (!NextBit()) {
                 samples = at + 1;
                 break;
             }
         }
+        steps = out;
         level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
         synth_.phase = static_cast<int>(PhaseAfter(start, stepRate_, rate, samples, taken));
     }

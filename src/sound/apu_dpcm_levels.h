@@ -33,6 +33,12 @@ public:
         return heard_;
     }
 
+    // The level of the next change (there is one), which is heard from then on.
+    int TakeNext() {
+        heard_ = changes_[static_cast<std::size_t>(cursor_++)].level;
+        return heard_;
+    }
+
     // The first sample after the last one asked for where the level changes; INT_MAX for none.
     int NextChange() const {
         return cursor_ < count_ ? changes_[static_cast<std::size_t>(cursor_)].sample : INT_MAX;

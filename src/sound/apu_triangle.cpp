@@ -192,7 +192,7 @@ void ApuTriangle::CleanSample(bool audible, int dpcmLevel, int sample, ChannelSt
         return;
     }
     const int scale = DpcmScale(dpcmLevel);
-    steps.Set(sample, 0, synth_.held * scale / 16384);
+    steps.Nudge(sample, synth_.held * scale / 16384);
     const int step = apu::kTriangleSteps * stepRate_;
     const std::int64_t before = synth_.phase;
     synth_.phase -= step;
@@ -229,11 +229,12 @@ int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
         int next = dpcmLevels.NextChange();  // the next sample at another DPCM level
         int position = synth_.position;
         int held = synth_.held;
-        steps.Set(first, 0, held * scale / 16384);
+        ChannelSteps out = steps;  // in registers through the loop
+        out.Nudge(first, held * scale / 16384);
         const auto takeLevelsBefore = [&](int sample) {
             for (; next < sample; next = dpcmLevels.NextChange()) {
-                scale = DpcmScale(dpcmLevels.At(next));
-                steps.Set(next, 0, held * scale / 16384);
+                scale = DpcmScale(dpcmLevels.TakeNext());
+                out.Nudge(next, held * scale / 16384);
             }
         };
         const int step = apu::kTriangleSteps * stepRate_;
@@ -243,10 +244,11 @@ int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
             if (at >= next) takeLevelsBefore(at + 1);
             position = position == apu::kTriangleSteps - 1 ? 0 : position + 1;
             held = apu::kTriangleWave[position];
-            steps.Set(at, times.Phase(), held * scale / 16384);
+            out.Set(at, times.Phase(), held * scale / 16384);
             ++taken;
         }
         takeLevelsBefore(first + made);
+        steps = out;
         synth_.phase = static_cast<int>(PhaseAfter(synth_.phase, step, sampleRate_, made, taken));
         synth_.position = position;
         synth_.held = held;
