@@ -5,6 +5,10 @@
 #include <climits>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sound/band_limited_steps.h"
 #include "sound/step_track.h"
 
@@ -38,14 +42,18 @@ private:
 // each change adds its difference at its sample, and one running sum over the
 // run gives every sample. The work is per change, plus one pass over the run;
 // a run without a change after its first sample is one fill.
+//
+// The sums are taken modulo 2^16: the channels' levels add up to 16 bits at
+// most on these chips, so every sample comes out whole however the
+// differences on the way wrap, and eight samples are summed at a time.
 class LevelDeltas {
 public:
     static constexpr int kMaxRun = 1024;
 
     // A new run of `count` samples, 1 to kMaxRun.
     void Begin(int count) {
-        std::fill_n(deltas_.begin(), touched_, 0);
-        touched_ = 0;
+        if (changed_) std::fill_n(deltas_.begin(), count_, std::int16_t{0});
+        changed_ = false;
         start_ = 0;
         count_ = count;
     }
@@ -54,29 +62,44 @@ public:
             start_ += delta;
             return;
         }
-        deltas_[static_cast<std::size_t>(sample)] += delta;
-        touched_ = std::max(touched_, sample + 1);
+        std::int16_t& at = deltas_[static_cast<std::size_t>(sample)];
+        at = static_cast<std::int16_t>(at + delta);
+        changed_ = true;
     }
 
-    // The run's samples: the running sum of the differences. The channels'
-    // levels add up to 16 bits at most on these chips, so nothing is clamped.
+    // The run's samples: the running sum of the differences.
     void Sum(std::int16_t* out) const {
-        int level = start_;
-        out[0] = static_cast<std::int16_t>(level);
-        if (touched_ == 0) {
-            std::fill_n(out + 1, count_ - 1, static_cast<std::int16_t>(level));
+        const auto start = static_cast<std::int16_t>(start_);
+        if (!changed_) {
+            std::fill_n(out, count_, start);
             return;
         }
-        for (int i = 1; i < count_; ++i) {
-            level += deltas_[static_cast<std::size_t>(i)];
-            out[i] = static_cast<std::int16_t>(level);
+        int i = 0;
+        std::int16_t level = start;
+#if defined(__SSE2__)
+        // Within eight lanes: each adds the ones before it in three shifted adds.
+        __m128i levels = _mm_set1_epi16(start);
+        for (; i + 8 <= count_; i += 8) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas_.data() + i));
+            x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
+            x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
+            x = _mm_add_epi16(x, _mm_slli_si128(x, 8));
+            x = _mm_add_epi16(x, levels);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
+            levels = _mm_shuffle_epi32(_mm_shufflehi_epi16(x, 0xFF), 0xFF);  // the last lane in every lane
+        }
+        level = static_cast<std::int16_t>(_mm_cvtsi128_si32(levels));
+#endif
+        for (; i < count_; ++i) {
+            level = static_cast<std::int16_t>(level + deltas_[static_cast<std::size_t>(i)]);
+            out[i] = level;
         }
     }
 
 private:
-    std::array<int, kMaxRun> deltas_{};
-    int touched_ = 0;  // the entries past this one are 0
-    int start_ = 0;    // the run's first sample
+    std::array<std::int16_t, kMaxRun> deltas_{};  // entry 0 stays 0: the first sample is `start_`
+    bool changed_ = false;                        // whether an entry is not 0
+    int start_ = 0;
     int count_ = 0;
 };
 
@@ -86,11 +109,12 @@ class ExactLevels {
 public:
     static constexpr bool kTimed = false;  // the time within a sample is not needed
 
-    explicit ExactLevels(LevelDeltas& deltas) : deltas_(deltas) {}
+    // `metering`: whether Peak is read.
+    ExactLevels(LevelDeltas& deltas, bool metering) : deltas_(deltas), metering_(metering) {}
 
     void Set(int sample, int /*phase*/, int level) {
         if (level == level_) return;
-        peak_.Change(sample, level_);
+        if (metering_) peak_.Change(sample, level_);
         deltas_.Add(sample, level - level_);
         level_ = level;
     }
@@ -103,6 +127,7 @@ public:
 
 private:
     LevelDeltas& deltas_;
+    bool metering_;
     int level_ = 0;
     HeardPeak peak_;
 };
@@ -113,13 +138,17 @@ class CleanLevels {
 public:
     static constexpr bool kTimed = true;
 
-    CleanLevels(StepTrack& track, BandLimitedSteps& steps, int first)
-        : track_(track), steps_(steps), first_(first), level_(track.Level()) {}
+    // `metering`: whether Peak is read.
+    CleanLevels(StepTrack& track, BandLimitedSteps& steps, int first, bool metering)
+        : track_(track), steps_(steps), first_(first), metering_(metering), level_(track.Level()) {}
 
     void Set(int sample, int phase, int level) {
+        // The first level always goes to the track: it may be the track's first of all.
+        if (level == level_ && told_) return;
+        told_ = true;
         track_.Step(steps_, first_ + sample, phase, level);
-        if (track_.Level() == level_) return;
-        peak_.Change(sample, level_);
+        if (level == level_) return;
+        if (metering_) peak_.Change(sample, level_);
         level_ = level;
     }
     // The same at `part` / `whole` of the sample (both above 0), its phase
@@ -137,6 +166,8 @@ private:
     StepTrack& track_;
     BandLimitedSteps& steps_;
     int first_;
+    bool metering_;
+    bool told_ = false;  // whether the track has had a level from this run
     int level_;
     HeardPeak peak_;
 };

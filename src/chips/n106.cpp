@@ -49,7 +49,7 @@ void CN106::Reset() {
         channel.volume = 0;
     }
     firstActive_ = kNoChannel;
-    incrementsStale_ = true;
+    staleIncrements_ = kAllChannels;
     std::fill(samples_.begin(), samples_.begin() + 128, std::int8_t{0});
     queue_.Clear();
     queue_.RestartClock();
@@ -93,11 +93,12 @@ void CN106::StoreRam(int index, std::uint8_t value) {
     samples_[2 * index + 1] = static_cast<std::int8_t>((value >> 4) - 8);
     if (index < kChannelBase) return;
 
-    Channel& channel = channels_[(index - kChannelBase) / 8];
-    const auto composeFrequency = [this, &channel] {
+    const int number = (index - kChannelBase) / 8;
+    Channel& channel = channels_[number];
+    const auto composeFrequency = [this, &channel, number] {
         channel.frequency =
             (channel.frequencyHigh << 16) | (channel.frequencyMiddle << 8) | channel.frequencyLow;
-        incrementsStale_ = true;
+        staleIncrements_ = static_cast<std::uint8_t>(staleIncrements_ | (1 << number));
     };
     switch (index & 7) {
         case 0:
@@ -124,7 +125,7 @@ void CN106::StoreRam(int index, std::uint8_t value) {
             channel.volume = value & 0x0F;
             if (index == kLastByte) {
                 firstActive_ = 7 - ((value >> 4) & 7);
-                incrementsStale_ = true;
+                staleIncrements_ = kAllChannels;
             }
             break;
         default:  // offsets 1, 3, 5: RAM only
@@ -133,11 +134,13 @@ void CN106::StoreRam(int index, std::uint8_t value) {
 }
 
 void CN106::UpdateIncrements() {
-    incrementsStale_ = false;
+    const int stale = staleIncrements_;
+    staleIncrements_ = 0;
     if (firstActive_ == kNoChannel) return;
     // Sharing the chip among more channels slows every one of them.
     const auto activeChannels = static_cast<std::uint32_t>(8 - firstActive_);
     for (int c = 0; c < kChannelCount; ++c) {
+        if (!(stale & (1 << c))) continue;
         Channel& channel = channels_[c];
         channel.sounding = channel.on && enabled_[c] && channel.frequency != 0 && channel.waveLength != 0;
         const auto length = static_cast<std::uint32_t>(channel.waveLength);
@@ -168,7 +171,7 @@ std::int16_t CN106::NextSample() {
     queue_.Advance([this](const PendingWrite& access) { Replay(access); });
     lastOutputs_.fill(0);
     if (firstActive_ == kNoChannel) return 0;
-    if (incrementsStale_) UpdateIncrements();
+    if (staleIncrements_) UpdateIncrements();
 
     int sum = 0;
     for (int c = firstActive_; c < kChannelCount; ++c) {
@@ -192,7 +195,7 @@ void CN106::EndBlock() {
 void CN106::SetChannelEnabled(int channel, bool enabled) {
     if (channel >= 0 && channel < kChannelCount) {
         enabled_[channel] = enabled;
-        incrementsStale_ = true;
+        staleIncrements_ = static_cast<std::uint8_t>(staleIncrements_ | (1 << channel));
     }
 }
 
@@ -209,10 +212,10 @@ void CN106::NextSamples(std::int16_t* out, int count) {
         RunClock clock = queue_.BeginRun([this](const PendingWrite& access) { Replay(access); });
         const int run = RunLength(clock, std::min(count - made, chips::LevelDeltas::kMaxRun));
         queue_.EndRun(clock);
-        if (firstActive_ != kNoChannel && incrementsStale_) UpdateIncrements();
+        if (firstActive_ != kNoChannel && staleIncrements_) UpdateIncrements();
         deltas_.Begin(run);
         for (int c = firstActive_; c < kChannelCount; ++c) {  // the channels below play nothing
-            chips::ExactLevels levels(deltas_);
+            chips::ExactLevels levels(deltas_, Metering());
             RunChannel(c, run, levels);
             if (Metering()) meters_[c].Raise(levels.Peak());
         }
@@ -226,9 +229,9 @@ void CN106::AddSteps(BandLimitedSteps& steps, int count) {
         RunClock clock = queue_.BeginRun([this](const PendingWrite& access) { Replay(access); });
         const int run = RunLength(clock, count - made);
         queue_.EndRun(clock);
-        if (firstActive_ != kNoChannel && incrementsStale_) UpdateIncrements();
+        if (firstActive_ != kNoChannel && staleIncrements_) UpdateIncrements();
         for (int c = 0; c < kChannelCount; ++c) {
-            chips::CleanLevels levels(tracks_[c], steps, made);
+            chips::CleanLevels levels(tracks_[c], steps, made, Metering());
             if (c < firstActive_) {
                 levels.Set(0, 0, 0);
                 continue;
@@ -322,7 +325,7 @@ void CN106::RunChannelBySample(Channel& channel, int count, Sink& sink) {
 void CN106::AddStepsBySample(BandLimitedSteps& steps, int count) {
     for (int i = 0; i < count; ++i) {
         queue_.Advance([this](const PendingWrite& access) { Replay(access); });
-        if (firstActive_ != kNoChannel && incrementsStale_) UpdateIncrements();
+        if (firstActive_ != kNoChannel && staleIncrements_) UpdateIncrements();
         for (int c = 0; c < kChannelCount; ++c) {
             tracks_[c].At(&steps, i);
             if (c < firstActive_) {

@@ -65,6 +65,7 @@ private:
     };
 
     static constexpr int kNoChannel = 8;  // first active channel while nothing plays
+    static constexpr std::uint8_t kAllChannels = 0xFF;
     static constexpr std::uint8_t kAutoIncrement = 0x80;
     static constexpr int kPortData = 0x4800;
     static constexpr int kPortAddress = 0xF800;
@@ -96,9 +97,10 @@ private:
     std::array<Channel, kChannelCount> channels_{};
     std::array<bool, kChannelCount> enabled_{};
     int firstActive_ = kNoChannel;
-    // Set when a frequency, wave length, divisor, on flag, mute flag or the channel count changed:
-    // the increments are worked out again before the next sample, not per sample.
-    bool incrementsStale_ = true;
+    // Bit c set when channel c's frequency, wave length, divisor, on flag or mute flag changed,
+    // all of them when the channel count did: those increments are worked out again before the
+    // next sample, not per sample.
+    std::uint8_t staleIncrements_ = kAllChannels;
     std::array<chips::PeakMeter, kChannelCount> meters_{};
     std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
     std::array<StepTrack, kChannelCount> tracks_{};          // the clean output's levels

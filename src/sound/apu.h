@@ -78,7 +78,9 @@ private:
     // Each channel's track back after a clean block, and its peak for the meters.
     void EndSteps(const std::array<ChannelSteps, kChannelCount>& channels);
 
-    static constexpr int kChunk = 256;
+    // A frame's samples at the usual rates fit one chunk, so that the runs
+    // are cut by the channels' own events rather than by the chunk's end.
+    static constexpr int kChunk = 1024;
 
     const CycleSource& cycles_;
     ApuRegisterFile& registers_;

@@ -101,38 +101,74 @@ int ApuTriangle::Coast(std::int16_t* out, int count, RunClock& clock, bool audib
     return made;
 }
 
-// Sample's waveform step over `count` samples. With the phase below the rate
-// a sample takes whole steps and at most one more, so no loop is needed.
+namespace {
+// The loudness a DPCM level gives, over 16384. The level is 0 to 16383, so
+// the shift is the division by 4.
+int ScaleOf(std::int16_t dpcmLevel) {
+    return (static_cast<std::uint16_t>(dpcmLevel) >> 2) + 16384;
+}
+
+bool AllEqual(const std::int16_t* levels, int count) {
+    const std::int16_t first = levels[0];
+    std::int16_t changes = 0;
+    for (int i = 0; i < count; ++i) changes |= static_cast<std::int16_t>(levels[i] ^ first);
+    return changes == 0;
+}
+}  // namespace
+
+// Sample's waveform step over `count` samples, the phase within 0 to the rate.
 void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels) {
     int phase = synth_.phase;
     int position = synth_.position;
     const int rate = sampleRate_;
     const int whole = stepWhole_;
     const int fraction = stepFraction_;
-    const auto next = [&] {
-        phase -= fraction;
-        const bool carry = phase < 0;
-        phase += carry ? rate : 0;
-        position += whole + (carry ? 1 : 0);
-        if (position >= apu::kTriangleSteps) position %= apu::kTriangleSteps;
+    // A standing DPCM level (the usual case) makes every sample a lookup in one scaled waveform.
+    const std::int16_t* const wave =
+        AllEqual(dpcmLevels, count) ? ScaledWave(ScaleOf(dpcmLevels[0])).data() : nullptr;
+    // out[from] to out[to - 1] at the waveform's current position.
+    const auto emit = [&](int from, int to) {
+        if (wave != nullptr) {
+            FillLevel(out + from, to - from, wave[position]);
+            return;
+        }
+        const int held = apu::kTriangleWave[position];
+        for (int i = from; i < to; ++i)
+            out[i] = static_cast<std::int16_t>(held * ScaleOf(dpcmLevels[i]) / 16384);
     };
-    // The level before each sample is 0 to 16383, so the shift is the division by 4.
-    const auto scaleAt = [dpcmLevels](int i) {
-        return (static_cast<std::uint16_t>(dpcmLevels[i]) >> 2) + 16384;
-    };
-    int changes = 0;
-    for (int i = 1; i < count; ++i) changes |= dpcmLevels[i] ^ dpcmLevels[0];
-    if (changes == 0) {
-        // A standing DPCM level: every sample is a lookup in one scaled waveform.
-        const auto& wave = ScaledWave(scaleAt(0));
-        for (int i = 0; i < count; ++i) {
-            next();
-            out[i] = wave[position];
+    if (whole == 0 && fraction <= rate / 4) {
+        // A step every four samples or less often: the samples before each step hold the level.
+        for (int i = 0; i < count;) {
+            const int hold = fraction == 0 ? count - i : std::min(phase / fraction, count - i);
+            emit(i, i + hold);
+            phase -= hold * fraction;
+            i += hold;
+            if (i == count) break;
+            phase += rate - fraction;
+            position = position + 1 == apu::kTriangleSteps ? 0 : position + 1;
+            emit(i, i + 1);
+            ++i;
         }
     } else {
-        for (int i = 0; i < count; ++i) {
-            next();
-            out[i] = static_cast<std::int16_t>(apu::kTriangleWave[position] * scaleAt(i) / 16384);
+        // Whole steps and at most one more each sample.
+        const auto next = [&] {
+            phase -= fraction;
+            const bool carry = phase < 0;
+            phase += carry ? rate : 0;
+            position += whole + (carry ? 1 : 0);
+            if (position >= apu::kTriangleSteps) position %= apu::kTriangleSteps;
+        };
+        if (wave != nullptr) {
+            for (int i = 0; i < count; ++i) {
+                next();
+                out[i] = wave[position];
+            }
+        } else {
+            for (int i = 0; i < count; ++i) {
+                next();
+                out[i] =
+                    static_cast<std::int16_t>(apu::kTriangleWave[position] * ScaleOf(dpcmLevels[i]) / 16384);
+            }
         }
     }
     synth_.phase = phase;
