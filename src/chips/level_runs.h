@@ -10,6 +10,7 @@
 #endif
 
 #include "sound/band_limited_steps.h"
+#include "sound/saturating_add.h"
 #include "sound/step_track.h"
 
 // The run loops of the Namco 106, FME-7 and VRC6 walk from one level change
@@ -65,6 +66,14 @@ public:
         std::int16_t& at = deltas_[static_cast<std::size_t>(sample)];
         at = static_cast<std::int16_t>(at + delta);
         changed_ = true;
+    }
+
+    // The run's samples added to `out`, clamped to 16 bits; a silent run adds nothing.
+    void AddTo(std::int16_t* out) const {
+        if (!changed_ && start_ == 0) return;
+        std::array<std::int16_t, kMaxRun> samples;
+        Sum(samples.data());
+        AddSaturated(out, samples.data(), count_);
     }
 
     // The run's samples: the running sum of the differences.
