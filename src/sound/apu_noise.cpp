@@ -101,7 +101,7 @@ int ApuNoise::Sample(bool audible) {
 
 int ApuNoise::Run(std::int16_t* out, int count, RunClock& clock, bool audible) {
     return RunInStretches(
-        out, count, clock, [this, audible] { return QuietSamples(audible); },
+        out, count, clock, [this, audible] { return CoastSamples(audible); },
         [this, audible](int) { return Sample(audible); },
         [this, audible](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c, audible); });
 }
@@ -112,6 +112,23 @@ int ApuNoise::QuietSamples(bool audible) const {
     // brought back by the one-sample path.
     if (synth_.phase < 0 || synth_.phase >= sampleRate_) return 0;
     return std::min(synth_.sequencer.EnvelopeQuiet(sampleRate_), synth_.sequencer.LengthQuiet(sampleRate_));
+}
+
+int ApuNoise::CoastSamples(bool audible) const {
+    if (Silent(audible)) return INT_MAX;
+    if (synth_.phase < 0 || synth_.phase >= sampleRate_) return 0;
+    const ApuSequencer& sequencer = synth_.sequencer;
+    int quiet = INT_MAX;
+    if ((synth_.control & kConstantVolume) == 0) quiet = sequencer.EnvelopeQuiet(sampleRate_);
+    if ((synth_.control & kHaltLoop) == 0 || sequencer.SwitchPending()) {
+        quiet = std::min(quiet, sequencer.LengthQuiet(sampleRate_));
+    }
+    return quiet;
+}
+
+void ApuNoise::CoastSequencer(int samples) {
+    synth_.sequencer.RunEnvelope(samples, sampleRate_, [this] { ClockEnvelope(); });
+    synth_.sequencer.RunLength(samples, sampleRate_);
 }
 
 // Sample's table stepping alone, in locals; the phase stays below the rate.
@@ -198,14 +215,16 @@ int ApuNoise::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
     synth_.phase = phase;
     synth_.position = position;
     synth_.lastOutput = output;
-    synth_.sequencer.SkipEnvelope(made);
-    synth_.sequencer.SkipLength(made);
+    CoastSequencer(made);
     clock = local;
     return made;
 }
 
 void ApuNoise::Envelope() {
-    if (!synth_.sequencer.EnvelopeFires(sampleRate_)) return;
+    if (synth_.sequencer.EnvelopeFires(sampleRate_)) ClockEnvelope();
+}
+
+void ApuNoise::ClockEnvelope() {
     --synth_.envelopeDivider;
     while (synth_.envelopeDivider < 0) {
         ++decay_;

@@ -42,6 +42,12 @@ private:
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
     // Samples in which no sequencer counter fires and the phase is in its usual range.
     int QuietSamples(bool audible) const;
+    // The same for Coast, which also takes the firings that cannot change
+    // what is heard: the length's while halted, the envelope's while the
+    // volume is constant.
+    int CoastSamples(bool audible) const;
+    // The sequencer over `samples` that Coast made, with those firings.
+    void CoastSequencer(int samples);
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
     int CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
     // Whether the clean output gives the mean of each sample instead of each step.
@@ -55,6 +61,8 @@ private:
     // all of them give 0.
     void SkipSilently(int count);
     void Envelope();
+    // The envelope's divider and decay at a firing.
+    void ClockEnvelope();
     void SetStepRate(int stepRate);
 
     NoiseSynth& synth_;
