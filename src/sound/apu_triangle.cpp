@@ -137,17 +137,21 @@ void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLev
             out[i] = static_cast<std::int16_t>(held * ScaleOf(dpcmLevels[i]) / 16384);
     };
     if (whole == 0 && fraction <= rate / 4) {
-        // A step every four samples or less often: the samples before each step hold the level.
-        for (int i = 0; i < count;) {
-            const int hold = fraction == 0 ? count - i : std::min(phase / fraction, count - i);
-            emit(i, i + hold);
-            phase -= hold * fraction;
-            i += hold;
-            if (i == count) break;
+        // A step every four samples or less often: the samples before each
+        // step hold the level, and so do a step's sample and those after it.
+        const auto before = [&](int from) {
+            return fraction == 0 ? count - from : std::min(phase / fraction, count - from);
+        };
+        int i = before(0);
+        emit(0, i);
+        phase -= i * fraction;
+        while (i < count) {
             phase += rate - fraction;
             position = position + 1 == apu::kTriangleSteps ? 0 : position + 1;
-            emit(i, i + 1);
-            ++i;
+            const int after = before(i + 1);
+            emit(i, i + 1 + after);
+            phase -= after * fraction;
+            i += 1 + after;
         }
     } else {
         // Whole steps and at most one more each sample.
