@@ -57,14 +57,14 @@ RateConverter::RateConverter(int inputRate, int outputRate)
 RateConverter::Kernel RateConverter::MakeKernel(double cutoff) {
     Kernel kernel{};
     constexpr double kUnit = 1 << kUnitShift;
+    const WindowedSinc impulse(kTaps / 2.0, cutoff, kBeta);
     for (int phase = 0; phase < kPhases; ++phase) {
         auto& taps = kernel[static_cast<std::size_t>(phase)];
         const double f = static_cast<double>(phase) / kPhases;
         int total = 0;
         for (int k = 0; k < kTaps; ++k) {
             const double u = (kTaps / 2 - 1) + f - k;
-            taps[static_cast<std::size_t>(k)] =
-                static_cast<std::int16_t>(std::lround(WindowedSinc(u, kTaps / 2.0, cutoff, kBeta) * kUnit));
+            taps[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(std::lround(impulse(u) * kUnit));
             total += taps[static_cast<std::size_t>(k)];
         }
         // Exactly unit gain at 0 Hz, so a standing level comes out unchanged.
