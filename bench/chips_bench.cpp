@@ -1,6 +1,8 @@
 // Samples per second of each software expansion chip with every channel
-// sounding, and the real-time factor at 44100 Hz. The benchmark program's
-// main() lives in another bench file.
+// sounding, and the real-time factor at 44100 Hz: one sample at a time, and
+// for the Namco 106, FME-7 and VRC6 also through the run loops the player
+// takes (NextSamples for the exact output, AddSteps for the clean one). The
+// benchmark program's main() lives in another bench file.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "chips/mmc5.h"
 #include "chips/n106.h"
 #include "chips/vrc6.h"
+#include "sound/band_limited_steps.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -81,18 +84,31 @@ Writes Fme7AllChannels() {
     return writes;
 }
 
+enum class Path { kOneSample, kBlocks, kClean };
+
 // One frame's worth of samples per iteration, then EndBlock as the stream does.
 template <class Device>
-void RunChip(benchmark::State& benchState, const Writes& writes) {
+void RunChip(benchmark::State& benchState, const Writes& writes, Path path = Path::kOneSample) {
     auto rig = std::make_unique<Rig>();
     // Heap-allocated, as the player does: the write queues make it large.
     auto device =
         std::make_unique<Device>(DeviceContext{rig->machine, rig->memory, rig->registers, rig->state, kRate});
     for (const auto& [address, value] : writes) device->Write(address, value);
 
+    constexpr int kFrame = kRate / 60;
+    std::vector<std::int16_t> out(kFrame);
+    BandLimitedSteps steps(kFrame);
     std::int64_t samples = 0;
     for (auto _ : benchState) {
-        for (int i = 0; i < kRate / 60; ++i) benchmark::DoNotOptimize(device->NextSample());
+        if (path == Path::kOneSample) {
+            for (int i = 0; i < kFrame; ++i) benchmark::DoNotOptimize(device->NextSample());
+        } else if (path == Path::kBlocks) {
+            device->NextSamples(out.data(), kFrame);
+            benchmark::DoNotOptimize(out.data());
+        } else {
+            device->AddSteps(steps, kFrame);
+            steps.Read(kFrame, [](double level) { benchmark::DoNotOptimize(level); });
+        }
         device->EndBlock();
         samples += kRate / 60;
     }
@@ -117,10 +133,35 @@ void BM_Fme7AllChannels(benchmark::State& state) {
     RunChip<CFME7>(state, Fme7AllChannels());
 }
 
+void BM_Vrc6AllChannelsBlocks(benchmark::State& state) {
+    RunChip<CVRC6>(state, Vrc6AllChannels(), Path::kBlocks);
+}
+void BM_Vrc6AllChannelsClean(benchmark::State& state) {
+    RunChip<CVRC6>(state, Vrc6AllChannels(), Path::kClean);
+}
+void BM_N106EightChannelsBlocks(benchmark::State& state) {
+    RunChip<CN106>(state, N106AllChannels(), Path::kBlocks);
+}
+void BM_N106EightChannelsClean(benchmark::State& state) {
+    RunChip<CN106>(state, N106AllChannels(), Path::kClean);
+}
+void BM_Fme7AllChannelsBlocks(benchmark::State& state) {
+    RunChip<CFME7>(state, Fme7AllChannels(), Path::kBlocks);
+}
+void BM_Fme7AllChannelsClean(benchmark::State& state) {
+    RunChip<CFME7>(state, Fme7AllChannels(), Path::kClean);
+}
+
 BENCHMARK(BM_Vrc6AllChannels);
 BENCHMARK(BM_FdsModulated);
 BENCHMARK(BM_Mmc5AllChannels);
 BENCHMARK(BM_N106EightChannels);
 BENCHMARK(BM_Fme7AllChannels);
+BENCHMARK(BM_Vrc6AllChannelsBlocks);
+BENCHMARK(BM_Vrc6AllChannelsClean);
+BENCHMARK(BM_N106EightChannelsBlocks);
+BENCHMARK(BM_N106EightChannelsClean);
+BENCHMARK(BM_Fme7AllChannelsBlocks);
+BENCHMARK(BM_Fme7AllChannelsClean);
 
 }  // namespace

@@ -138,13 +138,17 @@ class CleanLevels {
 public:
     static constexpr bool kTimed = true;
 
-    CleanLevels(StepTrack& track, BandLimitedSteps& steps, int first)
-        : track_(track), steps_(steps), first_(first), level_(track.Level()) {}
+    // `metering`: whether Peak is read.
+    CleanLevels(StepTrack& track, BandLimitedSteps& steps, int first, bool metering)
+        : track_(track), steps_(steps), first_(first), metering_(metering), level_(track.Level()) {}
 
     void Set(int sample, int phase, int level) {
+        // The first level always goes to the track: it may be the track's first of all.
+        if (level == level_ && told_) return;
+        told_ = true;
         track_.Step(steps_, first_ + sample, phase, level);
-        if (track_.Level() == level_) return;
-        peak_.Change(sample, level_);
+        if (level == level_) return;
+        if (metering_) peak_.Change(sample, level_);
         level_ = level;
     }
     // The same at `part` / `whole` of the sample (both above 0), its phase
@@ -162,6 +166,8 @@ private:
     StepTrack& track_;
     BandLimitedSteps& steps_;
     int first_;
+    bool metering_;
+    bool told_ = false;  // whether the track has had a level from this run
     int level_;
     HeardPeak peak_;
 };

@@ -231,7 +231,7 @@ void CN106::AddSteps(BandLimitedSteps& steps, int count) {
         queue_.EndRun(clock);
         if (firstActive_ != kNoChannel && staleIncrements_) UpdateIncrements();
         for (int c = 0; c < kChannelCount; ++c) {
-            chips::CleanLevels levels(tracks_[c], steps, made);
+            chips::CleanLevels levels(tracks_[c], steps, made, Metering());
             if (c < firstActive_) {
                 levels.Set(0, 0, 0);
                 continue;

@@ -152,7 +152,7 @@ void CVRC6::AddSteps(BandLimitedSteps& steps, int count) {
         const int run = clock.Reach(count - made);
         queue_.EndRun(clock);
         for (int c = 0; c < kChannelCount; ++c) {
-            chips::CleanLevels levels(tracks_[c], steps, made);
+            chips::CleanLevels levels(tracks_[c], steps, made, Metering());
             RunChannel(c, run, levels);
             if (Metering()) meters_[c].Raise(levels.Peak());
         }

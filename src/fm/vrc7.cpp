@@ -123,9 +123,7 @@ void CVRC7::AddSteps(BandLimitedSteps& steps, int count) {
     NextSamples(native_.data(), inputs);
     converter_->Convert(native_.data(), inputs, converted_.data(), count);
     const int early = std::min(converter_->LatencyOutputSamples(), BandLimitedSteps::kDelay);
-    for (int i = 0; i < count; ++i) {
-        const std::int32_t level = converted_[static_cast<std::size_t>(i)];
-        steps.AddDirectUnits(i - early, level - lastLevel_);
-        lastLevel_ = level;
-    }
+    if (count <= 0) return;
+    steps.AddDirectUnitLevels(-early, converted_.data(), count, lastLevel_);
+    lastLevel_ = converted_[static_cast<std::size_t>(count - 1)];
 }

@@ -25,6 +25,9 @@ class ApuNoise {
 public:
     ApuNoise(NoiseSynth& synth, int sampleRate);
 
+    // The clean output's means are worked out in 1 / 2^kMeanShift of a level.
+    static constexpr int kMeanShift = 44;
+
     void Reset();
     void Apply(const ApuEvent& event);
     // Output within +-1920; 0 when disabled, muted or out of length.
@@ -42,19 +45,28 @@ private:
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
     // Samples in which no sequencer counter fires and the phase is in its usual range.
     int QuietSamples(bool audible) const;
+    // The same for Coast, which also takes the firings that cannot change
+    // what is heard: the length's while halted, the envelope's while the
+    // volume is constant.
+    int CoastSamples(bool audible) const;
+    // The sequencer over `samples` that Coast made, with those firings.
+    void CoastSequencer(int samples);
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
     int CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
     // Whether the clean output gives the mean of each sample instead of each step.
     bool Averaged() const;
-    // The sample's mean level: the last output for its first `lead` parts
-    // (of the step rate's), then `count` steps of the table from `position`
-    // for a sample rate's parts each, the last cut short by the `tail` it
-    // leaves. Moves `position` and `output` on by the steps.
-    int MeanLevel(int lead, int count, int tail, int gain, int& position, int& output) const;
+    // The sample's mean level, from the table level `held` and `count`
+    // steps from `position` on (see the definition); moves `position` and
+    // `held` on by the steps.
+    int MeanLevel(int lead, int count, int tail, std::int64_t gainScale, int& position, int& held) const;
+    int HeldLevel(int position) const;
+    std::int64_t GainScale(int gain) const;
     // Moves the table on by the steps of `count` samples at once, where
     // all of them give 0.
     void SkipSilently(int count);
     void Envelope();
+    // The envelope's divider and decay at a firing.
+    void ClockEnvelope();
     void SetStepRate(int stepRate);
 
     NoiseSynth& synth_;

@@ -86,7 +86,7 @@ int ApuPulse::Sample(bool audible) {
 
 int ApuPulse::Run(std::int16_t* out, int count, RunClock& clock, bool audible) {
     return RunInStretches(
-        out, count, clock, [this, audible] { return QuietSamples(audible); },
+        out, count, clock, [this, audible] { return CoastSamples(audible); },
         [this, audible](int) { return Sample(audible); },
         [this, audible](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c, audible); });
 }
@@ -96,6 +96,25 @@ int ApuPulse::QuietSamples(bool audible) const {
     const ApuSequencer& sequencer = synth_.sequencer;
     return std::min({sequencer.SweepQuiet(sampleRate_), sequencer.EnvelopeQuiet(sampleRate_),
                      sequencer.LengthQuiet(sampleRate_)});
+}
+
+int ApuPulse::CoastSamples(bool audible) const {
+    if (Silent(audible)) return INT_MAX;
+    const ApuSequencer& sequencer = synth_.sequencer;
+    int quiet = INT_MAX;
+    if ((sweep_ & kSweepEnable) != 0 && (sweep_ & 7) != 0) quiet = sequencer.SweepQuiet(sampleRate_);
+    if ((synth_.control & kConstantVolume) == 0)
+        quiet = std::min(quiet, sequencer.EnvelopeQuiet(sampleRate_));
+    if ((synth_.control & kHaltLoop) == 0 || sequencer.SwitchPending()) {
+        quiet = std::min(quiet, sequencer.LengthQuiet(sampleRate_));
+    }
+    return quiet;
+}
+
+void ApuPulse::CoastSequencer(int samples) {
+    synth_.sequencer.RunSweep(samples, sampleRate_);
+    synth_.sequencer.RunEnvelope(samples, sampleRate_, [this] { ClockEnvelope(); });
+    synth_.sequencer.RunLength(samples, sampleRate_);
 }
 
 // Sample's waveform step alone, in locals.
@@ -124,15 +143,16 @@ int ApuPulse::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
         const auto high = static_cast<std::int16_t>(gain * apu::kWaveAmplitude >> 4);
         const auto low = static_cast<std::int16_t>(gain * -apu::kWaveAmplitude >> 4);
         auto value = static_cast<std::int16_t>(gain * level >> 4);
-        for (int i = 0;;) {
-            // The samples before the next sequencer step hold the level: one fill.
+        int start = 0;  // the first sample at `value`
+        int i = 0;
+        // Sample i onwards to the next sequencer step, which sample i then
+        // takes; false once the run has ended.
+        const auto nextStep = [&] {
             const int left = made - i;
             const int hold = phase < 0 ? 0 : step > 0 ? std::min(phase / step, left) : left;
-            FillLevel(out + i, hold, value);
             phase -= hold * step;
             i += hold;
-            if (i == made) break;
-            // The hold ends at a step, so this sample takes the new level.
+            if (i == made) return false;
             phase -= step;
             while (phase < 0) {
                 phase += rate;
@@ -140,17 +160,47 @@ int ApuPulse::Coast(std::int16_t* out, int count, RunClock& clock, bool audible)
             }
             const bool isHigh = position < duty;
             level = isHigh ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
-            value = isHigh ? high : low;
-            out[i++] = value;
-            if (i == made) break;
+            // Most steps keep the level: one fill per change.
+            const auto now = isHigh ? high : low;
+            if (now != value) {
+                FillLevel(out + start, i - start, value);
+                start = i;
+                value = now;
+            }
+            return ++i < made;
+        };
+        // The first step brings the level in line with the position and the duty.
+        bool more = nextStep();
+        if (step > 0 && step < rate) {
+            // Below a step a sample, the steps that keep the level are counted
+            // at once: one division per change of level.
+            while (more) {
+                const int keep = position < duty ? duty - position - 1 : 7 - position;
+                const int hold = static_cast<int>((std::int64_t{keep} * rate + phase) / step);
+                const int left = made - i;
+                if (hold >= left) {
+                    // The run ends first; the steps it takes keep the level.
+                    const std::int64_t after = phase - std::int64_t{step} * left;
+                    const std::int64_t wraps = after < 0 ? (rate - 1 - after) / rate : 0;
+                    phase = static_cast<int>(after + wraps * rate);
+                    position = static_cast<int>((position + wraps) & 7);
+                    break;
+                }
+                // The samples before the step that changes the level; that step is nextStep's.
+                i += hold;
+                position += keep;
+                phase += keep * rate - hold * step;
+                more = nextStep();
+            }
+        } else {
+            while (more) more = nextStep();
         }
+        FillLevel(out + start, made - start, value);
     }
     synth_.phase = phase;
     synth_.position = position;
     synth_.level = level;
-    synth_.sequencer.SkipSweep(made);
-    synth_.sequencer.SkipEnvelope(made);
-    synth_.sequencer.SkipLength(made);
+    CoastSequencer(made);
     clock = local;
     return made;
 }
@@ -171,7 +221,10 @@ void ApuPulse::Sweep() {
 }
 
 void ApuPulse::Envelope() {
-    if (!synth_.sequencer.EnvelopeFires(sampleRate_)) return;
+    if (synth_.sequencer.EnvelopeFires(sampleRate_)) ClockEnvelope();
+}
+
+void ApuPulse::ClockEnvelope() {
     --synth_.envelopeDivider;
     while (synth_.envelopeDivider <= 0) {
         ++decay_;
@@ -236,12 +289,18 @@ int ApuPulse::CleanCoast(int first, int count, RunClock& clock, bool audible, Ch
     } else {
         int position = synth_.position;
         int level = synth_.level;
+        ChannelSteps out = steps;  // in registers through the loop
         for (StepTimes times(synth_.phase, step, rate); times.Before(made); times.Next()) {
             position = (position + 1) & 7;
-            level = position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
-            steps.Set(first + times.Sample(), times.Phase(), gain * level >> 4);
+            const int now = position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
+            // Two steps of the eight change the level.
+            if (now != level) {
+                level = now;
+                out.Set(first + times.Sample(), times.Phase(), gain * level >> 4);
+            }
             ++taken;
         }
+        steps = out;
         synth_.position = position;
         synth_.level = level;
     }

@@ -48,12 +48,20 @@ private:
     bool Silent(bool audible) const;
     // Samples in which no sequencer counter fires, so only the waveform moves.
     int QuietSamples(bool audible) const;
+    // The same for Coast, which also takes the firings that cannot change
+    // what is heard: the sweep's while its unit is off, the length's while
+    // halted, the envelope's while the volume is constant.
+    int CoastSamples(bool audible) const;
+    // The sequencer over `samples` that Coast made, with those firings.
+    void CoastSequencer(int samples);
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
     int CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
     void SetPeriod(int period);
     // A firing of the sweep unit while it is on (enabled, shift above 0).
     void Sweep();
     void Envelope();
+    // The envelope's divider and decay at a firing.
+    void ClockEnvelope();
 
     PulseSynth& synth_;
     int negateExtra_;

@@ -35,6 +35,21 @@ struct ApuSequencer {
     void SkipSweep(int samples) { sweepAccumulator += samples * SweepRate(); }
     void SkipLength(int samples) { lengthAccumulator += samples * LengthRate(); }
 
+    // Moving a counter over `samples` that may fire on the way, calling
+    // `fired()` at each firing, as that many samples one at a time would.
+    template <class Fired>
+    void RunEnvelope(int samples, int sampleRate, Fired&& fired) {
+        Run(envelopeAccumulator, EnvelopeRate(), sampleRate, samples, fired);
+    }
+    void RunSweep(int samples, int sampleRate) {
+        Run(sweepAccumulator, SweepRate(), sampleRate, samples, [] {});
+    }
+    // Only while no switch of mode is pending (a length firing would take it).
+    void RunLength(int samples, int sampleRate) {
+        Run(lengthAccumulator, LengthRate(), sampleRate, samples, [] {});
+    }
+    bool SwitchPending() const { return fiveStep != fiveStepPending; }
+
 private:
     int EnvelopeRate() const { return fiveStep ? 192 : 240; }
     int SweepRate() const { return fiveStep ? 96 : 120; }
@@ -42,6 +57,21 @@ private:
 
     static int Quiet(int accumulator, int perSample, int sampleRate) {
         return accumulator >= sampleRate ? 0 : (sampleRate - accumulator) / perSample;
+    }
+
+    template <class Fired>
+    static void Run(int& accumulator, int perSample, int sampleRate, int samples, Fired&& fired) {
+        while (true) {
+            const int quiet = Quiet(accumulator, perSample, sampleRate);
+            if (quiet >= samples) {
+                accumulator += samples * perSample;
+                return;
+            }
+            accumulator += quiet * perSample;
+            samples -= quiet + 1;
+            Advance(accumulator, perSample, sampleRate);
+            fired();
+        }
     }
 
     static bool Advance(int& accumulator, int perSample, int sampleRate) {

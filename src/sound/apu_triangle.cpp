@@ -228,7 +228,7 @@ void ApuTriangle::CleanSample(bool audible, int dpcmLevel, int sample, ChannelSt
         return;
     }
     const int scale = DpcmScale(dpcmLevel);
-    steps.Set(sample, 0, synth_.held * scale / 16384);
+    steps.Nudge(sample, synth_.held * scale / 16384);
     const int step = apu::kTriangleSteps * stepRate_;
     const std::int64_t before = synth_.phase;
     synth_.phase -= step;
@@ -241,21 +241,18 @@ void ApuTriangle::CleanSample(bool audible, int dpcmLevel, int sample, ChannelSt
     synth_.lastOutput = synth_.held * scale / 16384;
 }
 
-int ApuTriangle::CleanRun(int first, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
+int ApuTriangle::CleanRun(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
                           ChannelSteps& steps) {
-    const int start = first;
     return StepInStretches(
         first, count, clock, [this, audible] { return QuietSamples(audible); },
-        [&](int sample) { CleanSample(audible, dpcmLevels[sample - start], sample, steps); },
-        [&](int at, int n, RunClock& c) {
-            return CleanCoast(at, n, c, audible, dpcmLevels + (at - start), steps);
-        });
+        [&](int sample) { CleanSample(audible, dpcmLevels.At(sample), sample, steps); },
+        [&](int at, int n, RunClock& c) { return CleanCoast(at, n, c, audible, dpcmLevels, steps); });
 }
 
 // CleanSample's waveform steps alone, from one step to the next, and a step
 // at the start of each sample whose DPCM level changes the loudness.
-int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
-                            const std::int16_t* dpcmLevels, ChannelSteps& steps) {
+int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
+                            ChannelSteps& steps) {
     if (Silent(audible)) {
         steps.Set(first, 0, synth_.lastOutput);
         return clock.Reach(count);
@@ -264,36 +261,30 @@ int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
     if (synth_.linear <= 0 || period_ < 4) {
         steps.Set(first, 0, synth_.lastOutput);
     } else {
-        // The samples from `next` on take another DPCM level; mostly it stands.
-        const bool steady = std::equal(dpcmLevels + 1, dpcmLevels + made, dpcmLevels);
-        const auto changeAfter = [&](int k) {
-            if (steady) return made;
-            do ++k;
-            while (k < made && dpcmLevels[k] == dpcmLevels[k - 1]);
-            return k;
-        };
-        int scale = DpcmScale(dpcmLevels[0]);
-        int next = changeAfter(0);
+        int scale = DpcmScale(dpcmLevels.At(first));
+        int next = dpcmLevels.NextChange();  // the next sample at another DPCM level
         int position = synth_.position;
         int held = synth_.held;
-        steps.Set(first, 0, held * scale / 16384);
-        const int step = apu::kTriangleSteps * stepRate_;
-        std::int64_t taken = 0;
-        const auto takeLevelsUpTo = [&](int sample) {
-            for (; next <= sample && next < made; next = changeAfter(next)) {
-                scale = DpcmScale(dpcmLevels[next]);
-                steps.Set(first + next, 0, held * scale / 16384);
+        ChannelSteps out = steps;  // in registers through the loop
+        out.Nudge(first, held * scale / 16384);
+        const auto takeLevelsBefore = [&](int sample) {
+            for (; next < sample; next = dpcmLevels.NextChange()) {
+                scale = DpcmScale(dpcmLevels.TakeNext());
+                out.Nudge(next, held * scale / 16384);
             }
         };
+        const int step = apu::kTriangleSteps * stepRate_;
+        std::int64_t taken = 0;
         for (StepTimes times(synth_.phase, step, sampleRate_); times.Before(made); times.Next()) {
-            const int at = times.Sample();
-            if (at >= next) takeLevelsUpTo(at);
+            const int at = first + times.Sample();
+            if (at >= next) takeLevelsBefore(at + 1);
             position = position == apu::kTriangleSteps - 1 ? 0 : position + 1;
             held = apu::kTriangleWave[position];
-            steps.Set(first + at, times.Phase(), held * scale / 16384);
+            out.Set(at, times.Phase(), held * scale / 16384);
             ++taken;
         }
-        takeLevelsUpTo(made - 1);
+        takeLevelsBefore(first + made);
+        steps = out;
         synth_.phase = static_cast<int>(PhaseAfter(synth_.phase, step, sampleRate_, made, taken));
         synth_.position = position;
         synth_.held = held;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "sound/windowed_sinc.h"
 
 namespace {
 // Kaiser window shape: about 80 dB below the passband from 0.57 of the rate
@@ -10,25 +11,6 @@ namespace {
 constexpr double kBeta = 8.0;
 // Cut-off as a fraction of the sample rate, a little below half of it.
 constexpr double kCutoff = 0.46;
-
-double BesselI0(double x) {
-    double sum = 1.0;
-    double term = 1.0;
-    for (int k = 1; k < 40; ++k) {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
-
-// The windowed-sinc impulse at `u` samples from its centre, over half-width `half`.
-double Impulse(double u, double half) {
-    const double r = u / half;
-    if (r <= -1.0 || r >= 1.0) return 0.0;
-    const double x = 2.0 * kCutoff * u;
-    const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
-    return 2.0 * kCutoff * sinc * BesselI0(kBeta * std::sqrt(1.0 - r * r)) / BesselI0(kBeta);
-}
 }  // namespace
 
 BandLimitedSteps::BandLimitedSteps(int maxBlock)
@@ -77,11 +59,11 @@ const BandLimitedSteps::KernelTable& BandLimitedSteps::Kernel() {
     static const KernelTable table = [] {
         constexpr int kGrid = kTaps * kPhases;
         constexpr double kHalf = kTaps / 2.0;
+        const WindowedSinc impulse(kHalf, kCutoff, kBeta);
         std::vector<double> rise(kGrid + 1, 0.0);
         for (int m = 0; m < kGrid; ++m) {
             const double u = (m + 0.5) / kPhases - kHalf;
-            rise[static_cast<std::size_t>(m + 1)] =
-                rise[static_cast<std::size_t>(m)] + Impulse(u, kHalf) / kPhases;
+            rise[static_cast<std::size_t>(m + 1)] = rise[static_cast<std::size_t>(m)] + impulse(u) / kPhases;
         }
         const auto riseAt = [&](int m) { return rise[static_cast<std::size_t>(std::clamp(m, 0, kGrid))]; };
         KernelTable kernel{};

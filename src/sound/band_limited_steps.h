@@ -68,6 +68,14 @@ public:
         deltas_[static_cast<std::size_t>(sample + kDelay)] += change;
     }
 
+    // AddDirectUnits for the levels of `count` samples from `sample` on,
+    // after a level of `before`.
+    void AddDirectUnitLevels(int sample, const std::int32_t* levels, int count, std::int32_t before) {
+        std::int32_t* at = deltas_.data() + sample + kDelay;
+        at[0] += levels[0] - before;
+        for (int i = 1; i < count; ++i) at[i] += levels[i] - levels[i - 1];
+    }
+
     // The block's `count` levels in turn, each handed to `use(level)` (in
     // the channels' units), then the buffer moves on by `count` samples.
     template <class Use>

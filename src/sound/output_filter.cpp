@@ -15,6 +15,17 @@ double Warped(double corner, int sampleRate) {
     return std::tan(std::numbers::pi * std::min(corner, 0.49 * rate) / rate);
 }
 
+// A first-order section's feedback and gain for the warped corner `k`.
+double Feedback(double k) {
+    return (1.0 - k) / (1.0 + k);
+}
+double HighPassGain(double k) {
+    return 1.0 / (1.0 + k);
+}
+double LowPassGain(double k) {
+    return k / (1.0 + k);
+}
+
 // `z` times `scale`, rounded to the nearest sample (halves to even) and
 // clamped to 16 bits.
 std::int16_t ToSample(double z, double scale) {
@@ -43,29 +54,37 @@ void ToFourSamples(std::int16_t* out, double z0, double z1, double z2, double z3
 }
 }  // namespace
 
-OutputFilter::HighPass OutputFilter::MakeHighPass(double corner, int sampleRate) {
-    const double k = Warped(corner, sampleRate);
-    HighPass s;
-    s.gain = 1.0 / (1.0 + k);
-    s.feedback = (1.0 - k) / (1.0 + k);
-    return s;
-}
-
-OutputFilter::LowPass OutputFilter::MakeLowPass(double corner, int sampleRate) {
-    const double k = Warped(corner, sampleRate);
-    LowPass s;
-    s.gain = k / (1.0 + k);
-    s.feedback = (1.0 - k) / (1.0 + k);
-    return s;
-}
-
 OutputFilter::OutputFilter(OutputFilterKind kind, int sampleRate) : kind_(kind) {
     if (kind_ == OutputFilterKind::kFamicom) {
-        first_ = MakeHighPass(37.0, sampleRate);
+        const double k = Warped(37.0, sampleRate);
+        firstFeedback_ = Feedback(k);
+        gain_ = HighPassGain(k);
     } else {
-        first_ = MakeHighPass(90.0, sampleRate);
-        second_ = MakeHighPass(440.0, sampleRate);
-        lowPass_ = MakeLowPass(14000.0, sampleRate);
+        const double first = Warped(90.0, sampleRate);
+        const double second = Warped(440.0, sampleRate);
+        const double low = Warped(14000.0, sampleRate);
+        firstFeedback_ = Feedback(first);
+        secondFeedback_ = Feedback(second);
+        lowFeedback_ = Feedback(low);
+        gain_ = HighPassGain(first) * HighPassGain(second) * LowPassGain(low);
+    }
+}
+
+// One change in; the output over the gains out. The second high-pass takes
+// the change of the first one's output, the low-pass the sum of the last
+// two inputs.
+template <OutputFilterKind kKind>
+double OutputFilter::Advance(State& s, double change) const {
+    if constexpr (kKind == OutputFilterKind::kFamicom) {
+        s.first = firstFeedback_ * s.first + change;
+        return s.first;
+    } else {
+        const double first = s.first;
+        const double second = s.second;
+        s.first = firstFeedback_ * first + change;
+        s.second = secondFeedback_ * second + (s.first - first);
+        s.low = lowFeedback_ * s.low + (s.second + second);
+        return s.low;
     }
 }
 
@@ -76,37 +95,33 @@ std::int16_t OutputFilter::Next(double level) {
     }
     const double change = level - lastLevel_;
     lastLevel_ = level;
-    double out = 0.0;
-    if (kind_ == OutputFilterKind::kFamicom) {
-        first_.Next(change);
-        out = first_.state;  // the gain is taken with the rounding, as Run does
-    } else {
-        out = NesNext(change);
-    }
-    return ToSample(out, kind_ == OutputFilterKind::kFamicom ? first_.gain : 1.0);
+    const double out = kind_ == OutputFilterKind::kFamicom
+                           ? Advance<OutputFilterKind::kFamicom>(state_, change)
+                           : Advance<OutputFilterKind::kNes>(state_, change);
+    return ToSample(out, gain_);
 }
 
 void OutputFilter::Run(const std::int32_t* changes, double unit, std::int16_t* out, int count) {
-    if (kind_ == OutputFilterKind::kNes) {
-        for (int i = 0; i < count; ++i) out[i] = ToSample(NesNext(changes[i] * unit), 1.0);
-        return;
+    if (kind_ == OutputFilterKind::kFamicom) {
+        RunAs<OutputFilterKind::kFamicom>(changes, unit, out, count);
+    } else {
+        RunAs<OutputFilterKind::kNes>(changes, unit, out, count);
     }
-    // The one section in a local, four samples a turn: a multiply and an
-    // add a sample. The unit and the gain come with the rounding.
-    const double feedback = first_.feedback;
-    const double scale = first_.gain * unit;
-    double z = first_.state;
+}
+
+// The state in locals, four samples a turn; the unit comes with the gains.
+template <OutputFilterKind kKind>
+void OutputFilter::RunAs(const std::int32_t* changes, double unit, std::int16_t* out, int count) {
+    const double scale = gain_ * unit;
+    State s = state_;
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        const double z0 = feedback * z + changes[i];
-        const double z1 = feedback * z0 + changes[i + 1];
-        const double z2 = feedback * z1 + changes[i + 2];
-        z = feedback * z2 + changes[i + 3];
-        ToFourSamples(out + i, z0, z1, z2, z, scale);
+        const double z0 = Advance<kKind>(s, changes[i]);
+        const double z1 = Advance<kKind>(s, changes[i + 1]);
+        const double z2 = Advance<kKind>(s, changes[i + 2]);
+        const double z3 = Advance<kKind>(s, changes[i + 3]);
+        ToFourSamples(out + i, z0, z1, z2, z3, scale);
     }
-    for (; i < count; ++i) {
-        z = feedback * z + changes[i];
-        out[i] = ToSample(z, scale);
-    }
-    first_.state = z;
+    for (; i < count; ++i) out[i] = ToSample(Advance<kKind>(s, changes[i]), scale);
+    state_ = s;
 }

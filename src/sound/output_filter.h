@@ -20,48 +20,33 @@ public:
 
     // `count` samples out from as many changes of level, each `changes[i]`
     // times `unit`: level i is level i - 1 plus change i. The level before
-    // the first change is the resting one. The high-pass works on changes
-    // anyway, so the levels themselves are never needed.
+    // the first change is the resting one. The first section is a
+    // high-pass, which works on changes anyway, so the levels themselves
+    // are never needed.
     void Run(const std::int32_t* changes, double unit, std::int16_t* out, int count);
 
 private:
     // First-order sections by the bilinear transform, the corner warped to
     // fall where it should: each is 3 dB down there at any sample rate.
-    // The high-pass's input is the change since the last sample; its state
-    // is kept before its gain, which the output takes once at the end.
-    struct HighPass {
-        double gain = 1.0;
-        double feedback = 0.0;
-        double state = 0.0;  // the output over the gain
-        double Next(double change) {
-            state = feedback * state + change;
-            return gain * state;
-        }
+    // The filter is linear, so each section's gain is taken out of its
+    // recursion and all of them are applied once, with the rounding: per
+    // sample and section there remain a multiply and an add or two.
+    struct State {
+        double first = 0.0;   // the first high-pass, over its gain
+        double second = 0.0;  // the NES's second high-pass, over both gains
+        double low = 0.0;     // the NES's low-pass, over all three
     };
-    struct LowPass {
-        double gain = 1.0;
-        double feedback = 0.0;
-        double lastIn = 0.0;
-        double out = 0.0;
-        double Next(double in) {
-            out = gain * (in + lastIn) + feedback * out;
-            lastIn = in;
-            return out;
-        }
-    };
-    static HighPass MakeHighPass(double corner, int sampleRate);
-    static LowPass MakeLowPass(double corner, int sampleRate);
-    // The NES's three sections, one change in.
-    double NesNext(double change) {
-        const double before = first_.gain * first_.state;
-        const double high = second_.Next(first_.Next(change) - before);
-        return lowPass_.Next(high);
-    }
+    template <OutputFilterKind kKind>
+    double Advance(State& s, double change) const;
+    template <OutputFilterKind kKind>
+    void RunAs(const std::int32_t* changes, double unit, std::int16_t* out, int count);
 
     OutputFilterKind kind_;
-    HighPass first_;
-    HighPass second_;
-    LowPass lowPass_;
+    double firstFeedback_ = 0.0;
+    double secondFeedback_ = 0.0;
+    double lowFeedback_ = 0.0;
+    double gain_ = 1.0;  // the sections' gains together
+    State state_;
     double lastLevel_ = 0.0;  // for Next
     bool started_ = false;
 };

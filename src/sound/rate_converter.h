@@ -35,13 +35,20 @@ private:
 
     std::uint32_t inputRate_;
     std::uint32_t outputRate_;
-    Kernel kernel_;
+    alignas(16) Kernel kernel_;  // rows on 16 bytes, for whole-vector loads
     int latency_;
     // The last kTaps input samples, then the ones fed for this call.
     std::vector<std::int16_t> window_;
     // Where the next output sample's time falls: just after input sample
-    // `end_` (counted from the start), plus fraction_ / outputRate_ of one.
+    // `end_` (counted from the start), plus a fraction of one, kept as
+    // (phase_ + phaseRest_ / outputRate_) / kPhases so that the kernel's
+    // phase needs no division per sample.
     std::int64_t end_ = 0;
-    std::uint32_t fraction_ = 0;
+    std::uint32_t phase_ = 0;
+    std::uint32_t phaseRest_ = 0;
+    // One output sample's advance, in the same terms.
+    std::uint32_t stepEnd_ = 0;
+    std::uint32_t stepPhase_ = 0;
+    std::uint32_t stepRest_ = 0;
     std::int64_t fed_ = 0;  // input samples fed so far
 };

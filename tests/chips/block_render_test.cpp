@@ -196,7 +196,7 @@ class CleanBlockRender : public ::testing::TestWithParam<DeviceCase> {};
 TEST_P(CleanBlockRender, MatchesTheOneSampleReference) {
     const DeviceCase& c = GetParam();
     constexpr int kBlock = 1024;
-    for (const int rate : {44100, 11025}) {
+    for (const int rate : c.rates) {
         Twins twins(c, rate);
         BandLimitedSteps singleSteps(kBlock);
         BandLimitedSteps blockSteps(kBlock);
@@ -301,19 +301,25 @@ INSTANTIATE_TEST_SUITE_P(
 const std::vector<Port> kVrc6Ports = {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}};
 const std::vector<Port> kN106Ports = {{0xF800, 0xF800}, {0x4800, 0x4800}};
 const std::vector<Port> kFme7Ports = {{0xC000, 0xC000, 15}, {0xE000, 0xE000}};
+const std::vector<int> kHighRates = {44100, 11025, 400000};
+const std::vector<Port> kMmc5Ports = {{0x5000, 0x5007}, {0x5015, 0x5015}};
+const std::vector<Port> kMmc5FadingPorts = {{0x5000, 0x5007}, {0x5015, 0x5015}, {0x5000, 0x5000, 0}};
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, CleanBlockRender,
-    ::testing::Values(DeviceCase{"Vrc6", Make<CVRC6>, kVrc6Ports, 3, false, AddStepsBySample<CVRC6>},
-                      DeviceCase{"Vrc6Quiet", Make<CVRC6>,
-                                 std::vector<Port>{{0x9000, 0x9002},
-                                                   {0xA000, 0xA002},
-                                                   {0xB000, 0xB002},
-                                                   {0x9000, 0x9000, 0},
-                                                   {0xB000, 0xB000, 0}},
-                                 3, false, AddStepsBySample<CVRC6>},
-                      DeviceCase{"N106", Make<CN106>, kN106Ports, 8, false, AddStepsBySample<CN106>},
-                      DeviceCase{"Fme7", Make<CFME7>, kFme7Ports, 3, true, AddStepsBySample<CFME7>}),
+    ::testing::Values(
+        DeviceCase{"Vrc6", Make<CVRC6>, kVrc6Ports, 3, false, AddStepsBySample<CVRC6>},
+        DeviceCase{"Vrc6Quiet", Make<CVRC6>,
+                   std::vector<Port>{{0x9000, 0x9002},
+                                     {0xA000, 0xA002},
+                                     {0xB000, 0xB002},
+                                     {0x9000, 0x9000, 0},
+                                     {0xB000, 0xB000, 0}},
+                   3, false, AddStepsBySample<CVRC6>},
+        DeviceCase{"N106", Make<CN106>, kN106Ports, 8, false, AddStepsBySample<CN106>},
+        DeviceCase{"Fme7", Make<CFME7>, kFme7Ports, 3, true, AddStepsBySample<CFME7>},
+        DeviceCase{"Mmc5", Make<CMMC5>, kMmc5Ports, 2, false, AddStepsBySample<CMMC5>, kHighRates},
+        DeviceCase{"Mmc5Fading", Make<CMMC5>, kMmc5FadingPorts, 2, false, AddStepsBySample<CMMC5>}),
     chip_test::CaseName<DeviceCase>);
 
 }  // namespace
