@@ -91,18 +91,25 @@ int ApuDpcm::Run(std::int16_t* out, int count, RunClock& clock, bool audible, st
     const int step = stepRate_;
     const int rate = sampleRate_;
     int i = 0;
-    while (i < made) {
+    for (; i < made; ++i) {
         synth.phase -= step;
-        while (synth.phase < 0) {
-            synth.phase += rate;
-            const bool up = ((synth.sampleByte >> synth.bitPosition) & 1) != 0;
-            level += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
-            if (!AdvanceBit(synth, memory_)) break;
+        if (synth.phase < 0) {
+            // The bits due in this sample; the level is already within range otherwise.
+            bool playing = true;
+            do {
+                synth.phase += rate;
+                const bool up = ((synth.sampleByte >> synth.bitPosition) & 1) != 0;
+                level += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
+                playing = AdvanceBit(synth, memory_);
+            } while (playing && synth.phase < 0);
+            level = std::clamp(level, 0, apu::kDpcmLevelMax);
+            if (!playing) {
+                out[i] = levels[i] = static_cast<std::int16_t>(level);
+                ++i;
+                break;
+            }
         }
-        level = std::clamp(level, 0, apu::kDpcmLevelMax);
         out[i] = levels[i] = static_cast<std::int16_t>(level);
-        ++i;
-        if (!synth.playing) break;
     }
     // Once the sample has ended the level stands.
     FillLevel(out + i, made - i, static_cast<std::int16_t>(level));
