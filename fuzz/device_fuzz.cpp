@@ -191,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 samplesLeft -= count;
                 const int piece = 1 + low * 37;
                 auto* const blockApu = dynamic_cast<CAPU*>(block.device.get());
+                auto* const blockMmc5 = dynamic_cast<CMMC5*>(block.device.get());
                 if (blockApu != nullptr && (op & 2) != 0) {  // the APU's clean output
                     auto* const singleApu = dynamic_cast<CAPU*>(single.device.get());
                     const std::vector<double> runs =
@@ -199,6 +200,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const std::vector<double> each =
                         CleanLevels(*single.steps, count, count,
                                     [&](BandLimitedSteps& s, int n) { singleApu->AddStepsEachSample(s, n); });
+                    if (runs != each) Mismatch("a clean level", step);
+                } else if (blockMmc5 != nullptr && (op & 2) != 0) {  // the MMC5's clean output
+                    auto* const singleMmc5 = dynamic_cast<CMMC5*>(single.device.get());
+                    const std::vector<double> runs =
+                        CleanLevels(*block.steps, count, piece,
+                                    [&](BandLimitedSteps& s, int n) { blockMmc5->AddSteps(s, n); });
+                    const std::vector<double> each =
+                        CleanLevels(*single.steps, count, count,
+                                    [&](BandLimitedSteps& s, int n) { singleMmc5->AddStepsBySample(s, n); });
                     if (runs != each) Mismatch("a clean level", step);
                 } else {
                     for (int done = 0; done < count; done += piece) {

@@ -157,10 +157,16 @@ void CMMC5::MixInto(std::int16_t* out, int count) {
 }
 
 void CMMC5::AddSteps(BandLimitedSteps& steps, int count) {
+    for (int p = 0; p < 2; ++p) {
+        const int peak = pulse_[p].AddSteps(steps, count, clockStep_, sampleRate_, enabled_[p], tracks_[p]);
+        if (Metering()) meters_[p].Raise(peak);
+    }
+}
+
+void CMMC5::AddStepsBySample(BandLimitedSteps& steps, int count) {
     for (int i = 0; i < count; ++i) {
         for (int p = 0; p < 2; ++p) {
-            tracks_[p].At(&steps, i);
-            pulse_[p].CleanSample(clockStep_, sampleRate_, enabled_[p], tracks_[p]);
+            pulse_[p].CleanSample(steps, i, clockStep_, sampleRate_, enabled_[p], tracks_[p]);
             if (Metering()) meters_[p].Raise(tracks_[p].Level());
         }
     }

@@ -32,6 +32,8 @@ public:
     void MixInto(std::int16_t* out, int count) override;
     // NextSample's samples in turn, each pulse step told at its time within the sample.
     void AddSteps(BandLimitedSteps& steps, int count) override;
+    // The same one sample at a time: the reference the run loops are tested against.
+    void AddStepsBySample(BandLimitedSteps& steps, int count);
 
 private:
     void Post(int pulse, const MMC5Event& event) { pulse_[pulse].Post(event); }

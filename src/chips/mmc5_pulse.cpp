@@ -1,6 +1,7 @@
 #include "chips/mmc5_pulse.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -155,6 +156,10 @@ int MMC5Pulse::CycleClock::Reach(int count) {
     return length;
 }
 
+int MMC5Pulse::CurrentGain() const {
+    return (control_ & kConstantVolume) != 0 ? volume_ : 15 - envelopeCounter_;
+}
+
 int MMC5Pulse::Sample(std::uint32_t clockStep, int sampleRate, bool audible) {
     clock_ += clockStep;
     ApplyDueEvents();
@@ -181,10 +186,10 @@ bool MMC5Pulse::SkipSilentRun(int count, std::uint32_t clockStep, int sampleRate
     // An event could make it sound; a clock that is not counted up could cut the run.
     if (!queue_.Empty() || QuietSamples(sampleRate, audible) != INT_MAX) return false;
     if (!Silent(audible)) {
-        const int gain = (control_ & kConstantVolume) != 0 ? volume_ : 15 - envelopeCounter_;
+        const int gain = CurrentGain();
         const int phaseStep = 8 * frequency_;
         if (gain != 0 || phase_ < 0 || phaseStep < 0) return false;
-        SkipSilently(count, sampleRate, phaseStep, waveLevel_, phase_, step_);
+        SkipSilently(count, sampleRate, phaseStep, waveLevel_, phase_, step_, true);
         CountEnvelopeAndLength(count, sampleRate);
     }
     clock_ += clockStep * static_cast<std::uint32_t>(count);
@@ -215,11 +220,11 @@ int MMC5Pulse::Coast(std::int16_t* out, int count, CycleClock& clock, int sample
     int phase = phase_;
     int step = step_;
     const int phaseStep = 8 * frequency_;
-    const int gain = (control_ & kConstantVolume) != 0 ? volume_ : 15 - envelopeCounter_;
+    const int gain = CurrentGain();
     const int made = local.Reach(count);
     if (gain == 0 && phase >= 0 && phaseStep >= 0) {
         std::fill_n(out, made, std::int16_t{0});
-        SkipSilently(made, sampleRate, phaseStep, level, phase, step);
+        SkipSilently(made, sampleRate, phaseStep, level, phase, step, true);
     } else if (phase >= 0 && phaseStep <= sampleRate) {
         WaveBetweenSteps(out, made, sampleRate, phaseStep, gain, level, phase, step);
     } else {
@@ -323,8 +328,8 @@ void MMC5Pulse::CountEnvelopeAndLength(int samples, int sampleRate) {
 // The wave of `count` samples at gain 0, which are all 0, worked out at once:
 // the phase and step move by all the wave steps the samples take, and the
 // level is the one the last sample with steps set, sagged over the samples after it.
-void MMC5Pulse::SkipSilently(int count, int sampleRate, int phaseStep, int& level, int& phase,
-                             int& step) const {
+void MMC5Pulse::SkipSilently(int count, int sampleRate, int phaseStep, int& level, int& phase, int& step,
+                             bool meanOfSteps) const {
     const std::int64_t start = phase;
     const std::int64_t rate = sampleRate;
     // Wave steps taken by the first i samples: the fewest that keep the phase at 0 or above.
@@ -345,7 +350,11 @@ void MMC5Pulse::SkipSilently(int count, int sampleRate, int phaseStep, int& leve
             position = (position + 1) & 7;
             sum += position < duty_ ? -kStepHigh : kStepHigh;
         }
-        level = steps == 1 ? sum : sum / steps;
+        if (meanOfSteps) {
+            level = steps == 1 ? sum : sum / steps;
+        } else {
+            level = position < duty_ ? -kStepHigh : kStepHigh;
+        }
         sagged = count - last;
     }
     // The sag takes level >> 7 off a sample, the same amount for every level
@@ -383,23 +392,47 @@ void MMC5Pulse::ClockEnvelopeAndLength(int sampleRate) {
 int MMC5Pulse::Synthesize(int sampleRate, bool audible) {
     if (Silent(audible)) return 0;
     ClockEnvelopeAndLength(sampleRate);
-    const int gain = (control_ & kConstantVolume) != 0 ? volume_ : 15 - envelopeCounter_;
+    const int gain = CurrentGain();
     return WaveSample(sampleRate, 8 * frequency_, gain, waveLevel_, phase_, step_);
 }
 
-// Synthesize's sample for the clean output: the sag at the sample's start,
-// then each step at its own time (so no mean of the steps is taken).
-void MMC5Pulse::CleanSample(std::uint32_t clockStep, int sampleRate, bool audible, StepTrack& track) {
+// The phase, in BandLimitedSteps::kPhases, of the time `part` / `whole` into a sample (part at least 0).
+int PhaseAt(std::int64_t part, std::int64_t whole) {
+    return static_cast<int>(
+        std::min<std::int64_t>(part * BandLimitedSteps::kPhases / whole, BandLimitedSteps::kPhases - 1));
+}
+
+void MMC5Pulse::CleanSample(BandLimitedSteps& steps, int sample, std::uint32_t clockStep, int sampleRate,
+                            bool audible, StepTrack& track) {
     clock_ += clockStep;
     ApplyDueEvents();
+    CleanSynthesize(steps, sample, sampleRate, audible, track);
+}
+
+// Synthesize for the clean output.
+void MMC5Pulse::CleanSynthesize(BandLimitedSteps& steps, int sample, int sampleRate, bool audible,
+                                StepTrack& track) {
     if (Silent(audible)) {
-        track.Set(0, 0);
+        track.Step(steps, sample, 0, 0);
+        cleanGain_ = -1;
         return;
     }
     ClockEnvelopeAndLength(sampleRate);
-    const int gain = (control_ & kConstantVolume) != 0 ? volume_ : 15 - envelopeCounter_;
+    CleanWave(steps, sample, sampleRate, CurrentGain(), track);
+}
+
+// Synthesize's wave for the clean output: the sag at the sample's start, as
+// it is (a slow smooth fall), then each step as a band-limited step at its
+// own time (so no mean of the steps is taken). A new gain is a step too.
+void MMC5Pulse::CleanWave(BandLimitedSteps& steps, int sample, int sampleRate, int gain, StepTrack& track) {
     waveLevel_ -= waveLevel_ >> 7;
-    track.Set(0, waveLevel_ * gain / 15);
+    const int start = waveLevel_ * gain / 15;
+    if (gain == cleanGain_) {
+        track.Direct(steps, sample, start);
+    } else {
+        track.Step(steps, sample, 0, start);
+        cleanGain_ = gain;
+    }
     const int phaseStep = 8 * frequency_;
     const std::int64_t before = phase_;
     phase_ -= phaseStep;
@@ -407,6 +440,130 @@ void MMC5Pulse::CleanSample(std::uint32_t clockStep, int sampleRate, bool audibl
         phase_ += sampleRate;
         step_ = (step_ + 1) & 7;
         waveLevel_ = step_ < duty_ ? -kStepHigh : kStepHigh;
-        track.SetAt(before + k * sampleRate, phaseStep, waveLevel_ * gain / 15);
+        const int level = waveLevel_ * gain / 15;
+        if (level != track.Level())
+            track.Step(steps, sample, PhaseAt(before + k * sampleRate, phaseStep), level);
     }
+}
+
+int MMC5Pulse::AddSteps(BandLimitedSteps& steps, int count, std::uint32_t clockStep, int sampleRate,
+                        bool audible, StepTrack& track) {
+    int peak = 0;
+    CycleClock clock{clock_, clockStep, 0, false};
+    for (int made = 0; made < count;) {
+        clock_ = clock.time + clockStep;
+        ApplyDueEvents();
+        clock.time = clock_;
+        clock.waiting = !queue_.Empty();
+        if (clock.waiting) clock.nextStamp = queue_.Oldest().stamp;
+        // Stretches without a clock that is heard, as Render's.
+        while (true) {
+            const int stretch = std::min(QuietSamples(sampleRate, audible), count - made);
+            if (stretch == 0) {
+                CleanSynthesize(steps, made, sampleRate, audible, track);
+                peak = std::max(peak, track.Level());
+                ++made;
+            } else {
+                const int coasted = CleanCoast(steps, made, stretch, clock, sampleRate, audible, track, peak);
+                made += coasted;
+                if (coasted < stretch) break;
+            }
+            if (made == count || !clock.Advance()) break;
+        }
+    }
+    clock_ = clock.time;
+    return peak;
+}
+
+// Coast for the clean output, from block sample `first` on.
+int MMC5Pulse::CleanCoast(BandLimitedSteps& steps, int first, int count, CycleClock& clock, int sampleRate,
+                          bool audible, StepTrack& track, int& peak) {
+    const int made = clock.Reach(count);
+    if (Silent(audible)) {
+        track.Step(steps, first, 0, 0);
+        cleanGain_ = -1;
+        return made;
+    }
+    const int gain = CurrentGain();
+    const int phaseStep = 8 * frequency_;
+    // The first sample may bring a new gain, which CleanWave takes as a step.
+    CleanWave(steps, first, sampleRate, gain, track);
+    peak = std::max(peak, track.Level());
+    if (made > 1) {
+        if (gain == 0 && phase_ >= 0 && phaseStep >= 0) {
+            SkipSilently(made - 1, sampleRate, phaseStep, waveLevel_, phase_, step_, false);
+        } else if (phase_ >= 0 && phaseStep > 0 && phaseStep <= sampleRate) {
+            CleanWaveBetweenSteps(steps, first + 1, made - 1, sampleRate, phaseStep, gain, track, peak);
+        } else {
+            for (int i = 1; i < made; ++i) {
+                CleanWave(steps, first + i, sampleRate, gain, track);
+                peak = std::max(peak, track.Level());
+            }
+        }
+    }
+    CountEnvelopeAndLength(made, sampleRate);
+    return made;
+}
+
+// CleanWave over `count` samples at an unchanged gain, for a wave that steps
+// at most once a sample. The samples' levels (the sag rows' outputs, which
+// also stand for each step at its sample) go in as plain levels a chunk at a
+// time; each step then moves from there to its own time as a band-limited
+// step, less the plain step it replaces: the same changes as CleanWave's.
+void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int count, int sampleRate,
+                                      int phaseStep, int gain, StepTrack& track, int& peak) {
+    const auto& outputs = kSag.output[static_cast<std::size_t>(gain)];
+    int sign = waveLevel_ > 0 ? 0 : 1;
+    int at = SagIndex(waveLevel_, sign);
+    int i = 0;
+    // A level on neither row (a mean of steps the exact output took) sags sample by sample until a step.
+    for (; at < 0 && i < count; ++i) {
+        const bool stepping = phase_ < phaseStep;
+        CleanWave(steps, first + i, sampleRate, gain, track);
+        peak = std::max(peak, track.Level());
+        if (stepping) {
+            sign = waveLevel_ > 0 ? 0 : 1;
+            at = 0;
+        }
+    }
+    constexpr int kChunk = 256;
+    std::array<std::int16_t, kChunk> levels;
+    while (i < count) {
+        const int n = std::min(kChunk, count - i);
+        for (int j = 0; j < n;) {
+            // The samples before the next step: the phase stays at 0 or above.
+            const int plain = std::min(phase_ / phaseStep, n - j);
+            phase_ -= plain * phaseStep;
+            const SagRows::Row& row = outputs[static_cast<std::size_t>(sign)];
+            const int inRow = std::min(kSagLength - 1 - at, plain);
+            std::copy_n(row.begin() + at + 1, inRow, levels.begin() + j);
+            // Past the row's end the level stands.
+            if (inRow < plain)
+                std::fill(levels.begin() + j + inRow, levels.begin() + j + plain, row[kSagLength - 1]);
+            // A falling row is highest at its start (a rising one stays below 0).
+            if (plain > 0 && sign == 0)
+                peak = std::max<int>(peak, row[static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))]);
+            at += inRow;
+            j += plain;
+            if (j == n) break;
+            // The step's sample: its level sags at its start, then steps.
+            const int sagged = row[static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))];
+            const int phase = PhaseAt(phase_, phaseStep);
+            phase_ += sampleRate - phaseStep;
+            step_ = (step_ + 1) & 7;
+            sign = step_ < duty_ ? 1 : 0;
+            at = 0;
+            const int level = outputs[static_cast<std::size_t>(sign)][0];
+            levels[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(level);
+            if (level != sagged) {
+                steps.AddStep(first + i + j, phase, level - sagged);
+                steps.AddDirect(first + i + j, sagged - level);
+            }
+            peak = std::max(peak, level);
+            ++j;
+        }
+        track.DirectLevels(steps, first + i, levels.data(), n);
+        i += n;
+    }
+    if (at >= 0) waveLevel_ = kSag.level[static_cast<std::size_t>(sign)][static_cast<std::size_t>(at)];
 }

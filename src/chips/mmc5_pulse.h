@@ -45,8 +45,14 @@ public:
     // and the channel cannot sound without an event), made at once without
     // writing them: true, or false with nothing done when that is not so.
     bool SkipSilentRun(int count, std::uint32_t clockStep, int sampleRate, bool audible);
-    // Sample for the clean output: each level change to `track` at its time within the sample.
-    void CleanSample(std::uint32_t clockStep, int sampleRate, bool audible, StepTrack& track);
+    // Sample for the clean output, as sample `sample` of the block in `steps`:
+    // each level change to `track` at its time within the sample.
+    void CleanSample(BandLimitedSteps& steps, int sample, std::uint32_t clockStep, int sampleRate,
+                     bool audible, StepTrack& track);
+    // `count` CleanSample calls from the block's sample 0 on, from one level
+    // change to the next; returns the highest level standing at the end of a sample.
+    int AddSteps(BandLimitedSteps& steps, int count, std::uint32_t clockStep, int sampleRate, bool audible,
+                 StepTrack& track);
 
 private:
     // The clock of a run of samples (sound/sample_runs.h), compared signed like the queue.
@@ -66,6 +72,7 @@ private:
     // One sample once the due events are applied.
     int Synthesize(int sampleRate, bool audible);
     void ClockEnvelopeAndLength(int sampleRate);
+    int CurrentGain() const;
     // Samples in which neither the envelope nor the length clock fires.
     int QuietSamples(int sampleRate, bool audible) const;
     // Synthesize's waveform part alone, in locals, for such samples.
@@ -75,8 +82,17 @@ private:
                           int& phase, int& step);
     // The envelope and length clocks of `samples` quiet samples.
     void CountEnvelopeAndLength(int samples, int sampleRate);
-    // Coast's wave at gain 0, over `count` samples at once.
-    void SkipSilently(int count, int sampleRate, int phaseStep, int& level, int& phase, int& step) const;
+    // Coast's wave at gain 0, over `count` samples at once; the level a
+    // sample with several steps leaves is their mean, or for the clean output the last.
+    void SkipSilently(int count, int sampleRate, int phaseStep, int& level, int& phase, int& step,
+                      bool meanOfSteps) const;
+    // The clean output's forms of Synthesize, its wave, Coast and WaveBetweenSteps.
+    void CleanSynthesize(BandLimitedSteps& steps, int sample, int sampleRate, bool audible, StepTrack& track);
+    void CleanWave(BandLimitedSteps& steps, int sample, int sampleRate, int gain, StepTrack& track);
+    int CleanCoast(BandLimitedSteps& steps, int first, int count, CycleClock& clock, int sampleRate,
+                   bool audible, StepTrack& track, int& peak);
+    void CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int count, int sampleRate, int phaseStep,
+                               int gain, StepTrack& track, int& peak);
     void Apply(const MMC5Event& event);
     void SetPeriod(int period);
 
@@ -107,4 +123,5 @@ private:
         int at = 0;
     };
     SagPlace sag_;
+    int cleanGain_ = -1;  // the gain of the last clean sample, -1 after silence
 };

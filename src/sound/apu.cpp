@@ -319,22 +319,19 @@ void CAPU::RunChannelSteps(Channel channel, Voice& voice, int first, int count, 
 // block as NextChunk makes samples: from one level change to the next,
 // cut only where an event falls due or a sequencer counter fires.
 void CAPU::AddSteps(BandLimitedSteps& steps, int count) {
+    const bool metering = Metering();
     std::array<ChannelSteps, kChannelCount> channels{
-        ChannelSteps(steps, tracks_[kPulse1]), ChannelSteps(steps, tracks_[kPulse2]),
-        ChannelSteps(steps, tracks_[kTriangle]), ChannelSteps(steps, tracks_[kNoise]),
-        ChannelSteps(steps, tracks_[kDpcm])};
-    // dpcmLevels[k]: the DPCM level before sample k of the chunk.
-    std::array<std::int16_t, kStepChunk + 1> dpcmLevels;
-    for (int chunk = 0; chunk < count; chunk += kStepChunk) {
-        const int n = std::min(kStepChunk, count - chunk);
-        dpcmLevels[0] = static_cast<std::int16_t>(dpcm_.Level());
+        ChannelSteps(steps, tracks_[kPulse1], metering), ChannelSteps(steps, tracks_[kPulse2], metering),
+        ChannelSteps(steps, tracks_[kTriangle], metering), ChannelSteps(steps, tracks_[kNoise], metering),
+        ChannelSteps(steps, tracks_[kDpcm], metering)};
+    for (int chunk = 0; chunk < count; chunk += ApuDpcmLevels::kMostSamples) {
+        const int n = std::min(ApuDpcmLevels::kMostSamples, count - chunk);
+        dpcmLevels_.Start(dpcm_.Level());
         RunChannelSteps(kDpcm, dpcm_, chunk, n, [&](int first, int left, RunClock& c) {
-            return dpcm_.CleanRun(first, left, c, audible_[kDpcm], channels[kDpcm],
-                                  dpcmLevels.data() + (first - chunk) + 1);
+            return dpcm_.CleanRun(first, left, c, audible_[kDpcm], channels[kDpcm], dpcmLevels_);
         });
         RunChannelSteps(kTriangle, triangle_, chunk, n, [&](int first, int left, RunClock& c) {
-            return triangle_.CleanRun(first, left, c, audible_[kTriangle],
-                                      dpcmLevels.data() + (first - chunk), channels[kTriangle]);
+            return triangle_.CleanRun(first, left, c, audible_[kTriangle], dpcmLevels_, channels[kTriangle]);
         });
         for (const Channel pulse : {kPulse1, kPulse2}) {
             RunChannelSteps(pulse, pulse_[pulse], chunk, n, [&](int first, int left, RunClock& c) {
@@ -346,16 +343,17 @@ void CAPU::AddSteps(BandLimitedSteps& steps, int count) {
         });
         clock_ += clockStep_ * static_cast<std::uint32_t>(n);
     }
-    KeepPeaks(channels);
+    EndSteps(channels);
 }
 
 // The samples of SampleChannels in turn, each channel telling its level
 // changes within the sample instead of its level at the end of it.
 void CAPU::AddStepsEachSample(BandLimitedSteps& steps, int count) {
+    const bool metering = Metering();
     std::array<ChannelSteps, kChannelCount> channels{
-        ChannelSteps(steps, tracks_[kPulse1]), ChannelSteps(steps, tracks_[kPulse2]),
-        ChannelSteps(steps, tracks_[kTriangle]), ChannelSteps(steps, tracks_[kNoise]),
-        ChannelSteps(steps, tracks_[kDpcm])};
+        ChannelSteps(steps, tracks_[kPulse1], metering), ChannelSteps(steps, tracks_[kPulse2], metering),
+        ChannelSteps(steps, tracks_[kTriangle], metering), ChannelSteps(steps, tracks_[kNoise], metering),
+        ChannelSteps(steps, tracks_[kDpcm], metering)};
     for (int i = 0; i < count; ++i) {
         clock_ += clockStep_;
         ApplyDueEvents(kPulse1, pulse_[0]);
@@ -369,12 +367,12 @@ void CAPU::AddStepsEachSample(BandLimitedSteps& steps, int count) {
         ApplyDueEvents(kDpcm, dpcm_);
         dpcm_.CleanSample(audible_[kDpcm], i, channels[kDpcm]);
     }
-    KeepPeaks(channels);
+    EndSteps(channels);
 }
 
-void CAPU::KeepPeaks(const std::array<ChannelSteps, kChannelCount>& channels) {
-    if (!Metering()) return;
+void CAPU::EndSteps(const std::array<ChannelSteps, kChannelCount>& channels) {
     for (int channel = 0; channel < kChannelCount; ++channel) {
-        peaks_[channel] = std::max(peaks_[channel], channels[channel].Peak());
+        tracks_[channel] = channels[channel].Track();
+        if (Metering()) peaks_[channel] = std::max(peaks_[channel], channels[channel].Peak());
     }
 }

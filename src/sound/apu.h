@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sound/apu_dpcm.h"
+#include "sound/apu_dpcm_levels.h"
 #include "sound/apu_event_queue.h"
 #include "sound/apu_noise.h"
 #include "sound/apu_pulse.h"
@@ -74,13 +75,12 @@ private:
     // level changes of samples first, first + 1, ... of the block.
     template <class Voice, class Run>
     void RunChannelSteps(Channel channel, Voice& voice, int first, int count, Run&& run);
-    // Each channel's peak of a clean block, for the meters.
-    void KeepPeaks(const std::array<ChannelSteps, kChannelCount>& channels);
+    // Each channel's track back after a clean block, and its peak for the meters.
+    void EndSteps(const std::array<ChannelSteps, kChannelCount>& channels);
 
     // A frame's samples at the usual rates fit one chunk, so that the runs
     // are cut by the channels' own events rather than by the chunk's end.
     static constexpr int kChunk = 1024;
-    static constexpr int kStepChunk = 1024;
 
     const CycleSource& cycles_;
     ApuRegisterFile& registers_;
@@ -92,6 +92,7 @@ private:
     std::array<bool, kChannelCount> audible_{};
     std::array<int, kChannelCount> peaks_{};
     std::array<StepTrack, kChannelCount> tracks_{};  // the clean output's levels
+    ApuDpcmLevels dpcmLevels_;                       // the clean output's, from the DPCM to the triangle
     std::array<std::int16_t, kChannelCount> lastOutputs_{};
 
     std::array<ApuPulse, 2> pulse_;

@@ -91,18 +91,25 @@ int ApuDpcm::Run(std::int16_t* out, int count, RunClock& clock, bool audible, st
     const int step = stepRate_;
     const int rate = sampleRate_;
     int i = 0;
-    while (i < made) {
+    for (; i < made; ++i) {
         synth.phase -= step;
-        while (synth.phase < 0) {
-            synth.phase += rate;
-            const bool up = ((synth.sampleByte >> synth.bitPosition) & 1) != 0;
-            level += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
-            if (!AdvanceBit(synth, memory_)) break;
+        if (synth.phase < 0) {
+            // The bits due in this sample; the level is already within range otherwise.
+            bool playing = true;
+            do {
+                synth.phase += rate;
+                const bool up = ((synth.sampleByte >> synth.bitPosition) & 1) != 0;
+                level += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
+                playing = AdvanceBit(synth, memory_);
+            } while (playing && synth.phase < 0);
+            level = std::clamp(level, 0, apu::kDpcmLevelMax);
+            if (!playing) {
+                out[i] = levels[i] = static_cast<std::int16_t>(level);
+                ++i;
+                break;
+            }
         }
-        level = std::clamp(level, 0, apu::kDpcmLevelMax);
         out[i] = levels[i] = static_cast<std::int16_t>(level);
-        ++i;
-        if (!synth.playing) break;
     }
     // Once the sample has ended the level stands.
     FillLevel(out + i, made - i, static_cast<std::int16_t>(level));
@@ -152,8 +159,7 @@ void ApuDpcm::CleanSample(bool audible, int sample, ChannelSteps& steps) {
 }
 
 int ApuDpcm::CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
-                      std::int16_t* levels) {
-    const int start = first;
+                      ApuDpcmLevels& levels) {
     // A sample that ran out with bits still due leaves the phase below 0;
     // the sample after a restart takes them one sample at a time.
     return StepInStretches(
@@ -161,46 +167,44 @@ int ApuDpcm::CleanRun(int first, int count, RunClock& clock, bool audible, Chann
         [this, audible] { return audible && Active() && synth_.phase < 0 ? 0 : INT_MAX; },
         [&](int sample) {
             CleanSample(audible, sample, steps);
-            levels[sample - start] = static_cast<std::int16_t>(level_);
+            levels.Ended(sample, level_);
         },
-        [&](int at, int n, RunClock& c) {
-            return CleanCoast(at, n, c, audible, steps, levels + (at - start));
-        });
+        [&](int at, int n, RunClock& c) { return CleanCoast(at, n, c, audible, steps, levels); });
 }
 
 // CleanSample's bits alone, from one to the next.
 int ApuDpcm::CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
-                        std::int16_t* levels) {
+                        ApuDpcmLevels& levels) {
     const int made = clock.Reach(count);
     steps.Set(first, 0, audible ? level_ : 0);
-    int filled = 0;  // levels made so far
+    int bitSample = 0;  // the sample of the last bit, or the first
     if (audible && Active() && stepRate_ > 0) {
         const int rate = sampleRate_;
         const std::int64_t start = synth_.phase;
         std::int64_t taken = 0;
-        int samples = made;  // the samples the phase moves through
-        int bitSample = 0;   // the sample of the last bit
+        int samples = made;        // the samples the phase moves through
+        ChannelSteps out = steps;  // in registers through the loop
         for (StepTimes times(start, stepRate_, rate); times.Before(made); times.Next()) {
             const int at = times.Sample();
             if (at != bitSample) {
                 // The sample of the bits before has ended: its level as heard.
                 level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
-                std::fill(levels + filled, levels + at, static_cast<std::int16_t>(level_));
-                filled = at;
+                levels.Ended(first + bitSample, level_);
                 bitSample = at;
             }
             const bool up = ((synth_.sampleByte >> synth_.bitPosition) & 1) != 0;
             level_ += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
-            steps.Set(first + at, times.Phase(), std::clamp(level_, 0, apu::kDpcmLevelMax));
+            out.Set(first + at, times.Phase(), std::clamp(level_, 0, apu::kDpcmLevelMax));
             ++taken;
             if (!NextBit()) {
                 samples = at + 1;
                 break;
             }
         }
+        steps = out;
         level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
         synth_.phase = static_cast<int>(PhaseAfter(start, stepRate_, rate, samples, taken));
     }
-    std::fill(levels + filled, levels + made, static_cast<std::int16_t>(level_));
+    levels.Ended(first + bitSample, level_);
     return made;
 }

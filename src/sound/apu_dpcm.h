@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cpu/memory_image.h"
+#include "sound/apu_dpcm_levels.h"
 #include "sound/apu_event_queue.h"
 #include "sound/apu_state.h"
 #include "sound/channel_steps.h"
@@ -36,10 +37,10 @@ public:
     // The same sample for the clean output, as sample `sample` of the
     // block: each bit's level to `steps`.
     void CleanSample(bool audible, int sample, ChannelSteps& steps);
-    // The clean output of Run from sample `first` of the block on;
-    // levels[k] receives the level after sample first + k.
+    // The clean output of Run from sample `first` of the block on; the
+    // level each sample ends at goes to `levels`.
     int CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
-                 std::int16_t* levels);
+                 ApuDpcmLevels& levels);
 
     int Level() const { return level_; }
 
@@ -48,7 +49,7 @@ private:
     void Play();
     bool NextBit();
     int CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
-                   std::int16_t* levels);
+                   ApuDpcmLevels& levels);
 
     DpcmSynth& synth_;
     const MemoryImage& memory_;

@@ -1,7 +1,9 @@
 #include "sound/apu_noise.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <utility>
 
 #include "sound/step_runs.h"
 
@@ -254,7 +256,9 @@ void ApuNoise::CleanSample(bool audible, int sample, ChannelSteps& steps) {
             after += count * sampleRate_;
         }
         synth_.phase = after;
-        steps.SetMean(sample, MeanLevel(lead, count, after, gain, synth_.position, synth_.lastOutput));
+        int held = HeldLevel(synth_.position);
+        steps.SetMean(sample, MeanLevel(lead, count, after, GainScale(gain), synth_.position, held));
+        if (count > 0) synth_.lastOutput = held * gain >> 4;
         return;
     }
     steps.Set(sample, 0, synth_.lastOutput);
@@ -279,29 +283,74 @@ bool ApuNoise::Averaged() const {
     return !shortMode_ && stepRate_ >= 2 * sampleRate_;
 }
 
-// In long mode the table repeats whole, so the steps' levels add up from the prefix sums.
-int ApuNoise::MeanLevel(int lead, int count, int tail, int gain, int& position, int& output) const {
-    if (count == 0) return output;
-    constexpr int kSize = apu::kNoiseTableSize;
-    // Whole rounds of the table only at absurdly low sample rates.
-    std::int64_t levels = count >= kSize ? std::int64_t{count / kSize} * sums_[kSize] : 0;
-    int end = position + count % kSize;
-    if (end <= kSize) {
-        levels += sums_[end] - sums_[position];
-    } else {
-        end -= kSize;
-        levels += sums_[kSize] - sums_[position] + sums_[end];
+namespace {
+// A sum of levels in 1 / 2^ApuNoise::kMeanShift of a level, times `gainScale`
+// (ApuNoise::GainScale), rounded to a level.
+int Rounded(std::int64_t sum, std::int64_t gainScale) {
+    return static_cast<int>((sum * gainScale + (std::int64_t{1} << (ApuNoise::kMeanShift - 1))) >>
+                            ApuNoise::kMeanShift);
+}
+
+// MeanLevel for 1 to apu::kNoiseSumsReach steps, which need no wrap: the
+// steps' levels add up from the prefix sums, each one the difference of two.
+// All in 64 bits, which spares the loop of means its conversions.
+int MeanOfSteps(const apu::NoiseSums& sums, std::int64_t rate, std::int64_t lead, std::int64_t count,
+                std::int64_t tail, std::int64_t gainScale, std::int64_t& position, std::int64_t& held) {
+    const std::int64_t end = position + count;
+    const std::int64_t through = sums[static_cast<std::size_t>(end)];
+    const std::int64_t last = through - sums[static_cast<std::size_t>(end - 1)];
+    const std::int64_t sum =
+        held * lead + rate * (through - sums[static_cast<std::size_t>(position)]) - last * tail;
+    position = end >= apu::kNoiseTableSize ? end - apu::kNoiseTableSize : end;
+    held = last;
+    return Rounded(sum, gainScale);
+}
+}  // namespace
+
+// In parts of the step rate's, a sample is the step rate long and a step
+// the sample rate: the table level before (`held`) for the first `lead`
+// parts, each step's level for a whole step, less the part of the last one
+// that falls in the next sample. Any number of steps, whole rounds of the
+// table included (below 7 kHz a sample can take more than MeanOfSteps does).
+int ApuNoise::MeanLevel(int lead, int count, int tail, std::int64_t gainScale, int& position,
+                        int& held) const {
+    if (count == 0) return Rounded(std::int64_t{held} * stepRate_, gainScale);
+    if (count <= apu::kNoiseSumsReach) {
+        std::int64_t at = position;
+        std::int64_t level = held;
+        const int mean = MeanOfSteps(sums_, sampleRate_, lead, count, tail, gainScale, at, level);
+        position = static_cast<int>(at);
+        held = static_cast<int>(level);
+        return mean;
     }
-    const int last = table_[end == 0 ? kSize - 1 : end - 1];
-    // In 1/16 of a level times parts of the step rate's: the level before
-    // the first step, every step's level for a whole step, less the part of
-    // the last one that falls in the next sample.
-    const std::int64_t area = std::int64_t{16} * output * lead +
-                              gain * (std::int64_t{sampleRate_} * levels - std::int64_t{last} * tail);
-    const double mean = static_cast<double>(area) / (16.0 * stepRate_);
-    position = end == kSize ? 0 : end;
-    output = last * gain >> 4;
-    return static_cast<int>(mean < 0 ? mean - 0.5 : mean + 0.5);
+    // The rounds and the rest, which reaches up to two rounds on.
+    constexpr int kSize = apu::kNoiseTableSize;
+    const std::int64_t rounds = (count - 1) / kSize;
+    const int end = position + count - static_cast<int>(rounds) * kSize;
+    const auto sumTo = [this](int at) {
+        return at <= kSize ? std::int64_t{sums_[static_cast<std::size_t>(at)]}
+                           : sums_[kSize] + std::int64_t{sums_[static_cast<std::size_t>(at - kSize)]};
+    };
+    const std::int64_t levels =
+        rounds * sums_[kSize] + sumTo(end) - sums_[static_cast<std::size_t>(position)];
+    const int last = static_cast<int>(sumTo(end) - sumTo(end - 1));
+    const std::int64_t sum =
+        std::int64_t{held} * lead + std::int64_t{sampleRate_} * levels - std::int64_t{last} * tail;
+    position = end >= kSize ? end - kSize : end;
+    held = last;
+    return Rounded(sum, gainScale);
+}
+
+// The table level played before `position` (long mode's order).
+int ApuNoise::HeldLevel(int position) const {
+    return table_[static_cast<std::size_t>(position == 0 ? kLastLongStep : position - 1)];
+}
+
+// gain * 2^kMeanShift / (16 * step rate), so that a mean is a product and a
+// shift: a sum stays below 2^13 step rates, the product below 2^57, and the
+// quotient's rounding moves no mean by a hundredth of a level.
+std::int64_t ApuNoise::GainScale(int gain) const {
+    return (std::int64_t{gain} << kMeanShift) / (std::int64_t{16} * stepRate_);
 }
 
 int ApuNoise::CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps) {
@@ -342,27 +391,60 @@ int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, Ch
         phase = synth_.phase;
         position = synth_.position;
     } else if (averaged) {
-        const int whole = stepWhole_;
-        const int fraction = stepFraction_;
-        for (int i = 0; i < made; ++i) {
-            const int lead = phase;
-            phase -= fraction;
-            int taken = whole;
-            if (phase < 0) {
-                phase += rate;
-                ++taken;
+        const std::int64_t gainScale = GainScale(gain);
+        std::array<std::int16_t, 256> means;
+        if (stepWhole_ < apu::kNoiseSumsReach) {
+            // Each sample takes `whole` steps or one more (the phase's carry).
+            const std::int64_t whole = stepWhole_;
+            const std::int64_t fraction = stepFraction_;
+            const std::int64_t wrap = rate;
+            std::int64_t at = phase;
+            std::int64_t next = position;
+            std::int64_t level = HeldLevel(position);
+            for (int done = 0; done < made;) {
+                const int n = std::min(static_cast<int>(means.size()), made - done);
+                for (int i = 0; i < n; ++i) {
+                    const std::int64_t lead = at;
+                    at -= fraction;
+                    std::int64_t taken = whole;
+                    if (at < 0) {
+                        at += wrap;
+                        ++taken;
+                    }
+                    means[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
+                        MeanOfSteps(sums_, wrap, lead, taken, at, gainScale, next, level));
+                }
+                steps.SetMeans(first + done, means.data(), n);
+                done += n;
             }
-            steps.SetMean(first + i, MeanLevel(lead, taken, phase, gain, position, output));
+            phase = static_cast<int>(at);
+            position = static_cast<int>(next);
+            output = static_cast<int>(level) * gain >> 4;
+        } else {
+            int held = HeldLevel(position);
+            for (int i = 0; i < made; ++i) {
+                const int lead = phase;
+                int taken = 0;
+                phase -= stepRate_;
+                if (phase < 0) {
+                    taken = (-phase - 1) / rate + 1;
+                    phase += taken * rate;
+                }
+                steps.SetMean(first + i, MeanLevel(lead, taken, phase, gainScale, position, held));
+            }
+            output = held * gain >> 4;
         }
     } else {
         const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
         std::int64_t taken = 0;
+        ChannelSteps out = steps;  // in registers through the loop
         for (StepTimes times(phase, stepRate_, rate); times.Before(made); times.Next()) {
             output = table_[position] * gain >> 4;
             position = position >= lastStep ? 0 : position + 1;
-            steps.Set(first + times.Sample(), times.Phase(), output);
+            out.Set(first + times.Sample(), times.Phase(), output);
             ++taken;
         }
+        steps = out;
         phase = static_cast<int>(PhaseAfter(phase, stepRate_, rate, made, taken));
     }
     synth_.phase = phase;

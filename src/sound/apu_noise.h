@@ -25,6 +25,9 @@ class ApuNoise {
 public:
     ApuNoise(NoiseSynth& synth, int sampleRate);
 
+    // The clean output's means are worked out in 1 / 2^kMeanShift of a level.
+    static constexpr int kMeanShift = 44;
+
     void Reset();
     void Apply(const ApuEvent& event);
     // Output within +-1920; 0 when disabled, muted or out of length.
@@ -52,11 +55,12 @@ private:
     int CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
     // Whether the clean output gives the mean of each sample instead of each step.
     bool Averaged() const;
-    // The sample's mean level: the last output for its first `lead` parts
-    // (of the step rate's), then `count` steps of the table from `position`
-    // for a sample rate's parts each, the last cut short by the `tail` it
-    // leaves. Moves `position` and `output` on by the steps.
-    int MeanLevel(int lead, int count, int tail, int gain, int& position, int& output) const;
+    // The sample's mean level, from the table level `held` and `count`
+    // steps from `position` on (see the definition); moves `position` and
+    // `held` on by the steps.
+    int MeanLevel(int lead, int count, int tail, std::int64_t gainScale, int& position, int& held) const;
+    int HeldLevel(int position) const;
+    std::int64_t GainScale(int gain) const;
     // Moves the table on by the steps of `count` samples at once, where
     // all of them give 0.
     void SkipSilently(int count);

@@ -25,12 +25,15 @@ inline NoiseTable BuildNoiseTable() {
 }
 
 // sums[i]: the table's first i levels added up, so that the levels of any
-// stretch of it add up in one subtraction.
-using NoiseSums = std::array<std::int32_t, kNoiseTableSize + 1>;
+// stretch of it add up in one subtraction; on past the table's end by
+// kNoiseSumsReach levels from its start again, so that a stretch of up to
+// that many needs no wrap.
+inline constexpr int kNoiseSumsReach = 64;
+using NoiseSums = std::array<std::int32_t, kNoiseTableSize + kNoiseSumsReach + 1>;
 
 inline NoiseSums BuildNoiseSums(const NoiseTable& table) {
     NoiseSums sums{};
-    for (int i = 0; i < kNoiseTableSize; ++i) sums[i + 1] = sums[i] + table[i];
+    for (std::size_t i = 0; i + 1 < sums.size(); ++i) sums[i + 1] = sums[i] + table[i % table.size()];
     return sums;
 }
 

@@ -289,12 +289,18 @@ int ApuPulse::CleanCoast(int first, int count, RunClock& clock, bool audible, Ch
     } else {
         int position = synth_.position;
         int level = synth_.level;
+        ChannelSteps out = steps;  // in registers through the loop
         for (StepTimes times(synth_.phase, step, rate); times.Before(made); times.Next()) {
             position = (position + 1) & 7;
-            level = position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
-            steps.Set(first + times.Sample(), times.Phase(), gain * level >> 4);
+            const int now = position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
+            // Two steps of the eight change the level.
+            if (now != level) {
+                level = now;
+                out.Set(first + times.Sample(), times.Phase(), gain * level >> 4);
+            }
             ++taken;
         }
+        steps = out;
         synth_.position = position;
         synth_.level = level;
     }

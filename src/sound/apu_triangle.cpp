@@ -102,17 +102,25 @@ int ApuTriangle::Coast(std::int16_t* out, int count, RunClock& clock, bool audib
 }
 
 namespace {
-// The loudness a DPCM level gives, over 16384. The level is 0 to 16383, so
-// the shift is the division by 4.
-int ScaleOf(std::int16_t dpcmLevel) {
-    return (static_cast<std::uint16_t>(dpcmLevel) >> 2) + 16384;
-}
-
 bool AllEqual(const std::int16_t* levels, int count) {
     const std::int16_t first = levels[0];
     std::int16_t changes = 0;
     for (int i = 0; i < count; ++i) changes |= static_cast<std::int16_t>(levels[i] ^ first);
     return changes == 0;
+}
+
+// out[i], a level of the waveform, at the loudness the DPCM level before it
+// gives: wave * DpcmScale(level) / 16384 is wave + wave * (level / 4) / 16384,
+// and the second part, rounded toward 0, is the magnitude's high half
+// times 4 * (level / 4), a 16-bit product that vectorises.
+void ScaleByDpcm(std::int16_t* out, int count, const std::int16_t* dpcmLevels) {
+    for (int i = 0; i < count; ++i) {
+        const std::int16_t wave = out[i];  // -2048 to 2048
+        const auto magnitude = static_cast<std::int16_t>(wave < 0 ? -wave : wave);
+        const auto quarters = static_cast<std::int16_t>(dpcmLevels[i] & 0x3FFC);  // the level is 0 to 16383
+        const auto added = static_cast<std::int16_t>((magnitude * quarters) >> 16);
+        out[i] = static_cast<std::int16_t>(wave < 0 ? wave - added : wave + added);
+    }
 }
 }  // namespace
 
@@ -123,31 +131,29 @@ void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLev
     const int rate = sampleRate_;
     const int whole = stepWhole_;
     const int fraction = stepFraction_;
-    // A standing DPCM level (the usual case) makes every sample a lookup in one scaled waveform.
+    // A standing DPCM level (the usual case) makes every sample a lookup in
+    // one scaled waveform; a moving one scales the waveform's levels after.
+    const bool standing = AllEqual(dpcmLevels, count);
     const std::int16_t* const wave =
-        AllEqual(dpcmLevels, count) ? ScaledWave(ScaleOf(dpcmLevels[0])).data() : nullptr;
+        standing ? ScaledWave(DpcmScale(dpcmLevels[0])).data() : apu::kTriangleWave.data();
     // out[from] to out[to - 1] at the waveform's current position.
-    const auto emit = [&](int from, int to) {
-        if (wave != nullptr) {
-            FillLevel(out + from, to - from, wave[position]);
-            return;
-        }
-        const int held = apu::kTriangleWave[position];
-        for (int i = from; i < to; ++i)
-            out[i] = static_cast<std::int16_t>(held * ScaleOf(dpcmLevels[i]) / 16384);
-    };
+    const auto emit = [&](int from, int to) { FillLevel(out + from, to - from, wave[position]); };
     if (whole == 0 && fraction <= rate / 4) {
-        // A step every four samples or less often: the samples before each step hold the level.
-        for (int i = 0; i < count;) {
-            const int hold = fraction == 0 ? count - i : std::min(phase / fraction, count - i);
-            emit(i, i + hold);
-            phase -= hold * fraction;
-            i += hold;
-            if (i == count) break;
+        // A step every four samples or less often: the samples before each
+        // step hold the level, and so do a step's sample and those after it.
+        const auto before = [&](int from) {
+            return fraction == 0 ? count - from : std::min(phase / fraction, count - from);
+        };
+        int i = before(0);
+        emit(0, i);
+        phase -= i * fraction;
+        while (i < count) {
             phase += rate - fraction;
             position = position + 1 == apu::kTriangleSteps ? 0 : position + 1;
-            emit(i, i + 1);
-            ++i;
+            const int after = before(i + 1);
+            emit(i, i + 1 + after);
+            phase -= after * fraction;
+            i += 1 + after;
         }
     } else {
         // Whole steps and at most one more each sample.
@@ -158,19 +164,12 @@ void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLev
             position += whole + (carry ? 1 : 0);
             if (position >= apu::kTriangleSteps) position %= apu::kTriangleSteps;
         };
-        if (wave != nullptr) {
-            for (int i = 0; i < count; ++i) {
-                next();
-                out[i] = wave[position];
-            }
-        } else {
-            for (int i = 0; i < count; ++i) {
-                next();
-                out[i] =
-                    static_cast<std::int16_t>(apu::kTriangleWave[position] * ScaleOf(dpcmLevels[i]) / 16384);
-            }
+        for (int i = 0; i < count; ++i) {
+            next();
+            out[i] = wave[position];
         }
     }
+    if (!standing) ScaleByDpcm(out, count, dpcmLevels);
     synth_.phase = phase;
     synth_.position = position;
     synth_.held = apu::kTriangleWave[position];
@@ -228,7 +227,7 @@ void ApuTriangle::CleanSample(bool audible, int dpcmLevel, int sample, ChannelSt
         return;
     }
     const int scale = DpcmScale(dpcmLevel);
-    steps.Set(sample, 0, synth_.held * scale / 16384);
+    steps.Nudge(sample, synth_.held * scale / 16384);
     const int step = apu::kTriangleSteps * stepRate_;
     const std::int64_t before = synth_.phase;
     synth_.phase -= step;
@@ -241,21 +240,18 @@ void ApuTriangle::CleanSample(bool audible, int dpcmLevel, int sample, ChannelSt
     synth_.lastOutput = synth_.held * scale / 16384;
 }
 
-int ApuTriangle::CleanRun(int first, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
+int ApuTriangle::CleanRun(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
                           ChannelSteps& steps) {
-    const int start = first;
     return StepInStretches(
         first, count, clock, [this, audible] { return QuietSamples(audible); },
-        [&](int sample) { CleanSample(audible, dpcmLevels[sample - start], sample, steps); },
-        [&](int at, int n, RunClock& c) {
-            return CleanCoast(at, n, c, audible, dpcmLevels + (at - start), steps);
-        });
+        [&](int sample) { CleanSample(audible, dpcmLevels.At(sample), sample, steps); },
+        [&](int at, int n, RunClock& c) { return CleanCoast(at, n, c, audible, dpcmLevels, steps); });
 }
 
 // CleanSample's waveform steps alone, from one step to the next, and a step
 // at the start of each sample whose DPCM level changes the loudness.
-int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
-                            const std::int16_t* dpcmLevels, ChannelSteps& steps) {
+int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
+                            ChannelSteps& steps) {
     if (Silent(audible)) {
         steps.Set(first, 0, synth_.lastOutput);
         return clock.Reach(count);
@@ -264,36 +260,30 @@ int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
     if (synth_.linear <= 0 || period_ < 4) {
         steps.Set(first, 0, synth_.lastOutput);
     } else {
-        // The samples from `next` on take another DPCM level; mostly it stands.
-        const bool steady = std::equal(dpcmLevels + 1, dpcmLevels + made, dpcmLevels);
-        const auto changeAfter = [&](int k) {
-            if (steady) return made;
-            do ++k;
-            while (k < made && dpcmLevels[k] == dpcmLevels[k - 1]);
-            return k;
-        };
-        int scale = DpcmScale(dpcmLevels[0]);
-        int next = changeAfter(0);
+        int scale = DpcmScale(dpcmLevels.At(first));
+        int next = dpcmLevels.NextChange();  // the next sample at another DPCM level
         int position = synth_.position;
         int held = synth_.held;
-        steps.Set(first, 0, held * scale / 16384);
-        const int step = apu::kTriangleSteps * stepRate_;
-        std::int64_t taken = 0;
-        const auto takeLevelsUpTo = [&](int sample) {
-            for (; next <= sample && next < made; next = changeAfter(next)) {
-                scale = DpcmScale(dpcmLevels[next]);
-                steps.Set(first + next, 0, held * scale / 16384);
+        ChannelSteps out = steps;  // in registers through the loop
+        out.Nudge(first, held * scale / 16384);
+        const auto takeLevelsBefore = [&](int sample) {
+            for (; next < sample; next = dpcmLevels.NextChange()) {
+                scale = DpcmScale(dpcmLevels.TakeNext());
+                out.Nudge(next, held * scale / 16384);
             }
         };
+        const int step = apu::kTriangleSteps * stepRate_;
+        std::int64_t taken = 0;
         for (StepTimes times(synth_.phase, step, sampleRate_); times.Before(made); times.Next()) {
-            const int at = times.Sample();
-            if (at >= next) takeLevelsUpTo(at);
+            const int at = first + times.Sample();
+            if (at >= next) takeLevelsBefore(at + 1);
             position = position == apu::kTriangleSteps - 1 ? 0 : position + 1;
             held = apu::kTriangleWave[position];
-            steps.Set(first + at, times.Phase(), held * scale / 16384);
+            out.Set(at, times.Phase(), held * scale / 16384);
             ++taken;
         }
-        takeLevelsUpTo(made - 1);
+        takeLevelsBefore(first + made);
+        steps = out;
         synth_.phase = static_cast<int>(PhaseAfter(synth_.phase, step, sampleRate_, made, taken));
         synth_.position = position;
         synth_.held = held;

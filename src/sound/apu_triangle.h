@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "sound/apu_dpcm_levels.h"
 #include "sound/apu_event_queue.h"
 #include "sound/apu_state.h"
 #include "sound/apu_tables.h"
@@ -37,9 +38,9 @@ public:
     // The same sample for the clean output, as sample `sample` of the
     // block: each level change to `steps`.
     void CleanSample(bool audible, int dpcmLevel, int sample, ChannelSteps& steps);
-    // The clean output of Run from sample `first` of the block on;
-    // dpcmLevels[k] is the DPCM level for sample first + k.
-    int CleanRun(int first, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
+    // The clean output of Run from sample `first` of the block on, at the
+    // DPCM levels `dpcmLevels` gives.
+    int CleanRun(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
                  ChannelSteps& steps);
 
 private:
@@ -50,7 +51,7 @@ private:
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels);
     // Coast's waveform in motion, the phase within 0 to the sample rate.
     void Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels);
-    int CleanCoast(int first, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
+    int CleanCoast(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
                    ChannelSteps& steps);
     void SetPeriod(int period);
     // The waveform at the loudness a standing DPCM level gives (`scale` / 16384).

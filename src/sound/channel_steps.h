@@ -1,23 +1,46 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sound/band_limited_steps.h"
 #include "sound/step_track.h"
 
 // One channel's level changes through a block of the clean output, given as
-// a sample of the block and a phase within it, in order. Besides the steps
-// it keeps the channel's peak for the meters: the highest level standing at
-// the end of a sample, as the exact output's samples would show it.
+// a sample of the block and a phase within it, in order. With the meters on
+// it also keeps the channel's peak: the highest level standing at the end of
+// a sample, as the exact output's samples would show it.
+//
+// It holds the channel's track by value, so that a run loop can take a copy
+// into locals (the compiler keeps the level in a register across the steps)
+// and give it back at the end; the device takes the track back after the block.
 class ChannelSteps {
 public:
-    ChannelSteps(BandLimitedSteps& steps, StepTrack& track) : steps_(steps), track_(track) {}
+    static constexpr int kSmallChange = 32;
+
+    ChannelSteps(BandLimitedSteps& steps, const StepTrack& track, bool metering)
+        : steps_(&steps), track_(track), metering_(metering) {}
 
     // The output is `level` from `phase` / BandLimitedSteps::kPhases of
     // sample `sample` on; `sample` never falls from one call to the next.
     void Set(int sample, int phase, int level) {
         Reach(sample);
-        track_.Step(steps_, sample, phase, level);
+        track_.Step(*steps_, sample, phase, level);
+    }
+
+    // The output is `level` from the start of sample `sample` on, where the
+    // change may be a small one: one of at most kSmallChange goes in
+    // directly, without a band-limited step. The DPCM moves the triangle's
+    // loudness by 8 at a bit (4096 from top to bottom): the aliases of so
+    // small a step lie far under both channels' own sound, and as the DPCM
+    // plays these come once a sample.
+    void Nudge(int sample, int level) {
+        const int change = level - track_.Level();
+        if (change > kSmallChange || change < -kSmallChange) {
+            Set(sample, 0, level);
+        } else {
+            SetMean(sample, level);
+        }
     }
 
     // The same at `part` / `whole` of the sample.
@@ -30,23 +53,36 @@ public:
     // each change, already free of what would fold back.
     void SetMean(int sample, int level) {
         Reach(sample);
-        track_.Direct(steps_, sample, level);
+        track_.Direct(*steps_, sample, level);
+    }
+
+    // SetMean for `count` samples from `sample` on at once.
+    void SetMeans(int sample, const std::int16_t* levels, int count) {
+        if (count <= 0) return;
+        if (metering_) {
+            Reach(sample);
+            peak_ = std::max<int>(peak_, *std::max_element(levels, levels + count));
+            lastSample_ = sample + count - 1;
+        }
+        track_.DirectLevels(*steps_, sample, levels, count);
     }
 
     int Level() const { return track_.Level(); }
     // The peak over the samples up to the last one the channel reached.
     int Peak() const { return std::max(peak_, track_.Level()); }
+    const StepTrack& Track() const { return track_; }
 
 private:
     // A later sample: the level standing until now closed the samples before it.
     void Reach(int sample) {
-        if (sample == lastSample_) return;
+        if (!metering_ || sample == lastSample_) return;
         peak_ = std::max(peak_, track_.Level());
         lastSample_ = sample;
     }
 
-    BandLimitedSteps& steps_;
-    StepTrack& track_;
+    BandLimitedSteps* steps_;
+    StepTrack track_;
+    bool metering_;
     int lastSample_ = 0;
     int peak_ = 0;
 };

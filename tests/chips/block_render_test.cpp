@@ -6,6 +6,7 @@
 // the demos miss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -163,12 +164,26 @@ TEST_P(BlockRender, MatchesOneSampleAtATime) {
             expected.resize(static_cast<std::size_t>(count));
             actual.resize(static_cast<std::size_t>(count));
             for (auto& sample : expected) sample = single.device->NextSample();
+            // Some pieces are mixed into other samples (MixInto) instead: the
+            // same samples added, clamped to 16 bits.
+            std::vector<std::int16_t> heard = expected;
             for (int done = 0; done < count;) {
                 const int n = std::min(pick(1, 700), count - done);
-                block.device->NextSamples(actual.data() + done, n);
+                if (pick(0, 2) == 0) {
+                    for (int i = done; i < done + n; ++i) {
+                        const int under = pick(-20000, 20000);
+                        const std::size_t at = static_cast<std::size_t>(i);
+                        actual[at] = static_cast<std::int16_t>(under);
+                        heard[at] =
+                            static_cast<std::int16_t>(std::clamp(under + expected[at], -32768, 32767));
+                    }
+                    block.device->MixInto(actual.data() + done, n);
+                } else {
+                    block.device->NextSamples(actual.data() + done, n);
+                }
                 done += n;
             }
-            ASSERT_EQ(expected, actual) << c.name << " at " << rate << " Hz, frame " << frame;
+            ASSERT_EQ(heard, actual) << c.name << " at " << rate << " Hz, frame " << frame;
             changes += Changes(expected);
             // Now and then a write comes between two pulls of one block, as
             // when a player pulls while the CPU runs: what the pulls moved on
@@ -196,7 +211,7 @@ class CleanBlockRender : public ::testing::TestWithParam<DeviceCase> {};
 TEST_P(CleanBlockRender, MatchesTheOneSampleReference) {
     const DeviceCase& c = GetParam();
     constexpr int kBlock = 1024;
-    for (const int rate : {44100, 11025}) {
+    for (const int rate : c.rates) {
         Twins twins(c, rate);
         BandLimitedSteps singleSteps(kBlock);
         BandLimitedSteps blockSteps(kBlock);
@@ -301,19 +316,25 @@ INSTANTIATE_TEST_SUITE_P(
 const std::vector<Port> kVrc6Ports = {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}};
 const std::vector<Port> kN106Ports = {{0xF800, 0xF800}, {0x4800, 0x4800}};
 const std::vector<Port> kFme7Ports = {{0xC000, 0xC000, 15}, {0xE000, 0xE000}};
+const std::vector<int> kHighRates = {44100, 11025, 400000};
+const std::vector<Port> kMmc5Ports = {{0x5000, 0x5007}, {0x5015, 0x5015}};
+const std::vector<Port> kMmc5FadingPorts = {{0x5000, 0x5007}, {0x5015, 0x5015}, {0x5000, 0x5000, 0}};
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, CleanBlockRender,
-    ::testing::Values(DeviceCase{"Vrc6", Make<CVRC6>, kVrc6Ports, 3, false, AddStepsBySample<CVRC6>},
-                      DeviceCase{"Vrc6Quiet", Make<CVRC6>,
-                                 std::vector<Port>{{0x9000, 0x9002},
-                                                   {0xA000, 0xA002},
-                                                   {0xB000, 0xB002},
-                                                   {0x9000, 0x9000, 0},
-                                                   {0xB000, 0xB000, 0}},
-                                 3, false, AddStepsBySample<CVRC6>},
-                      DeviceCase{"N106", Make<CN106>, kN106Ports, 8, false, AddStepsBySample<CN106>},
-                      DeviceCase{"Fme7", Make<CFME7>, kFme7Ports, 3, true, AddStepsBySample<CFME7>}),
+    ::testing::Values(
+        DeviceCase{"Vrc6", Make<CVRC6>, kVrc6Ports, 3, false, AddStepsBySample<CVRC6>},
+        DeviceCase{"Vrc6Quiet", Make<CVRC6>,
+                   std::vector<Port>{{0x9000, 0x9002},
+                                     {0xA000, 0xA002},
+                                     {0xB000, 0xB002},
+                                     {0x9000, 0x9000, 0},
+                                     {0xB000, 0xB000, 0}},
+                   3, false, AddStepsBySample<CVRC6>},
+        DeviceCase{"N106", Make<CN106>, kN106Ports, 8, false, AddStepsBySample<CN106>},
+        DeviceCase{"Fme7", Make<CFME7>, kFme7Ports, 3, true, AddStepsBySample<CFME7>},
+        DeviceCase{"Mmc5", Make<CMMC5>, kMmc5Ports, 2, false, AddStepsBySample<CMMC5>, kHighRates},
+        DeviceCase{"Mmc5Fading", Make<CMMC5>, kMmc5FadingPorts, 2, false, AddStepsBySample<CMMC5>}),
     chip_test::CaseName<DeviceCase>);
 
 }  // namespace

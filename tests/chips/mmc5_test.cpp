@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chip_setups.h"
+#include "sound/band_limited_steps.h"
 
 namespace chip_test {
 namespace {
@@ -224,6 +225,55 @@ TEST(Mmc5, PcmRegisterAndSweepChangeNothingAudible) {
     touched->SetChannelEnabled(2, false);  // the PCM channel: accepted, no effect
     EXPECT_EQ(plain.Samples(20000), touched.Samples(20000));
 }
+
+// ---------------------------------------------------------------- clean output
+
+struct CleanCase {
+    const char* name;
+    int rate;
+    Writes start;
+    Writes later;  // after the first 3000 samples
+};
+
+class Mmc5CleanRuns : public ::testing::TestWithParam<CleanCase> {};
+
+// The clean output's run loops give the same steps as the one-sample
+// reference, in the corners the random block tests seldom reach.
+TEST_P(Mmc5CleanRuns, MatchTheOneSampleReference) {
+    const CleanCase& c = GetParam();
+    Mmc5Rig reference(c.rate);
+    Mmc5Rig runs(c.rate);
+    BandLimitedSteps referenceSteps(1000);
+    BandLimitedSteps runSteps(1000);
+    std::vector<double> expected;
+    std::vector<double> actual;
+    for (const Writes* writes : {&c.start, &c.later}) {
+        reference.Write(*writes);
+        runs.Write(*writes);
+        for (int block = 0; block < 3; ++block) {
+            reference->AddStepsBySample(referenceSteps, 1000);
+            referenceSteps.Read(1000, [&](double level) { expected.push_back(level); });
+            runs->AddSteps(runSteps, 1000);
+            runSteps.Read(1000, [&](double level) { actual.push_back(level); });
+        }
+    }
+    ASSERT_EQ(actual, expected);
+    EXPECT_NE(*std::max_element(expected.begin(), expected.end()), 0.0) << "it must sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Mmc5CleanRuns,
+    ::testing::Values(
+        // The envelope decaying once and looping, the length counter running out.
+        CleanCase{"Decay", 44100, Pulse1(0x02, 0xFD), {}}, CleanCase{"Loop", 44100, Pulse1(0x21, 0x1FD), {}},
+        CleanCase{"LengthRunsOut", 44100, Pulse1(0x9F, 0x80), {{0x5003, 0x18}}},
+        // Several steps a sample at volume 0: the last one's level sags on, and is heard once the volume
+        // rises.
+        CleanCase{"SilentHighWave", 11025, Pulse1(0x70, 20), {{0x5000, 0x7F}}},
+        CleanCase{"SilentWave", 44100, Pulse1(0x70, 0x100), {{0x5000, 0x7F}}},
+        // A slow wave at a high rate outlasts its sag row; a volume change in the middle is a step.
+        CleanCase{"SlowWave", 400000, Pulse1(0xBF, 0x7FF), {{0x5000, 0xB5}}}),
+    CaseName<CleanCase>);
 
 // ---------------------------------------------------------------- timing and reset
 

@@ -205,7 +205,7 @@ TEST_P(CleanRunCorners, MatchOneSampleAtATime) {
     for (int a = 0xC000; a <= 0xFFFF; ++a) {
         twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(a * 37 ^ a >> 3));
     }
-    const int perFrame = c.rate / 60;
+    const int perFrame = std::max(1, c.rate / 60);
     int changes = 0;
     auto next = c.writes.begin();
     for (int frame = 0; frame < c.frames; ++frame) {
@@ -290,6 +290,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {20 * kFrameCycles, 0x400E, 0x05},
                     {24 * kFrameCycles, 0x400E, 0x01}},
                    30},
+        // The fastest noise at a sample rate where a sample takes more steps
+        // than the prefix sums reach past the table's end.
+        CornerCase{
+            "fast noise at 4000 Hz",
+            4000,
+            {{kCycle, 0x4015, 0x08}, {kCycle, 0x400C, 0x04}, {kCycle, 0x400E, 0x00}, {kCycle, 0x400F, 0x00}},
+            30},
         // A five-step sequencer: its counters fire at other times.
         CornerCase{"five-step sequencer",
                    48000,

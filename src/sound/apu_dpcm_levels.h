@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <climits>
+
+// The DPCM levels the triangle hears through a stretch of the clean output
+// (its loudness follows them): the level at the start, then each change and
+// the sample of the stretch it is heard from. The DPCM notes the level it
+// ends each sample at; the triangle, which runs after it, reads them in order.
+class ApuDpcmLevels {
+public:
+    // The most samples a stretch has.
+    static constexpr int kMostSamples = 1024;
+
+    void Start(int level) {
+        count_ = cursor_ = 0;
+        noted_ = heard_ = level;
+    }
+
+    // The DPCM ended sample `sample` at `level`: heard from the next one on.
+    // Each sample at most once, in order.
+    void Ended(int sample, int level) {
+        if (level == noted_) return;
+        changes_[static_cast<std::size_t>(count_++)] = {sample + 1, level};
+        noted_ = level;
+    }
+
+    // The level heard at `sample`; `sample` never falls from one call to the next.
+    int At(int sample) {
+        while (cursor_ < count_ && changes_[static_cast<std::size_t>(cursor_)].sample <= sample) {
+            heard_ = changes_[static_cast<std::size_t>(cursor_++)].level;
+        }
+        return heard_;
+    }
+
+    // The level of the next change (there is one), which is heard from then on.
+    int TakeNext() {
+        heard_ = changes_[static_cast<std::size_t>(cursor_++)].level;
+        return heard_;
+    }
+
+    // The first sample after the last one asked for where the level changes; INT_MAX for none.
+    int NextChange() const {
+        return cursor_ < count_ ? changes_[static_cast<std::size_t>(cursor_)].sample : INT_MAX;
+    }
+
+private:
+    struct Change {
+        int sample;
+        int level;
+    };
+    std::array<Change, kMostSamples + 1> changes_;
+    int count_ = 0;
+    int cursor_ = 0;
+    int noted_ = 0;  // the level last noted
+    int heard_ = 0;  // the level At last gave
+};
