@@ -102,17 +102,25 @@ int ApuTriangle::Coast(std::int16_t* out, int count, RunClock& clock, bool audib
 }
 
 namespace {
-// The loudness a DPCM level gives, over 16384. The level is 0 to 16383, so
-// the shift is the division by 4.
-int ScaleOf(std::int16_t dpcmLevel) {
-    return (static_cast<std::uint16_t>(dpcmLevel) >> 2) + 16384;
-}
-
 bool AllEqual(const std::int16_t* levels, int count) {
     const std::int16_t first = levels[0];
     std::int16_t changes = 0;
     for (int i = 0; i < count; ++i) changes |= static_cast<std::int16_t>(levels[i] ^ first);
     return changes == 0;
+}
+
+// out[i], a level of the waveform, at the loudness the DPCM level before it
+// gives: wave * DpcmScale(level) / 16384 is wave + wave * (level / 4) / 16384,
+// and the second part, rounded toward 0, is the magnitude's high half
+// times 4 * (level / 4), a 16-bit product that vectorises.
+void ScaleByDpcm(std::int16_t* out, int count, const std::int16_t* dpcmLevels) {
+    for (int i = 0; i < count; ++i) {
+        const std::int16_t wave = out[i];  // -2048 to 2048
+        const auto magnitude = static_cast<std::int16_t>(wave < 0 ? -wave : wave);
+        const auto quarters = static_cast<std::int16_t>(dpcmLevels[i] & 0x3FFC);  // the level is 0 to 16383
+        const auto added = static_cast<std::int16_t>((magnitude * quarters) >> 16);
+        out[i] = static_cast<std::int16_t>(wave < 0 ? wave - added : wave + added);
+    }
 }
 }  // namespace
 
@@ -123,31 +131,29 @@ void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLev
     const int rate = sampleRate_;
     const int whole = stepWhole_;
     const int fraction = stepFraction_;
-    // A standing DPCM level (the usual case) makes every sample a lookup in one scaled waveform.
+    // A standing DPCM level (the usual case) makes every sample a lookup in
+    // one scaled waveform; a moving one scales the waveform's levels after.
+    const bool standing = AllEqual(dpcmLevels, count);
     const std::int16_t* const wave =
-        AllEqual(dpcmLevels, count) ? ScaledWave(ScaleOf(dpcmLevels[0])).data() : nullptr;
+        standing ? ScaledWave(DpcmScale(dpcmLevels[0])).data() : apu::kTriangleWave.data();
     // out[from] to out[to - 1] at the waveform's current position.
-    const auto emit = [&](int from, int to) {
-        if (wave != nullptr) {
-            FillLevel(out + from, to - from, wave[position]);
-            return;
-        }
-        const int held = apu::kTriangleWave[position];
-        for (int i = from; i < to; ++i)
-            out[i] = static_cast<std::int16_t>(held * ScaleOf(dpcmLevels[i]) / 16384);
-    };
+    const auto emit = [&](int from, int to) { FillLevel(out + from, to - from, wave[position]); };
     if (whole == 0 && fraction <= rate / 4) {
-        // A step every four samples or less often: the samples before each step hold the level.
-        for (int i = 0; i < count;) {
-            const int hold = fraction == 0 ? count - i : std::min(phase / fraction, count - i);
-            emit(i, i + hold);
-            phase -= hold * fraction;
-            i += hold;
-            if (i == count) break;
+        // A step every four samples or less often: the samples before each
+        // step hold the level, and so do a step's sample and those after it.
+        const auto before = [&](int from) {
+            return fraction == 0 ? count - from : std::min(phase / fraction, count - from);
+        };
+        int i = before(0);
+        emit(0, i);
+        phase -= i * fraction;
+        while (i < count) {
             phase += rate - fraction;
             position = position + 1 == apu::kTriangleSteps ? 0 : position + 1;
-            emit(i, i + 1);
-            ++i;
+            const int after = before(i + 1);
+            emit(i, i + 1 + after);
+            phase -= after * fraction;
+            i += 1 + after;
         }
     } else {
         // Whole steps and at most one more each sample.
@@ -158,19 +164,12 @@ void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLev
             position += whole + (carry ? 1 : 0);
             if (position >= apu::kTriangleSteps) position %= apu::kTriangleSteps;
         };
-        if (wave != nullptr) {
-            for (int i = 0; i < count; ++i) {
-                next();
-                out[i] = wave[position];
-            }
-        } else {
-            for (int i = 0; i < count; ++i) {
-                next();
-                out[i] =
-                    static_cast<std::int16_t>(apu::kTriangleWave[position] * ScaleOf(dpcmLevels[i]) / 16384);
-            }
+        for (int i = 0; i < count; ++i) {
+            next();
+            out[i] = wave[position];
         }
     }
+    if (!standing) ScaleByDpcm(out, count, dpcmLevels);
     synth_.phase = phase;
     synth_.position = position;
     synth_.held = apu::kTriangleWave[position];

@@ -78,16 +78,19 @@ TEST(StepKernel, EveryVariantAddsTheExactProducts) {
     for (auto& k : kernel) k = static_cast<std::int16_t>(tap(random) / 2);
     kernel[0] = 16384;
     kernel[1] = -16384;
+    alignas(32) std::array<std::int32_t, kStepKernelTaps> wide{};
+    std::copy(kernel.begin(), kernel.end(), wide.begin());
     std::vector<AddKernelFunction*> variants = {&AddKernelPortable, BestAddKernel()};
     if (HasAvx2()) variants.push_back(&AddKernelAvx2);
-    for (const int delta : {0, 1, -1, 32767, -32767, 32768, -32768, 65535, -65535, 12345, -4097}) {
+    for (const int delta :
+         {0, 1, -1, 32767, -32767, 32768, -32768, 65534, -65534, 65535, -65535, 12345, -4097}) {
         std::array<std::int32_t, kStepKernelTaps + 2> expected{};
         for (int t = 0; t < kStepKernelTaps; ++t)
             expected[static_cast<std::size_t>(t + 1)] = 7 + delta * kernel[static_cast<std::size_t>(t)];
         for (AddKernelFunction* add : variants) {
             std::array<std::int32_t, kStepKernelTaps + 2> at{};
             std::fill(at.begin() + 1, at.end() - 1, 7);
-            add(at.data() + 1, kernel.data(), delta);
+            add(at.data() + 1, wide.data(), delta);
             EXPECT_EQ(at, expected) << "delta " << delta;
         }
     }
