@@ -149,9 +149,9 @@ int CFME7::TakeLevel(int channel) {
 }
 
 // A run of samples between due writes at a time, each channel through the
-// run on its own from one change of its level to the next, added up in `out`:
+// run on its own from one change of its level to the next, then added up:
 // the same samples as NextSample in turn.
-void CFME7::NextSamples(std::int16_t* out, int count) {
+void CFME7::MakeRuns(std::int16_t* out, int count, bool mix) {
     for (int made = 0; made < count;) {
         RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
         const int run = clock.Reach(std::min(count - made, chips::LevelDeltas::kMaxRun));
@@ -162,9 +162,21 @@ void CFME7::NextSamples(std::int16_t* out, int count) {
             RunChannel(c, run, levels);
             if (Metering()) meters_[c].Raise(levels.Peak());
         }
-        deltas_.Sum(out + made);
+        if (mix) {
+            deltas_.AddTo(out + made);
+        } else {
+            deltas_.Sum(out + made);
+        }
         made += run;
     }
+}
+
+void CFME7::NextSamples(std::int16_t* out, int count) {
+    MakeRuns(out, count, false);
+}
+
+void CFME7::MixInto(std::int16_t* out, int count) {
+    MakeRuns(out, count, true);
 }
 
 void CFME7::AddSteps(BandLimitedSteps& steps, int count) {

@@ -10,6 +10,7 @@
 #endif
 
 #include "sound/band_limited_steps.h"
+#include "sound/saturating_add.h"
 #include "sound/step_track.h"
 
 // The run loops of the Namco 106, FME-7 and VRC6 walk from one level change
@@ -65,6 +66,14 @@ public:
         std::int16_t& at = deltas_[static_cast<std::size_t>(sample)];
         at = static_cast<std::int16_t>(at + delta);
         changed_ = true;
+    }
+
+    // The run's samples added to `out`, clamped to 16 bits; a silent run adds nothing.
+    void AddTo(std::int16_t* out) const {
+        if (!changed_ && start_ == 0) return;
+        std::array<std::int16_t, kMaxRun> samples;
+        Sum(samples.data());
+        AddSaturated(out, samples.data(), count_);
     }
 
     // The run's samples: the running sum of the differences.
@@ -133,42 +142,36 @@ private:
 };
 
 // One channel's changes as band-limited steps at their times, through the
-// channel's StepTrack; `first` is the block sample the run starts at.
+// channel's StepTrack (which costs nothing for a level it already has);
+// `first` is the block sample the run starts at.
 class CleanLevels {
 public:
     static constexpr bool kTimed = true;
 
     // `metering`: whether Peak is read.
     CleanLevels(StepTrack& track, BandLimitedSteps& steps, int first, bool metering)
-        : track_(track), steps_(steps), first_(first), metering_(metering), level_(track.Level()) {}
+        : track_(track), steps_(steps), first_(first), metering_(metering) {}
 
     void Set(int sample, int phase, int level) {
-        // The first level always goes to the track: it may be the track's first of all.
-        if (level == level_ && told_) return;
-        told_ = true;
+        if (metering_ && level != track_.Level()) peak_.Change(sample, track_.Level());
         track_.Step(steps_, first_ + sample, phase, level);
-        if (level == level_) return;
-        if (metering_) peak_.Change(sample, level_);
-        level_ = level;
     }
     // The same at `part` / `whole` of the sample (both above 0), its phase
     // worked out only for a change: the phase BandLimitedSteps::PhaseOf
     // gives, in integers.
     void SetAt(int sample, std::int64_t part, std::int64_t whole, int level) {
-        if (level == level_) return;
+        if (level == track_.Level()) return;
         const std::int64_t phase = part * BandLimitedSteps::kPhases / whole;
         Set(sample, static_cast<int>(std::min<std::int64_t>(phase, BandLimitedSteps::kPhases - 1)), level);
     }
 
-    int Peak() const { return peak_.Of(level_); }
+    int Peak() const { return peak_.Of(track_.Level()); }
 
 private:
     StepTrack& track_;
     BandLimitedSteps& steps_;
     int first_;
     bool metering_;
-    bool told_ = false;  // whether the track has had a level from this run
-    int level_;
     HeardPeak peak_;
 };
 

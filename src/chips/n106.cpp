@@ -205,9 +205,9 @@ int CN106::TakeLevel(int channel) {
 }
 
 // A run of samples between due accesses at a time, each channel through the
-// run on its own from one change of its level to the next, added up in `out`:
+// run on its own from one change of its level to the next, then added up:
 // the same samples as NextSample in turn.
-void CN106::NextSamples(std::int16_t* out, int count) {
+void CN106::MakeRuns(std::int16_t* out, int count, bool mix) {
     for (int made = 0; made < count;) {
         RunClock clock = queue_.BeginRun([this](const PendingWrite& access) { Replay(access); });
         const int run = RunLength(clock, std::min(count - made, chips::LevelDeltas::kMaxRun));
@@ -219,9 +219,21 @@ void CN106::NextSamples(std::int16_t* out, int count) {
             RunChannel(c, run, levels);
             if (Metering()) meters_[c].Raise(levels.Peak());
         }
-        deltas_.Sum(out + made);
+        if (mix) {
+            deltas_.AddTo(out + made);
+        } else {
+            deltas_.Sum(out + made);
+        }
         made += run;
     }
+}
+
+void CN106::NextSamples(std::int16_t* out, int count) {
+    MakeRuns(out, count, false);
+}
+
+void CN106::MixInto(std::int16_t* out, int count) {
+    MakeRuns(out, count, true);
 }
 
 void CN106::AddSteps(BandLimitedSteps& steps, int count) {

@@ -30,6 +30,7 @@ public:
     std::int16_t NextSample() override;
     int LastChannelOutputs(std::int16_t* out) const override;
     void NextSamples(std::int16_t* out, int count) override;
+    void MixInto(std::int16_t* out, int count) override;
     // NextSample's samples in turn, each wave step told at its time within the sample.
     void AddSteps(BandLimitedSteps& steps, int count) override;
     // The same one sample at a time, as the clean output was made before its
@@ -56,6 +57,9 @@ private:
     void SetPeriod(int channel, int period);
     int SamplePulse(int pulse);
     int SampleSawtooth();
+    // The exact output of the next `count` samples, a run between due writes
+    // at a time, into `out` or, with `mix`, added to it (clamped).
+    void MakeRuns(std::int16_t* out, int count, bool mix);
     // One channel through `count` samples with no write among them, each
     // change of its level told to `sink` (chips/level_runs.h).
     template <class Sink>

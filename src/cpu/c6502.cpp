@@ -1,6 +1,8 @@
 #include "cpu/c6502.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "cpu/cycle_table.h"
 
@@ -187,6 +189,14 @@ void C6502::Run() {
 
     // Code, operand, pointer and vector fetches read the image.
     const auto fetchWord = [&](std::uint16_t address) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // One 16-bit load, except for the word at $FFFF, whose high byte is at $0000.
+            if (address != 0xFFFF) {
+                std::uint16_t word = 0;
+                std::memcpy(&word, mem + address, sizeof word);
+                return word;
+            }
+        }
         return Word(mem[address], mem[static_cast<std::uint16_t>(address + 1)]);
     };
     const auto nextByte = [&] { return mem[pc++]; };
@@ -206,6 +216,7 @@ void C6502::Run() {
         return address;
     };
     const auto zeroPageWord = [&](std::uint8_t address) {
+        if (address != 0xFF) return fetchWord(address);
         return Word(mem[address], mem[static_cast<std::uint8_t>(address + 1)]);
     };
     const auto indexedIndirect = [&] { return zeroPageWord(zeroPageIndexed(x)); };

@@ -6,12 +6,10 @@
 
 #include "output/midi_port.h"
 
-class RtMidiOut;
-
 // The system's MIDI output ports through RtMidi: the ALSA sequencer, else a
 // running JACK server (never one started for us), else none. The system is
 // looked at each time the ports are counted, never before, so programs that
-// never play MIDI never touch it.
+// never play MIDI never touch it, nor load librtmidi and libjack.
 class RtMidiPorts final : public MidiSystem {
 public:
     RtMidiPorts();
@@ -23,9 +21,12 @@ public:
     std::string PortName(int index) override;
     std::unique_ptr<MidiPort> Open(int deviceId) override;
 
+    struct Libraries;
+
 private:
     void Probe();
 
-    int api_ = 0;  // RtMidi::Api of the system in use
+    std::shared_ptr<const Libraries> libraries_;  // loaded by the first look
+    int api_ = 0;                                 // RtMidi::Api of the system in use
     std::vector<std::string> names_;
 };

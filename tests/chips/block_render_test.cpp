@@ -6,6 +6,7 @@
 // the demos miss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -163,12 +164,26 @@ TEST_P(BlockRender, MatchesOneSampleAtATime) {
             expected.resize(static_cast<std::size_t>(count));
             actual.resize(static_cast<std::size_t>(count));
             for (auto& sample : expected) sample = single.device->NextSample();
+            // Some pieces are mixed into other samples (MixInto) instead: the
+            // same samples added, clamped to 16 bits.
+            std::vector<std::int16_t> heard = expected;
             for (int done = 0; done < count;) {
                 const int n = std::min(pick(1, 700), count - done);
-                block.device->NextSamples(actual.data() + done, n);
+                if (pick(0, 2) == 0) {
+                    for (int i = done; i < done + n; ++i) {
+                        const int under = pick(-20000, 20000);
+                        const std::size_t at = static_cast<std::size_t>(i);
+                        actual[at] = static_cast<std::int16_t>(under);
+                        heard[at] =
+                            static_cast<std::int16_t>(std::clamp(under + expected[at], -32768, 32767));
+                    }
+                    block.device->MixInto(actual.data() + done, n);
+                } else {
+                    block.device->NextSamples(actual.data() + done, n);
+                }
                 done += n;
             }
-            ASSERT_EQ(expected, actual) << c.name << " at " << rate << " Hz, frame " << frame;
+            ASSERT_EQ(heard, actual) << c.name << " at " << rate << " Hz, frame " << frame;
             changes += Changes(expected);
             // Now and then a write comes between two pulls of one block, as
             // when a player pulls while the CPU runs: what the pulls moved on

@@ -235,6 +235,24 @@ TEST(C6502Jumps, JmpAbsoluteAndIndirect) {
     EXPECT_EQ(m.Registers().pc, 0x1234);
 }
 
+// A word read at $FFFF, a pointer or an operand, takes its high byte from $0000.
+TEST(C6502Jumps, WordsAtFFFFWrapToZero) {
+    TestMachine pointer;
+    pointer.Load(kCode, {0x6C, 0xFF, 0xFF});  // JMP ($FFFF)
+    pointer.Load(0xFFFF, {0x34});
+    pointer.Load(0x0000, {0x12});
+    pointer.Start(kCode);
+    pointer.Step();
+    EXPECT_EQ(pointer.Registers().pc, 0x1234);
+
+    TestMachine operand;
+    operand.Load(0xFFFE, {0x4C, 0x78});  // JMP $5678, its high byte at $0000
+    operand.Load(0x0000, {0x56});
+    operand.Start(0xFFFE);
+    operand.Step();
+    EXPECT_EQ(operand.Registers().pc, 0x5678);
+}
+
 TEST(C6502Jumps, JsrPushesItsLastOperandByteAndRtsReturnsPastIt) {
     TestMachine m;
     m.Load(0x8FFE, {0x20, 0x00, 0x91});  // JSR $9100, its last byte at $9000
