@@ -4,6 +4,7 @@
 // (--benchmark_filter) gives the instructions of each.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -52,7 +53,8 @@ BENCHMARK(StepsThroughTheBuffer);
 // One variant of adding a step's taps, alone.
 void StepKernel(benchmark::State& state, AddKernelFunction* add) {
     std::vector<std::int32_t> buffer(kBlock + kStepKernelTaps, 0);
-    std::vector<std::int16_t> kernel(kStepKernelTaps, 300);
+    alignas(32) std::array<std::int32_t, kStepKernelTaps> kernel{};
+    kernel.fill(300);
     const std::vector<Step> steps = RandomSteps(kBlock);
     for (auto _ : state) {
         for (const Step& s : steps) add(buffer.data() + s.sample, kernel.data(), s.delta);

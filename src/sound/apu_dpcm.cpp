@@ -179,8 +179,11 @@ int ApuDpcm::CleanCoast(int first, int count, RunClock& clock, bool audible, Cha
     steps.Set(first, 0, audible ? level_ : 0);
     int bitSample = 0;  // the sample of the last bit, or the first
     if (audible && Active() && stepRate_ > 0) {
+        // The bits in locals, so that the steps' stores need not be read back into the state.
+        DpcmSynth synth = synth_;
+        int level = level_;
         const int rate = sampleRate_;
-        const std::int64_t start = synth_.phase;
+        const std::int64_t start = synth.phase;
         std::int64_t taken = 0;
         int samples = made;        // the samples the phase moves through
         ChannelSteps out = steps;  // in registers through the loop
@@ -188,22 +191,23 @@ int ApuDpcm::CleanCoast(int first, int count, RunClock& clock, bool audible, Cha
             const int at = times.Sample();
             if (at != bitSample) {
                 // The sample of the bits before has ended: its level as heard.
-                level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
-                levels.Ended(first + bitSample, level_);
+                level = std::clamp(level, 0, apu::kDpcmLevelMax);
+                levels.Ended(first + bitSample, level);
                 bitSample = at;
             }
-            const bool up = ((synth_.sampleByte >> synth_.bitPosition) & 1) != 0;
-            level_ += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
-            out.Set(first + at, times.Phase(), std::clamp(level_, 0, apu::kDpcmLevelMax));
+            const bool up = ((synth.sampleByte >> synth.bitPosition) & 1) != 0;
+            level += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
+            out.Set(first + at, times.Phase(), std::clamp(level, 0, apu::kDpcmLevelMax));
             ++taken;
-            if (!NextBit()) {
+            if (!AdvanceBit(synth, memory_)) {
                 samples = at + 1;
                 break;
             }
         }
         steps = out;
-        level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
-        synth_.phase = static_cast<int>(PhaseAfter(start, stepRate_, rate, samples, taken));
+        synth.phase = static_cast<int>(PhaseAfter(start, stepRate_, rate, samples, taken));
+        synth_ = synth;
+        level_ = std::clamp(level, 0, apu::kDpcmLevelMax);
     }
     levels.Ended(first + bitSample, level_);
     return made;

@@ -273,14 +273,15 @@ void ApuNoise::CleanSample(bool audible, int sample, ChannelSteps& steps) {
     }
 }
 
-// Long-mode noise at two steps a sample or more: there every step would cost
-// a band-limited step, more than the whole exact output, for a random signal
-// whose aliases are noise again. The sample's mean is the output integrated
-// over the sample, which keeps what would fold back down: octave by octave
-// within 0.5 dB of every step up to 16 kHz at 44100 Hz. Slower (1.3 steps a
-// sample, 0.8 dB off at the top) the steps cost no more than the means.
+// Long-mode noise at a step a sample or more: there every step would cost a
+// band-limited step (about 100 instructions with its bookkeeping, a mean
+// about 25), for a random signal whose aliases are noise again. The sample's
+// mean is the output integrated over the sample, which keeps what would
+// fold back down: at 44100 Hz octave by octave up to 16 kHz within 0.3 dB
+// of every step at period 0 and 0.8 dB at period 3 (1.3 steps a sample),
+// as loud within 0.5 dB. Slower, the means lose more of the top octave.
 bool ApuNoise::Averaged() const {
-    return !shortMode_ && stepRate_ >= 2 * sampleRate_;
+    return !shortMode_ && stepRate_ >= sampleRate_;
 }
 
 namespace {

@@ -35,7 +35,7 @@ public:
     // Samples in a row until `count` or a due event: see RunSamples.
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible);
     // The same sample for the clean output, as sample `sample` of the
-    // block: each step's level to `steps`, or, where the steps come two a
+    // block: each step's level to `steps`, or, where the steps come one a
     // sample or faster in long mode, the sample's mean level.
     void CleanSample(bool audible, int sample, ChannelSteps& steps);
     // The clean output of Run from sample `first` of the block on.

@@ -1,6 +1,7 @@
 #include "sound/band_limited_steps.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "sound/windowed_sinc.h"
@@ -56,7 +57,7 @@ void BandLimitedSteps::MoveOn(int count) {
 // previous tap up to this one. Each phase's taps are adjusted to add up to
 // exactly one unit, so that integrating them gives the level back exactly.
 const BandLimitedSteps::KernelTable& BandLimitedSteps::Kernel() {
-    static const KernelTable table = [] {
+    alignas(32) static const KernelTable table = [] {
         constexpr int kGrid = kTaps * kPhases;
         constexpr double kHalf = kTaps / 2.0;
         const WindowedSinc impulse(kHalf, kCutoff, kBeta);
@@ -69,7 +70,7 @@ const BandLimitedSteps::KernelTable& BandLimitedSteps::Kernel() {
         KernelTable kernel{};
         constexpr double kUnit = 1 << kUnitShift;
         for (int phase = 0; phase < kPhases; ++phase) {
-            auto& taps = kernel[static_cast<std::size_t>(phase)];
+            std::array<std::int16_t, kTaps> taps{};
             int total = 0;
             double before = 0.0;
             for (int tap = 0; tap < kTaps; ++tap) {
@@ -80,6 +81,7 @@ const BandLimitedSteps::KernelTable& BandLimitedSteps::Kernel() {
                 before = now;
             }
             taps[kTaps / 2] = static_cast<std::int16_t>(taps[kTaps / 2] + (1 << kUnitShift) - total);
+            std::copy(taps.begin(), taps.end(), kernel[static_cast<std::size_t>(phase)].begin());
         }
         return kernel;
     }();

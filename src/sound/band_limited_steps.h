@@ -108,7 +108,8 @@ public:
     }
 
 private:
-    using KernelTable = std::array<std::array<std::int16_t, kTaps>, kPhases>;
+    // Each phase's taps, in 32 bits as the step kernel's variants take them.
+    using KernelTable = std::array<std::array<std::int32_t, kTaps>, kPhases>;
     static const KernelTable& Kernel();
     void Shift(int count);
     void MoveOn(int count);

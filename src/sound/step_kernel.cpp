@@ -1,54 +1,53 @@
 #include "sound/step_kernel.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace {
-void AddProducts(std::int32_t* at, const std::int16_t* kernel, int delta) {
-    for (int tap = 0; tap < kStepKernelTaps; ++tap) at[tap] += delta * kernel[tap];
+[[maybe_unused]] void AddProducts(std::int32_t* at, const std::int32_t* kernel, int delta) {
+    for (int t = 0; t < kStepKernelTaps; ++t) at[t] += delta * kernel[t];
 }
 }  // namespace
 
 #if defined(__SSE2__)
-// The change split into two 16-bit halves (a + b = delta), each tap paired
-// with itself: one multiply-and-add gives k * a + k * b, four products at a
-// time, for any change 16-bit levels make.
-void AddKernelPortable(std::int32_t* at, const std::int16_t* kernel, int delta) {
-    if (delta > 65534 || delta < -65534) [[unlikely]] {
-        AddProducts(at, kernel, delta);
-        return;
-    }
-    const int a = delta / 2;
-    const int b = delta - a;
-    const __m128i halves = _mm_set1_epi32(
-        static_cast<int>((static_cast<unsigned>(b) << 16) | (static_cast<unsigned>(a) & 0xFFFF)));
-    for (int tap = 0; tap < kStepKernelTaps; tap += 8) {
-        const __m128i taps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kernel + tap));
-        auto* low = reinterpret_cast<__m128i*>(at + tap);
-        auto* high = reinterpret_cast<__m128i*>(at + tap + 4);
-        _mm_storeu_si128(
-            low, _mm_add_epi32(_mm_loadu_si128(low), _mm_madd_epi16(_mm_unpacklo_epi16(taps, taps), halves)));
-        _mm_storeu_si128(high, _mm_add_epi32(_mm_loadu_si128(high),
-                                             _mm_madd_epi16(_mm_unpackhi_epi16(taps, taps), halves)));
+// A tap's low 16 bits are the tap, its high ones only its sign: multiplied
+// by (part, 0) pairs and added, each 32-bit lane is tap * part.
+void AddKernelPortable(std::int32_t* at, const std::int32_t* kernel, int delta) {
+    for (;;) {
+        const int part = delta > 32767 ? 32767 : delta < -32767 ? -32767 : delta;
+        const __m128i parts = _mm_set1_epi32(part & 0xFFFF);
+        for (int t = 0; t < kStepKernelTaps; t += 4) {
+            auto* to = reinterpret_cast<__m128i*>(at + t);
+            const __m128i taps = _mm_load_si128(reinterpret_cast<const __m128i*>(kernel + t));
+            _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), _mm_madd_epi16(taps, parts)));
+        }
+        if (part == delta) [[likely]]
+            return;
+        delta -= part;
     }
 }
 #else
-void AddKernelPortable(std::int32_t* at, const std::int16_t* kernel, int delta) {
+void AddKernelPortable(std::int32_t* at, const std::int32_t* kernel, int delta) {
     AddProducts(at, kernel, delta);
 }
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void AddKernelAvx2(std::int32_t* at, const std::int16_t* kernel, int delta) {
-    AddProducts(at, kernel, delta);
+__attribute__((target("avx2"))) void AddKernelAvx2(std::int32_t* at, const std::int32_t* kernel, int delta) {
+    const __m256i change = _mm256_set1_epi32(delta);
+    for (int t = 0; t < kStepKernelTaps; t += 8) {
+        auto* to = reinterpret_cast<__m256i*>(at + t);
+        const __m256i taps = _mm256_load_si256(reinterpret_cast<const __m256i*>(kernel + t));
+        _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_loadu_si256(to), _mm256_mullo_epi32(taps, change)));
+    }
 }
 
 bool HasAvx2() {
     return __builtin_cpu_supports("avx2") != 0;
 }
 #else
-void AddKernelAvx2(std::int32_t* at, const std::int16_t* kernel, int delta) {
+void AddKernelAvx2(std::int32_t* at, const std::int32_t* kernel, int delta) {
     AddKernelPortable(at, kernel, delta);
 }
 

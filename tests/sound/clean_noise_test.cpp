@@ -101,7 +101,7 @@ TEST_P(FastCleanNoise, SoundsLikeEveryStepOctaveByOctave) {
     EXPECT_NEAR(clean.back(), stepped.back(), 0.5) << "loudness";
 }
 
-// Periods 0 to 2: ten, five and 2.5 steps a sample; from period 3 on every
+// Periods 0 to 3: from ten steps a sample to 1.3; from period 4 on every
 // step is a band-limited step, the same as the reference.
 INSTANTIATE_TEST_SUITE_P(Periods, FastCleanNoise, ::testing::Values(0, 1, 2, 3));
 
