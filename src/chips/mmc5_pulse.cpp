@@ -21,6 +21,8 @@ constexpr int kEnvelopeClocksPerSecond = 240;
 constexpr int kLengthClocksPerSecond = 60;
 constexpr std::uint8_t kConstantVolume = 0x10;  // $5000/$5004 bits
 constexpr std::uint8_t kLoop = 0x20;            // also halts the length counter
+// A stretch between wave steps this long or shorter is copied from its sag row as one fixed block.
+constexpr int kShortCopy = 16;
 
 constexpr bool Before(std::uint32_t stamp, std::uint32_t clock) {
     return static_cast<std::int32_t>(stamp) < static_cast<std::int32_t>(clock);
@@ -244,9 +246,16 @@ void MMC5Pulse::WaveBetweenSteps(std::int16_t* out, int count, int sampleRate, i
         if (at >= 0) {
             const SagRows::Row& row = outputs[static_cast<std::size_t>(sign)];
             const int inRow = std::min(kSagLength - 1 - at, plain);
-            std::memcpy(out + i, row.data() + at + 1, static_cast<std::size_t>(inRow) * sizeof(std::int16_t));
-            // Past the row's end the level stands.
-            if (inRow < plain) std::fill(out + i + inRow, out + i + plain, row[kSagLength - 1]);
+            if (plain <= kShortCopy && i + kShortCopy <= count && at + kShortCopy <= kSagLength - 1) {
+                // One fixed block, cheaper than an exact copy: what lands past
+                // the stretch is overwritten by the samples after it.
+                std::memcpy(out + i, row.data() + at + 1, kShortCopy * sizeof(std::int16_t));
+            } else {
+                std::memcpy(out + i, row.data() + at + 1,
+                            static_cast<std::size_t>(inRow) * sizeof(std::int16_t));
+                // Past the row's end the level stands.
+                if (inRow < plain) std::fill(out + i + inRow, out + i + plain, row[kSagLength - 1]);
+            }
             at += inRow;
         } else {
             for (int k = 0; k < plain; ++k) {
@@ -491,7 +500,7 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
         }
     }
     constexpr int kChunk = 256;
-    std::array<std::int16_t, kChunk> levels;
+    std::array<std::int16_t, kChunk + kShortCopy> levels;
     while (i < count) {
         const int n = std::min(kChunk, count - i);
         for (int j = 0; j < n;) {
@@ -500,10 +509,14 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
             phase_ -= plain * phaseStep;
             const SagRows::Row& row = outputs[static_cast<std::size_t>(sign)];
             const int inRow = std::min(kSagLength - 1 - at, plain);
-            std::copy_n(row.begin() + at + 1, inRow, levels.begin() + j);
-            // Past the row's end the level stands.
-            if (inRow < plain)
+            if (plain <= kShortCopy && at + kShortCopy <= kSagLength - 1) {
+                // What lands past the stretch is overwritten by the samples after it (or is slack).
+                std::memcpy(levels.data() + j, row.data() + at + 1, kShortCopy * sizeof(std::int16_t));
+            } else {
+                std::copy_n(row.begin() + at + 1, inRow, levels.begin() + j);
+                // Past the row's end the level stands.
                 std::fill(levels.begin() + j + inRow, levels.begin() + j + plain, row[kSagLength - 1]);
+            }
             // A falling row is highest at its start (a rising one stays below 0).
             if (plain > 0 && sign == 0)
                 peak = std::max<int>(peak, row[static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))]);
