@@ -271,6 +271,15 @@ const std::array<CFDS::WaveSlopes::Entry, 64>& CFDS::Slopes() {
     return slopes_.entries;
 }
 
+CFDS::WaveAdvances& CFDS::Advances(int modulationGain, int waveStep) {
+    if (modulationGain != advances_.modulationGain || waveStep != advances_.waveStep) {
+        advances_.byCounter.fill({});
+        advances_.modulationGain = modulationGain;
+        advances_.waveStep = waveStep;
+    }
+    return advances_;
+}
+
 // Synthesize with both envelopes standing, in locals.
 int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
     RunClock local = clock;
@@ -309,14 +318,21 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
         // The wave moves by the same amount every sample until the
         // modulation steps its counter (NextWavePhase, split in two: the
         // advance within one cycle, then the wrap of the sum).
+        WaveAdvances& advances = Advances(modulating ? modulationGain : 0, waveStep);
         int entries = 0;
         int remainder = 0;
         const auto waveAdvance = [&] {
-            const int pitchOffset = modulating ? fds::OffsetFromCounter(modulationGain, counter) : 0;
-            const auto advance =
-                static_cast<std::uint32_t>(WrapInto(pitchOffset * waveStep / 1024 + waveStep, cycle));
-            entries = static_cast<int>(byRate_.Quotient(advance));
-            remainder = static_cast<int>(advance) - entries * rate;
+            WaveAdvances::Advance& advance =
+                advances.byCounter[static_cast<std::size_t>(modulating ? counter + 64 : 64)];
+            if (advance.entries < 0) {
+                const int pitchOffset = modulating ? fds::OffsetFromCounter(modulationGain, counter) : 0;
+                const auto phases =
+                    static_cast<std::uint32_t>(WrapInto(pitchOffset * waveStep / 1024 + waveStep, cycle));
+                advance.entries = static_cast<int>(byRate_.Quotient(phases));
+                advance.remainder = static_cast<int>(phases) - advance.entries * rate;
+            }
+            entries = advance.entries;
+            remainder = advance.remainder;
         };
         waveAdvance();
         // One loop for each of the three cases, so that none tests its case every sample.

@@ -70,6 +70,19 @@ private:
         bool stale = true;  // the wave changed since they were worked out
         std::array<Entry, 64> entries{};
     };
+    // Coast's wave advance a sample for each modulation counter (-64 to 63),
+    // as a table entry and a fraction, worked out as first needed at one
+    // modulation gain and wave step.
+    struct WaveAdvances {
+        struct Advance {
+            int entries = -1;  // -1: not worked out yet
+            int remainder = 0;
+        };
+        int modulationGain = -1;
+        int waveStep = -1;
+        std::array<Advance, 128> byCounter{};
+    };
+    WaveAdvances& Advances(int modulationGain, int waveStep);
     const std::array<std::int16_t, 64>& OutputLevels(int gain, int masterVolume);
     const std::array<WaveSlopes::Entry, 64>& Slopes();
     std::uint8_t Register(int address) const { return registers_[address & 0x0F]; }
@@ -103,4 +116,5 @@ private:
     int lastOutput_ = 0;
     OutputLevelTable levels_;
     WaveSlopes slopes_;
+    WaveAdvances advances_;
 };

@@ -1,6 +1,7 @@
 #include "chips/fme7.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "chips/fme7_envelope.h"

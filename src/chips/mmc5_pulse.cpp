@@ -4,17 +4,25 @@
 #include <array>
 #include <climits>
 #include <cstring>
-#include <functional>
+
+#include "chips/mmc5_sag_rows.h"
 
 namespace {
 
+using mmc5::kSag;
+using mmc5::kSagLength;
+using mmc5::kStepHigh;
+using mmc5::SagIndex;
+using mmc5::SagRows;
+
 // 100 x the CPU clock / 16 (the pulse timer divides by 16 per step pair).
 constexpr int kScaledTimerClock = 11186078;
-constexpr int kStepHigh = 4096;
 constexpr int kEnvelopeClocksPerSecond = 240;
 constexpr int kLengthClocksPerSecond = 60;
 constexpr std::uint8_t kConstantVolume = 0x10;  // $5000/$5004 bits
 constexpr std::uint8_t kLoop = 0x20;            // also halts the length counter
+// A stretch between wave steps this long or shorter is copied from its sag row as one fixed block.
+constexpr int kShortCopy = 16;
 
 constexpr bool Before(std::uint32_t stamp, std::uint32_t clock) {
     return static_cast<std::int32_t>(stamp) < static_cast<std::int32_t>(clock);
@@ -29,48 +37,6 @@ int TimerClocks(int& timer, std::int64_t added, int rate) {
     const std::int64_t clocks = total > rate ? (total - 1) / rate : 0;
     timer = static_cast<int>(total - clocks * rate);
     return static_cast<int>(clocks);
-}
-
-// The level between wave steps: it sags by 1/128 a sample from +kStepHigh
-// or -kStepHigh, which a single step sets, until the shift takes nothing
-// more off (at 127 and 0). Both sag rows and every gain's outputs of them,
-// so that the samples between two steps are copied instead of worked out.
-constexpr int kSagLength = 520;  // more samples than either row takes to stand
-
-struct SagRows {
-    using Row = std::array<std::int16_t, kSagLength>;
-    std::array<Row, 2> level;                   // from +kStepHigh, from -kStepHigh
-    std::array<std::array<Row, 2>, 16> output;  // level x gain / 15, as the channel's samples
-};
-
-constexpr SagRows MakeSagRows() {
-    SagRows rows{};
-    for (int sign = 0; sign < 2; ++sign) {
-        int level = sign == 0 ? kStepHigh : -kStepHigh;
-        for (int i = 0; i < kSagLength; ++i) {
-            rows.level[sign][i] = static_cast<std::int16_t>(level);
-            for (int gain = 0; gain < 16; ++gain) {
-                rows.output[gain][sign][i] = static_cast<std::int16_t>(level * gain / 15);
-            }
-            level -= level >> 7;
-        }
-    }
-    return rows;
-}
-
-constexpr SagRows kSag = MakeSagRows();
-static_assert(kSag.level[0][kSagLength - 1] == 127 && kSag.level[1][kSagLength - 1] == 0 &&
-                  kSag.level[0][kSagLength - 2] == 127 && kSag.level[1][kSagLength - 2] == 0,
-              "both rows stand before their end");
-
-// Where `level` lies on its sign's sag row (each row runs strictly one way
-// until it stands), or -1 when it is on neither (a mean of several steps).
-int SagIndex(int level, int sign) {
-    const SagRows::Row& row = kSag.level[static_cast<std::size_t>(sign)];
-    const auto last = row.begin() + (kSagLength - 1);
-    const auto at = sign == 0 ? std::lower_bound(row.begin(), last, level, std::greater<>())
-                              : std::lower_bound(row.begin(), last, level);
-    return *at == level ? static_cast<int>(at - row.begin()) : -1;
 }
 
 }  // namespace
@@ -280,9 +246,16 @@ void MMC5Pulse::WaveBetweenSteps(std::int16_t* out, int count, int sampleRate, i
         if (at >= 0) {
             const SagRows::Row& row = outputs[static_cast<std::size_t>(sign)];
             const int inRow = std::min(kSagLength - 1 - at, plain);
-            std::memcpy(out + i, row.data() + at + 1, static_cast<std::size_t>(inRow) * sizeof(std::int16_t));
-            // Past the row's end the level stands.
-            if (inRow < plain) std::fill(out + i + inRow, out + i + plain, row[kSagLength - 1]);
+            if (plain <= kShortCopy && i + kShortCopy <= count && at + kShortCopy <= kSagLength - 1) {
+                // One fixed block, cheaper than an exact copy: what lands past
+                // the stretch is overwritten by the samples after it.
+                std::memcpy(out + i, row.data() + at + 1, kShortCopy * sizeof(std::int16_t));
+            } else {
+                std::memcpy(out + i, row.data() + at + 1,
+                            static_cast<std::size_t>(inRow) * sizeof(std::int16_t));
+                // Past the row's end the level stands.
+                if (inRow < plain) std::fill(out + i + inRow, out + i + plain, row[kSagLength - 1]);
+            }
             at += inRow;
         } else {
             for (int k = 0; k < plain; ++k) {
@@ -527,7 +500,7 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
         }
     }
     constexpr int kChunk = 256;
-    std::array<std::int16_t, kChunk> levels;
+    std::array<std::int16_t, kChunk + kShortCopy> levels;
     while (i < count) {
         const int n = std::min(kChunk, count - i);
         for (int j = 0; j < n;) {
@@ -536,10 +509,14 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
             phase_ -= plain * phaseStep;
             const SagRows::Row& row = outputs[static_cast<std::size_t>(sign)];
             const int inRow = std::min(kSagLength - 1 - at, plain);
-            std::copy_n(row.begin() + at + 1, inRow, levels.begin() + j);
-            // Past the row's end the level stands.
-            if (inRow < plain)
+            if (plain <= kShortCopy && at + kShortCopy <= kSagLength - 1) {
+                // What lands past the stretch is overwritten by the samples after it (or is slack).
+                std::memcpy(levels.data() + j, row.data() + at + 1, kShortCopy * sizeof(std::int16_t));
+            } else {
+                std::copy_n(row.begin() + at + 1, inRow, levels.begin() + j);
+                // Past the row's end the level stands.
                 std::fill(levels.begin() + j + inRow, levels.begin() + j + plain, row[kSagLength - 1]);
+            }
             // A falling row is highest at its start (a rising one stays below 0).
             if (plain > 0 && sign == 0)
                 peak = std::max<int>(peak, row[static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))]);

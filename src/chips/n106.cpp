@@ -242,12 +242,10 @@ void CN106::AddSteps(BandLimitedSteps& steps, int count) {
         const int run = RunLength(clock, count - made);
         queue_.EndRun(clock);
         if (firstActive_ != kNoChannel && staleIncrements_) UpdateIncrements();
-        for (int c = 0; c < kChannelCount; ++c) {
+        // The channels below the first active one play nothing (a track already at 0 costs nothing).
+        for (int c = 0; c < firstActive_; ++c) tracks_[c].Step(steps, made, 0, 0);
+        for (int c = firstActive_; c < kChannelCount; ++c) {
             chips::CleanLevels levels(tracks_[c], steps, made, Metering());
-            if (c < firstActive_) {
-                levels.Set(0, 0, 0);
-                continue;
-            }
             RunChannel(c, run, levels);
             if (Metering()) meters_[c].Raise(levels.Peak());
         }

@@ -83,8 +83,8 @@ private:
     // change of its level told to `sink` (chips/level_runs.h).
     template <class Sink>
     void RunChannel(int channel, int count, Sink& sink);
-    // The same sample by sample, for phases that pass more than one wave
-    // position a sample, where the exact output hears only the last.
+    // The same sample by sample, for phases that pass a wave position or
+    // more every sample: the exact output hears only where each sample ends.
     template <class Sink>
     void RunChannelBySample(Channel& channel, int count, Sink& sink);
     void CleanChannel(int channel, StepTrack& track);

@@ -156,17 +156,24 @@ void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLev
             i += 1 + after;
         }
     } else {
-        // Whole steps and at most one more each sample.
+        // Whole steps and at most one more each sample, in stretches that
+        // cannot pass the end of the waveform and so need no wrap check.
         const auto next = [&] {
             phase -= fraction;
             const bool carry = phase < 0;
             phase += carry ? rate : 0;
             position += whole + (carry ? 1 : 0);
-            if (position >= apu::kTriangleSteps) position %= apu::kTriangleSteps;
         };
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count;) {
+            const int safe = std::min((apu::kTriangleSteps - 1 - position) / (whole + 1), count - i);
+            for (const int end = i + safe; i < end; ++i) {
+                next();
+                out[i] = wave[position];
+            }
+            if (i == count) break;
             next();
-            out[i] = wave[position];
+            if (position >= apu::kTriangleSteps) position %= apu::kTriangleSteps;
+            out[i++] = wave[position];
         }
     }
     if (!standing) ScaleByDpcm(out, count, dpcmLevels);

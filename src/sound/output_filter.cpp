@@ -109,12 +109,34 @@ void OutputFilter::Run(const std::int32_t* changes, double unit, std::int16_t* o
     }
 }
 
+// Below 2^-60 a state is lost in any whole change added to it (half its
+// last bit is 2^-54 at the least), and a filter at rest stays there until a
+// change comes: its silent stretches need no arithmetic.
+bool OutputFilter::Resting(const State& s) {
+    constexpr double kRest = 0x1p-60;
+    return std::abs(s.first) < kRest && std::abs(s.second) < kRest && std::abs(s.low) < kRest;
+}
+
+// Zeros out for the changes before the first that is not 0 (eight at a
+// time, then one by one), and how many that were.
+int OutputFilter::QuietStart(const std::int32_t* changes, std::int16_t* out, int count) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::int32_t any = 0;
+        for (int k = 0; k < 8; ++k) any |= changes[i + k];
+        if (any != 0) return i;
+        for (int k = 0; k < 8; ++k) out[i + k] = 0;
+    }
+    for (; i < count && changes[i] == 0; ++i) out[i] = 0;
+    return i;
+}
+
 // The state in locals, four samples a turn; the unit comes with the gains.
 template <OutputFilterKind kKind>
 void OutputFilter::RunAs(const std::int32_t* changes, double unit, std::int16_t* out, int count) {
     const double scale = gain_ * unit;
     State s = state_;
-    int i = 0;
+    int i = Resting(s) ? QuietStart(changes, out, count) : 0;
     for (; i + 4 <= count; i += 4) {
         const double z0 = Advance<kKind>(s, changes[i]);
         const double z1 = Advance<kKind>(s, changes[i + 1]);

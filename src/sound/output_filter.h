@@ -38,6 +38,10 @@ private:
     };
     template <OutputFilterKind kKind>
     double Advance(State& s, double change) const;
+    // Whether the filter has come to rest: its output rounds to 0, and a
+    // change (a whole number of units) finds it exactly as from silence.
+    static bool Resting(const State& s);
+    static int QuietStart(const std::int32_t* changes, std::int16_t* out, int count);
     template <OutputFilterKind kKind>
     void RunAs(const std::int32_t* changes, double unit, std::int16_t* out, int count);
 

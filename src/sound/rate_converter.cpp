@@ -15,6 +15,14 @@ namespace {
 constexpr double kCutoffShare = 0.45;
 constexpr double kBeta = 7.0;
 
+// Whether every sample of `window` is 0 (or'd in one pass the compiler
+// vectorises).
+bool Silent(const std::vector<std::int16_t>& window) {
+    int any = 0;
+    for (const std::int16_t sample : window) any |= sample;
+    return any == 0;
+}
+
 #if defined(__SSE2__)
 // One output's kTaps products as four partial sums.
 __m128i Products(const std::int16_t* x, const std::int16_t* h) {
@@ -114,6 +122,19 @@ void RateConverter::Convert(const std::int16_t* input, int inputCount, std::int3
         return kernel;
     };
     int n = 0;
+    if (Silent(window_)) {
+        // Every product is 0: only the time moves on, all at once.
+        std::fill(out, out + count, 0);
+        const std::uint64_t rests =
+            std::uint64_t{rest} + std::uint64_t{stepRest} * static_cast<std::uint64_t>(count);
+        const std::uint64_t phases = std::uint64_t{phase} +
+                                     std::uint64_t{stepPhase} * static_cast<std::uint64_t>(count) +
+                                     rests / outputRate;
+        rest = static_cast<std::uint32_t>(rests % outputRate);
+        phase = static_cast<std::uint32_t>(phases % kPhases);
+        x += std::uint64_t{stepEnd} * static_cast<std::uint64_t>(count) + phases / kPhases;
+        n = count;
+    }
 #if defined(__SSE2__)
     for (; n + 4 <= count; n += 4) {
         const std::int16_t* w[4];

@@ -95,6 +95,11 @@ inline void FillLevel(std::int16_t* out, int count, std::int16_t value) {
 template <class Clock>
 int FillSamples(std::int16_t* out, int count, Clock& clock, int value) {
     const int length = clock.Reach(count);
-    FillLevel(out, length, static_cast<std::int16_t>(value));
+    if (value == 0) {
+        // Silence, the usual case, takes the C library's memset.
+        std::memset(out, 0, sizeof(std::int16_t) * static_cast<std::size_t>(length));
+    } else {
+        FillLevel(out, length, static_cast<std::int16_t>(value));
+    }
     return length;
 }

@@ -34,6 +34,7 @@ struct Port {
     int first;
     int last;
     int maxValue = 255;
+    int setBits = 0;  // set in every value written
 };
 
 struct DeviceCase {
@@ -108,7 +109,8 @@ public:
             const Port& port =
                 c.ports[static_cast<std::size_t>(Pick(0, static_cast<int>(c.ports.size()) - 1))];
             const int address = c.latched ? c.ports[0].first : Pick(port.first, port.last);
-            const int value = Pick(0, c.latched ? c.ports[0].maxValue : port.maxValue);
+            const int value =
+                c.latched ? Pick(0, c.ports[0].maxValue) : Pick(0, port.maxValue) | port.setBits;
             const int data = Pick(0, 255);
             const int at = cycle_ + Pick(0, cycles - 1);
             for (Bench* b : {&single, &block}) {
@@ -297,6 +299,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {0x4000, 0x4000, 0},
                     {0x4004, 0x4004, 0},
                     {0x400C, 0x400C, 0}},
+                   5},
+        // Constant volumes over running length counters and unheard
+        // envelopes, now and then back to envelope mode without a new
+        // length, so that the runs that take those firings on the way must
+        // keep the counters exact.
+        DeviceCase{"ApuConstantVolume",
+                   Make<CAPU>,
+                   {{0x4000, 0x4013},
+                    {0x4000, 0x4000, 0xCF, 0x10},
+                    {0x4004, 0x4004, 0xCF, 0x10},
+                    {0x400C, 0x400C, 0x0F, 0x10},
+                    {0x4003, 0x4003},
+                    {0x4007, 0x4007},
+                    {0x400F, 0x400F},
+                    {0x4015, 0x4015, 0, 0x0F}},
                    5},
         DeviceCase{
             "Vrc6Quiet",

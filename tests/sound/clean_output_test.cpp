@@ -194,26 +194,30 @@ TEST(OutputFilter, StartsFromTheFirstLevelAndTakesAwayALaterOffset) {
 }
 
 // Fed the changes of a block of levels, the filter gives what it gives fed
-// the levels one at a time.
+// the levels one at a time, through a silence long enough for it to come to
+// rest and on into music again, in blocks of any size.
 TEST(OutputFilter, RunOnChangesIsNextOnLevels) {
     std::mt19937 random(37);
     std::uniform_int_distribution<int> level(-40000, 40000);
     for (const auto kind : {OutputFilterKind::kFamicom, OutputFilterKind::kNes}) {
         OutputFilter onLevels(kind, kRate);
         OutputFilter onChanges(kind, kRate);
-        std::vector<std::int32_t> changes(1000);
+        std::vector<std::int32_t> changes(1000 + kRate + 1000);
         std::vector<std::int16_t> expected;
         int last = 5000;
         onLevels.Next(last);
-        for (auto& change : changes) {
-            const int now = random() % 4 == 0 ? last : level(random);
-            change = now - last;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            const bool silent = i >= 1000 && i < 1000 + kRate;
+            const int now = silent || random() % 4 == 0 ? last : level(random);
+            changes[i] = now - last;
             last = now;
             expected.push_back(onLevels.Next(now));
         }
         std::vector<std::int16_t> out(changes.size());
-        onChanges.Run(changes.data(), 1.0, out.data(), 1);
-        onChanges.Run(changes.data() + 1, 1.0, out.data() + 1, static_cast<int>(changes.size()) - 1);
+        for (std::size_t done = 0, n = 1; done < changes.size(); done += n, n = n * 3 + 5) {
+            n = std::min(n, changes.size() - done);
+            onChanges.Run(changes.data() + done, 1.0, out.data() + done, static_cast<int>(n));
+        }
         EXPECT_EQ(out, expected);
         EXPECT_EQ(*std::max_element(out.begin(), out.end()), 32767);  // clamped, not wrapped
         EXPECT_EQ(*std::min_element(out.begin(), out.end()), -32768);
