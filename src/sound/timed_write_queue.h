@@ -79,12 +79,11 @@ public:
             if (ring_.Oldest().isWrite) last = ring_.Oldest().stamp;
             ApplyOldest(apply);
         }
-        // Compared as a signed difference: a stamp left over from before the
-        // sample (after a resync) counts as its start.
-        const auto into = static_cast<std::int32_t>(last - start);
-        if (into <= 0) return 0;
-        return static_cast<int>(static_cast<std::uint64_t>(into) * static_cast<std::uint32_t>(phases) /
-                                clockStep_);
+        // Unsigned: a stamp from before the sample (left waiting across a
+        // resync, or from before the device time wrapped) counts as its start.
+        const std::uint32_t into = last - start;
+        if (into >= clockStep_) return 0;
+        return static_cast<int>(std::uint64_t{into} * static_cast<std::uint32_t>(phases) / clockStep_);
     }
 
     // BeginRun for the clean output: `writePhase` gets AdvanceTimed's time.

@@ -118,6 +118,12 @@ TEST(TimedWriteQueue, TimedAdvanceTellsWhenWithinTheSampleTheLastWriteFell) {
     queue.Post(7, 0x4800, 5, false);
     EXPECT_EQ(queue.AdvanceTimed(log, 256), 0);
     EXPECT_EQ(log.values, (std::vector<int>{1, 2, 3, 4, 5}));
+
+    // A write left waiting from more than half the device time's range before counts as the sample's start.
+    queue.Post(9, 0x9000, 6);
+    queue.Resync(0x18000000, log);  // device time 0xC0000000
+    EXPECT_EQ(queue.AdvanceTimed(log, 256), 0);
+    EXPECT_EQ(log.values.back(), 6);
 }
 
 }  // namespace
