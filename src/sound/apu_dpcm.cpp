@@ -103,15 +103,11 @@ int ApuDpcm::Run(std::int16_t* out, int count, RunClock& clock, bool audible, st
                 playing = AdvanceBit(synth, memory_);
             } while (playing && synth.phase < 0);
             level = std::clamp(level, 0, apu::kDpcmLevelMax);
-            if (!playing) {
-                out[i] = levels[i] = static_cast<std::int16_t>(level);
-                ++i;
-                break;
-            }
+            if (!playing) break;
         }
         out[i] = levels[i] = static_cast<std::int16_t>(level);
     }
-    // Once the sample has ended the level stands.
+    // From the sample in which it ended the level stands.
     FillLevel(out + i, made - i, static_cast<std::int16_t>(level));
     FillLevel(levels + i, made - i, static_cast<std::int16_t>(level));
     synth_ = synth;
