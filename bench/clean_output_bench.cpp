@@ -81,15 +81,18 @@ void DirectLevels(benchmark::State& state) {
 }
 BENCHMARK(DirectLevels);
 
-// A block of changes read through the filter, as CleanOutput::Mix does.
+// A block of changes read through the filter, as CleanOutput::Mix does:
+// changes in every block (in silence the filter rests and costs nearly
+// nothing), then the buffer cleared past them.
 void ReadFiltered(benchmark::State& state, OutputFilterKind kind) {
     BandLimitedSteps buffer(kBlock);
     OutputFilter filter(kind, kRate);
     std::vector<std::int16_t> out(kBlock);
-    for (const Step& s : RandomSteps(kBlock / 8)) buffer.AddStep(s.sample, s.phase, s.delta);
+    std::vector<std::int32_t> changes(kBlock);
+    std::mt19937 random(8);
+    for (auto& change : changes) change = static_cast<int>(random() % 20001) - 10000;
     for (auto _ : state) {
-        // The filter's work does not depend on the changes' values.
-        filter.Run(buffer.Changes(), 1.0 / (1 << BandLimitedSteps::kUnitShift), out.data(), kBlock);
+        filter.Run(changes.data(), 1.0 / (1 << BandLimitedSteps::kUnitShift), out.data(), kBlock);
         buffer.Skip(kBlock);
         benchmark::DoNotOptimize(out.data());
     }

@@ -158,8 +158,10 @@ void CMMC5::MixInto(std::int16_t* out, int count) {
 
 void CMMC5::AddSteps(BandLimitedSteps& steps, int count) {
     for (int p = 0; p < 2; ++p) {
-        const int peak = pulse_[p].AddSteps(steps, count, clockStep_, sampleRate_, enabled_[p], tracks_[p]);
-        if (Metering()) meters_[p].Raise(peak);
+        int peak = 0;
+        pulse_[p].AddSteps(steps, count, clockStep_, sampleRate_, enabled_[p], tracks_[p],
+                           Metering() ? &peak : nullptr);
+        meters_[p].Raise(peak);
     }
 }
 

@@ -369,6 +369,11 @@ int MMC5Pulse::Synthesize(int sampleRate, bool audible) {
     return WaveSample(sampleRate, 8 * frequency_, gain, waveLevel_, phase_, step_);
 }
 
+// The clean output's meter: `peak` rises to `level`, when a meter is kept.
+void RaisePeak(int* peak, int level) {
+    if (peak != nullptr && level > *peak) *peak = level;
+}
+
 // The phase, in BandLimitedSteps::kPhases, of the time `part` / `whole` into a sample (part at least 0).
 int PhaseAt(std::int64_t part, std::int64_t whole) {
     return static_cast<int>(
@@ -419,9 +424,8 @@ void MMC5Pulse::CleanWave(BandLimitedSteps& steps, int sample, int sampleRate, i
     }
 }
 
-int MMC5Pulse::AddSteps(BandLimitedSteps& steps, int count, std::uint32_t clockStep, int sampleRate,
-                        bool audible, StepTrack& track) {
-    int peak = 0;
+void MMC5Pulse::AddSteps(BandLimitedSteps& steps, int count, std::uint32_t clockStep, int sampleRate,
+                         bool audible, StepTrack& track, int* peak) {
     CycleClock clock{clock_, clockStep, 0, false};
     for (int made = 0; made < count;) {
         clock_ = clock.time + clockStep;
@@ -434,7 +438,7 @@ int MMC5Pulse::AddSteps(BandLimitedSteps& steps, int count, std::uint32_t clockS
             const int stretch = std::min(QuietSamples(sampleRate, audible), count - made);
             if (stretch == 0) {
                 CleanSynthesize(steps, made, sampleRate, audible, track);
-                peak = std::max(peak, track.Level());
+                RaisePeak(peak, track.Level());
                 ++made;
             } else {
                 const int coasted = CleanCoast(steps, made, stretch, clock, sampleRate, audible, track, peak);
@@ -445,12 +449,11 @@ int MMC5Pulse::AddSteps(BandLimitedSteps& steps, int count, std::uint32_t clockS
         }
     }
     clock_ = clock.time;
-    return peak;
 }
 
 // Coast for the clean output, from block sample `first` on.
 int MMC5Pulse::CleanCoast(BandLimitedSteps& steps, int first, int count, CycleClock& clock, int sampleRate,
-                          bool audible, StepTrack& track, int& peak) {
+                          bool audible, StepTrack& track, int* peak) {
     const int made = clock.Reach(count);
     if (Silent(audible)) {
         track.Step(steps, first, 0, 0);
@@ -461,7 +464,7 @@ int MMC5Pulse::CleanCoast(BandLimitedSteps& steps, int first, int count, CycleCl
     const int phaseStep = 8 * frequency_;
     // The first sample may bring a new gain, which CleanWave takes as a step.
     CleanWave(steps, first, sampleRate, gain, track);
-    peak = std::max(peak, track.Level());
+    RaisePeak(peak, track.Level());
     if (made > 1) {
         if (gain == 0 && phase_ >= 0 && phaseStep >= 0) {
             SkipSilently(made - 1, sampleRate, phaseStep, waveLevel_, phase_, step_, false);
@@ -470,7 +473,7 @@ int MMC5Pulse::CleanCoast(BandLimitedSteps& steps, int first, int count, CycleCl
         } else {
             for (int i = 1; i < made; ++i) {
                 CleanWave(steps, first + i, sampleRate, gain, track);
-                peak = std::max(peak, track.Level());
+                RaisePeak(peak, track.Level());
             }
         }
     }
@@ -484,7 +487,7 @@ int MMC5Pulse::CleanCoast(BandLimitedSteps& steps, int first, int count, CycleCl
 // time; each step then moves from there to its own time as a band-limited
 // step, less the plain step it replaces: the same changes as CleanWave's.
 void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int count, int sampleRate,
-                                      int phaseStep, int gain, StepTrack& track, int& peak) {
+                                      int phaseStep, int gain, StepTrack& track, int* peak) {
     const auto& outputs = kSag.output[static_cast<std::size_t>(gain)];
     int sign = waveLevel_ > 0 ? 0 : 1;
     int at = SagIndex(waveLevel_, sign);
@@ -493,7 +496,7 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
     for (; at < 0 && i < count; ++i) {
         const bool stepping = phase_ < phaseStep;
         CleanWave(steps, first + i, sampleRate, gain, track);
-        peak = std::max(peak, track.Level());
+        RaisePeak(peak, track.Level());
         if (stepping) {
             sign = waveLevel_ > 0 ? 0 : 1;
             at = 0;
@@ -518,8 +521,8 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
                 std::fill(levels.begin() + j + inRow, levels.begin() + j + plain, row[kSagLength - 1]);
             }
             // A falling row is highest at its start (a rising one stays below 0).
-            if (plain > 0 && sign == 0)
-                peak = std::max<int>(peak, row[static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))]);
+            if (peak != nullptr && plain > 0 && sign == 0)
+                RaisePeak(peak, row[static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))]);
             at += inRow;
             j += plain;
             if (j == n) break;
@@ -536,7 +539,7 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
                 steps.AddStep(first + i + j, phase, level - sagged);
                 steps.AddDirect(first + i + j, sagged - level);
             }
-            peak = std::max(peak, level);
+            RaisePeak(peak, level);
             ++j;
         }
         track.DirectLevels(steps, first + i, levels.data(), n);

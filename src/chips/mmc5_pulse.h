@@ -50,9 +50,10 @@ public:
     void CleanSample(BandLimitedSteps& steps, int sample, std::uint32_t clockStep, int sampleRate,
                      bool audible, StepTrack& track);
     // `count` CleanSample calls from the block's sample 0 on, from one level
-    // change to the next; returns the highest level standing at the end of a sample.
-    int AddSteps(BandLimitedSteps& steps, int count, std::uint32_t clockStep, int sampleRate, bool audible,
-                 StepTrack& track);
+    // change to the next. `peak`, unless null, rises to the highest level
+    // standing at the end of a sample.
+    void AddSteps(BandLimitedSteps& steps, int count, std::uint32_t clockStep, int sampleRate, bool audible,
+                  StepTrack& track, int* peak);
 
 private:
     // The clock of a run of samples (sound/sample_runs.h), compared signed like the queue.
@@ -90,9 +91,9 @@ private:
     void CleanSynthesize(BandLimitedSteps& steps, int sample, int sampleRate, bool audible, StepTrack& track);
     void CleanWave(BandLimitedSteps& steps, int sample, int sampleRate, int gain, StepTrack& track);
     int CleanCoast(BandLimitedSteps& steps, int first, int count, CycleClock& clock, int sampleRate,
-                   bool audible, StepTrack& track, int& peak);
+                   bool audible, StepTrack& track, int* peak);
     void CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int count, int sampleRate, int phaseStep,
-                               int gain, StepTrack& track, int& peak);
+                               int gain, StepTrack& track, int* peak);
     void Apply(const MMC5Event& event);
     void SetPeriod(int period);
 

@@ -17,16 +17,19 @@
 // change, and the samples before it are already in the buffer by then.
 //
 // How to give changes, cheapest first:
-// - AddDirect / AddDirectLevels / AddDirectUnits: output that is already smooth or already
-//   band-limited (FM, an interpolated wave, levels averaged over each
-//   sample). One add per change, no kernel; the change lands where a step at
-//   phase 0 of the same sample would be half way.
-// - AddStep(sample, phase, delta): a band-limited step. A run loop that
-//   knows its own timing gives the phase directly (in kPhases of a sample,
-//   or as a time in 1 / kPhases of a sample split with kPhaseBits).
+// - AddDirect, AddDirectLevels (in the channels' units) and AddDirectUnits,
+//   AddDirectUnitLevels (in 1 << kUnitShift of them): output that is
+//   already smooth or already band-limited (FM, an interpolated wave,
+//   levels averaged over each sample). One add per change, no kernel; the
+//   change lands where a step at phase 0 of the same sample is half way.
+// - AddStep(sample, phase, delta): a band-limited step, 32 taps (about 16
+//   instructions with AVX2, 51 without). A run loop that knows its own
+//   timing gives the phase directly (in kPhases of a sample, or as a time
+//   in 1 / kPhases of a sample split with kPhaseBits).
 // - PhaseOf(part, whole): the phase from a fraction, for callers that only
 //   know the change's time as a ratio; it costs a division per step.
-// StepTrack keeps one channel's last level on top of these.
+// StepTrack keeps one channel's last level on top of these. The reader
+// takes the block's changes (Changes, then Skip) or its levels (Read).
 class BandLimitedSteps {
 public:
     static constexpr int kPhaseBits = 8;
