@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/clock.h"
 #include "base/log.h"
@@ -105,10 +106,12 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path), 2, 0)
             ->Unit(benchmark::kMillisecond);
     }
-    // The software engine's clean output beside its exact one (Render60s) on the demos.
-    for (const char* path : kHardwareFiles) {
-        const std::string name = "RenderClean60s/" + std::filesystem::path(path).stem().string();
-        benchmark::RegisterBenchmark(name.c_str(), RenderFile, std::string(path), -1, 1)
+    // The software engine's clean output beside its exact one (Render60s) on
+    // the demos, busy and with their silent tails.
+    for (const char* path : kFiles) {
+        const std::string stem = std::filesystem::path(path).stem().string();
+        if (std::string_view(path).find(SORVEL_DEMO_DIR) != 0) continue;
+        benchmark::RegisterBenchmark(("RenderClean60s/" + stem).c_str(), RenderFile, std::string(path), -1, 1)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("EndlessPlay10min", EndlessPlayTenMinutes)->Unit(benchmark::kMillisecond);

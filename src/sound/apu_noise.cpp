@@ -23,11 +23,7 @@ int SkipSteps(int position, int count, int lastStep) {
 }
 }  // namespace
 
-ApuNoise::ApuNoise(NoiseSynth& synth, int sampleRate)
-    : synth_(synth),
-      sampleRate_(sampleRate),
-      table_(apu::BuildNoiseTable()),
-      sums_(apu::BuildNoiseSums(table_)) {}
+ApuNoise::ApuNoise(NoiseSynth& synth, int sampleRate) : synth_(synth), sampleRate_(sampleRate) {}
 
 void ApuNoise::Reset() {
     volume_ = periodIndex_ = decay_ = 0;

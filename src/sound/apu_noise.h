@@ -71,8 +71,8 @@ private:
 
     NoiseSynth& synth_;
     int sampleRate_;
-    apu::NoiseTable table_;
-    apu::NoiseSums sums_;
+    static constexpr const apu::NoiseTable& table_ = apu::kNoiseTable;
+    static constexpr const apu::NoiseSums& sums_ = apu::kNoiseSums;
 
     int volume_ = 0;  // constant volume or envelope period
     bool shortMode_ = false;
