@@ -81,7 +81,10 @@ TEST(StepKernel, EveryVariantAddsTheExactProducts) {
     alignas(32) std::array<std::int32_t, kStepKernelTaps> wide{};
     std::copy(kernel.begin(), kernel.end(), wide.begin());
     std::vector<AddKernelFunction*> variants = {&AddKernelPortable, BestAddKernel()};
-    if (HasAvx2()) variants.push_back(&AddKernelAvx2);
+    if (HasAvx2()) {
+        variants.push_back(&AddKernelAvx2);
+        variants.push_back(&AddKernelAvx2Inline);
+    }
     for (const int delta :
          {0, 1, -1, 32767, -32767, 32768, -32768, 65534, -65534, 65535, -65535, 12345, -4097}) {
         std::array<std::int32_t, kStepKernelTaps + 2> expected{};
