@@ -67,7 +67,11 @@ public:
     void AddDirectLevels(int sample, const std::int16_t* levels, int count, int before) {
         std::int32_t* at = deltas_.data() + sample + kDelay;
         at[0] += (levels[0] - before) * (1 << kUnitShift);
-        for (int i = 1; i < count; ++i) at[i] += (levels[i] - levels[i - 1]) * (1 << kUnitShift);
+        if (avx2_) {
+            AddLevelChangesAvx2(at, levels, count, kUnitShift);
+        } else {
+            AddLevelChangesPortable(at, levels, count, kUnitShift);
+        }
     }
 
     // A change of an already band-limited stream, in 1 << kUnitShift units,
@@ -124,7 +128,7 @@ private:
     void MoveOn(int count);
 
     const KernelTable* kernel_;
-    bool avx2_;                     // steps go in inline
+    bool avx2_;                     // steps go in inline, levels eight at a time
     AddKernelFunction* addKernel_;  // else through the best other variant
     int maxBlock_;
     std::vector<std::int32_t> deltas_;

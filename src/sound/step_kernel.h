@@ -54,5 +54,11 @@ inline void AddKernelAvx2Inline(std::int32_t* at, const std::int32_t* kernel, in
 #endif
 }
 
+// at[i] += (levels[i] - levels[i - 1]) << shift for i from 1 to count - 1:
+// levels given whole as changes. The plain loop (which the compiler takes
+// four at a time with SSE2) and eight at a time with AVX2; the same sums.
+void AddLevelChangesPortable(std::int32_t* at, const std::int16_t* levels, int count, int shift);
+void AddLevelChangesAvx2(std::int32_t* at, const std::int16_t* levels, int count, int shift);
+
 // The fastest variant this processor runs.
 AddKernelFunction* BestAddKernel();

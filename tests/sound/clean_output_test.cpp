@@ -99,6 +99,30 @@ TEST(StepKernel, EveryVariantAddsTheExactProducts) {
     }
 }
 
+// Levels given whole come out as the same changes in every variant, at
+// every length (the wide ones take eight at a time and finish one by one),
+// up to the widest changes 16-bit levels make.
+TEST(StepKernel, EveryVariantAddsTheSameLevelChanges) {
+    std::mt19937 random(22);
+    std::uniform_int_distribution<int> level(-32768, 32767);
+    std::vector<std::int16_t> levels(40);
+    for (auto& l : levels) l = static_cast<std::int16_t>(level(random));
+    levels[3] = 32767;
+    levels[4] = -32768;
+    for (const int count : {1, 2, 8, 9, 17, 40}) {
+        std::vector<std::int32_t> expected(41, 5);
+        for (int i = 1; i < count; ++i)
+            expected[static_cast<std::size_t>(i)] +=
+                (levels[static_cast<std::size_t>(i)] - levels[static_cast<std::size_t>(i - 1)]) * (1 << 14);
+        for (auto* add : {&AddLevelChangesPortable, &AddLevelChangesAvx2}) {
+            if (add == &AddLevelChangesAvx2 && !HasAvx2()) continue;
+            std::vector<std::int32_t> at(41, 5);
+            add(at.data(), levels.data(), count, 14);
+            EXPECT_EQ(at, expected) << "count " << count;
+        }
+    }
+}
+
 // A direct change needs no kernel: it is whole at the sample where a step
 // at phase 0 of the same sample is half way, and stays after changes were
 // read through Changes and Skip.
