@@ -76,8 +76,7 @@ int ApuDpcm::Sample(bool audible) {
 }
 
 int ApuDpcm::Run(std::int16_t* out, int count, RunClock& clock, bool audible, std::int16_t* levels) {
-    // Muted or idle, nothing moves until an event: the level stands.
-    if (!audible || !Active()) {
+    if (Stands(audible)) {
         const int made = FillSamples(out, count, clock, audible ? level_ : 0);
         FillLevel(levels, made, static_cast<std::int16_t>(level_));
         return made;
