@@ -335,8 +335,9 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
             remainder = advance.remainder;
         };
         waveAdvance();
-        // One loop for each of the three cases, so that none tests its case every sample.
-        const auto run = [&](auto modulatingCase, auto soundingCase) {
+        // One loop for each case, so that none tests its case every sample;
+        // the peak is kept only while someone reads the meter.
+        const auto run = [&](auto modulatingCase, auto soundingCase, auto meteringCase) {
             for (int i = 0; i < made; ++i) {
                 if constexpr (decltype(modulatingCase)::value) {
                     // Only a wrap of the phase moves the counter (which stays within -64..63 otherwise).
@@ -359,17 +360,19 @@ int CFDS::Coast(std::int16_t* out, int count, RunClock& clock) {
                     const WaveSlopes::Entry& entry = slopes[static_cast<std::size_t>(index)];
                     const int mix = entry.base + entry.slope * fraction;
                     output = levels[byRate_.Quotient(static_cast<std::uint32_t>(mix))];
-                    peak = std::max(peak, output);
+                    if constexpr (decltype(meteringCase)::value) peak = std::max(peak, output);
                 }
                 out[i] = static_cast<std::int16_t>(output);
             }
         };
-        if (!modulating) {
-            run(std::false_type{}, std::true_type{});
-        } else if (sounding) {
-            run(std::true_type{}, std::true_type{});
+        const std::true_type yes;
+        const std::false_type no;
+        if (!sounding) {
+            run(yes, no, no);
+        } else if (Metering()) {
+            modulating ? run(yes, yes, yes) : run(no, yes, yes);
         } else {
-            run(std::true_type{}, std::false_type{});
+            modulating ? run(yes, yes, no) : run(no, yes, no);
         }
         wavePhase = index * rate + fraction;
     }

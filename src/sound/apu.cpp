@@ -253,13 +253,15 @@ void CAPU::NextChunk(std::int16_t* out, int count) {
     std::array<std::int16_t, kChunk + 1> dpcmLevels;
     dpcmLevels[0] = static_cast<std::int16_t>(dpcm_.Level());
 
+    // With nothing queued, a DPCM channel that stands now stands through the chunk.
+    const bool dpcmStands = queues_[kDpcm].Count() == 0 && dpcm_.Stands(audible_[kDpcm]);
     std::int16_t* const dpcmOut = channels[kDpcm].data();
     RunChannel(kDpcm, dpcm_, dpcmOut, count, [&](std::int16_t* o, int n, RunClock& c) {
         return dpcm_.Run(o, n, c, audible_[kDpcm], dpcmLevels.data() + (o - dpcmOut) + 1);
     });
     std::int16_t* const triangleOut = channels[kTriangle].data();
     RunChannel(kTriangle, triangle_, triangleOut, count, [&](std::int16_t* o, int n, RunClock& c) {
-        return triangle_.Run(o, n, c, audible_[kTriangle], dpcmLevels.data() + (o - triangleOut));
+        return triangle_.Run(o, n, c, audible_[kTriangle], dpcmLevels.data() + (o - triangleOut), dpcmStands);
     });
     for (const Channel pulse : {kPulse1, kPulse2}) {
         RunChannel(

@@ -76,8 +76,7 @@ int ApuDpcm::Sample(bool audible) {
 }
 
 int ApuDpcm::Run(std::int16_t* out, int count, RunClock& clock, bool audible, std::int16_t* levels) {
-    // Muted or idle, nothing moves until an event: the level stands.
-    if (!audible || !Active()) {
+    if (Stands(audible)) {
         const int made = FillSamples(out, count, clock, audible ? level_ : 0);
         FillLevel(levels, made, static_cast<std::int16_t>(level_));
         return made;
@@ -103,15 +102,11 @@ int ApuDpcm::Run(std::int16_t* out, int count, RunClock& clock, bool audible, st
                 playing = AdvanceBit(synth, memory_);
             } while (playing && synth.phase < 0);
             level = std::clamp(level, 0, apu::kDpcmLevelMax);
-            if (!playing) {
-                out[i] = levels[i] = static_cast<std::int16_t>(level);
-                ++i;
-                break;
-            }
+            if (!playing) break;
         }
         out[i] = levels[i] = static_cast<std::int16_t>(level);
     }
-    // Once the sample has ended the level stands.
+    // From the sample in which it ended the level stands.
     FillLevel(out + i, made - i, static_cast<std::int16_t>(level));
     FillLevel(levels + i, made - i, static_cast<std::int16_t>(level));
     synth_ = synth;

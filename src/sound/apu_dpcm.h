@@ -43,6 +43,8 @@ public:
                  ApuDpcmLevels& levels);
 
     int Level() const { return level_; }
+    // Nothing moves until an event: the level stands.
+    bool Stands(bool audible) const { return !audible || !Active(); }
 
 private:
     bool Active() const { return synth_.enabled && synth_.sampleLength != 0 && synth_.playing; }

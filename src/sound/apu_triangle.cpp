@@ -65,13 +65,13 @@ void ApuTriangle::SetPeriod(int period) {
 }
 
 int ApuTriangle::Run(std::int16_t* out, int count, RunClock& clock, bool audible,
-                     const std::int16_t* dpcmLevels) {
+                     const std::int16_t* dpcmLevels, bool dpcmStands) {
     const std::int16_t* const start = out;
     return RunInStretches(
         out, count, clock, [this, audible] { return QuietSamples(audible); },
         [&](int k) { return Sample(audible, dpcmLevels[k]); },
         [&](std::int16_t* o, int n, RunClock& c) {
-            return Coast(o, n, c, audible, dpcmLevels + (o - start));
+            return Coast(o, n, c, audible, dpcmLevels + (o - start), dpcmStands);
         });
 }
 
@@ -86,7 +86,7 @@ int ApuTriangle::QuietSamples(bool audible) const {
 
 // Sample's waveform step alone, in locals.
 int ApuTriangle::Coast(std::int16_t* out, int count, RunClock& clock, bool audible,
-                       const std::int16_t* dpcmLevels) {
+                       const std::int16_t* dpcmLevels, bool dpcmStands) {
     if (Silent(audible)) return FillSamples(out, count, clock, synth_.lastOutput);
     RunClock local = clock;
     int made = 0;
@@ -94,7 +94,7 @@ int ApuTriangle::Coast(std::int16_t* out, int count, RunClock& clock, bool audib
         made = FillSamples(out, count, local, synth_.lastOutput);
     } else {
         made = local.Reach(count);
-        Play(out, made, dpcmLevels);
+        Play(out, made, dpcmLevels, dpcmStands);
     }
     synth_.sequencer.SkipLength(made);
     clock = local;
@@ -125,7 +125,7 @@ void ScaleByDpcm(std::int16_t* out, int count, const std::int16_t* dpcmLevels) {
 }  // namespace
 
 // Sample's waveform step over `count` samples, the phase within 0 to the rate.
-void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels) {
+void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels, bool dpcmStands) {
     int phase = synth_.phase;
     int position = synth_.position;
     const int rate = sampleRate_;
@@ -133,7 +133,7 @@ void ApuTriangle::Play(std::int16_t* out, int count, const std::int16_t* dpcmLev
     const int fraction = stepFraction_;
     // A standing DPCM level (the usual case) makes every sample a lookup in
     // one scaled waveform; a moving one scales the waveform's levels after.
-    const bool standing = AllEqual(dpcmLevels, count);
+    const bool standing = dpcmStands || AllEqual(dpcmLevels, count);
     const std::int16_t* const wave =
         standing ? ScaledWave(DpcmScale(dpcmLevels[0])).data() : apu::kTriangleWave.data();
     // out[from] to out[to - 1] at the waveform's current position.

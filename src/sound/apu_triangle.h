@@ -34,7 +34,9 @@ public:
     int Sample(bool audible, int dpcmLevel);
     // Samples in a row until `count` or a due event (see RunSamples);
     // dpcmLevels[k] is the DPCM level for out[k].
-    int Run(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels);
+    // `dpcmStands`: the DPCM level is dpcmLevels[0] throughout.
+    int Run(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
+            bool dpcmStands);
     // The same sample for the clean output, as sample `sample` of the
     // block: each level change to `steps`.
     void CleanSample(bool audible, int dpcmLevel, int sample, ChannelSteps& steps);
@@ -48,9 +50,10 @@ private:
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
     // Samples in which the length clock does not fire.
     int QuietSamples(bool audible) const;
-    int Coast(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels);
+    int Coast(std::int16_t* out, int count, RunClock& clock, bool audible, const std::int16_t* dpcmLevels,
+              bool dpcmStands);
     // Coast's waveform in motion, the phase within 0 to the sample rate.
-    void Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels);
+    void Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels, bool dpcmStands);
     int CleanCoast(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
                    ChannelSteps& steps);
     void SetPeriod(int period);

@@ -16,6 +16,7 @@ constexpr double kCutoff = 0.46;
 
 BandLimitedSteps::BandLimitedSteps(int maxBlock)
     : kernel_(&Kernel()),
+      avx2_(HasAvx2()),
       addKernel_(BestAddKernel()),
       maxBlock_(std::max(maxBlock, 1)),
       deltas_(static_cast<std::size_t>(maxBlock_ + kTaps), 0) {}

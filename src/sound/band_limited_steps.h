@@ -22,8 +22,8 @@
 //   already smooth or already band-limited (FM, an interpolated wave,
 //   levels averaged over each sample). One add per change, no kernel; the
 //   change lands where a step at phase 0 of the same sample is half way.
-// - AddStep(sample, phase, delta): a band-limited step, 32 taps (about 16
-//   instructions with AVX2, 51 without). A run loop that knows its own
+// - AddStep(sample, phase, delta): a band-limited step, 32 taps (15
+//   instructions inline with AVX2, a call of about 51 without). A run loop that knows its own
 //   timing gives the phase directly (in kPhases of a sample, or as a time
 //   in 1 / kPhases of a sample split with kPhaseBits).
 // - PhaseOf(part, whole): the phase from a fraction, for callers that only
@@ -47,7 +47,13 @@ public:
     // A level change of `delta` at sample `sample` of the block (0 to the
     // block's size - 1) plus `phase` / kPhases of a sample.
     void AddStep(int sample, int phase, int delta) {
-        addKernel_(deltas_.data() + sample, (*kernel_)[static_cast<std::size_t>(phase)].data(), delta);
+        std::int32_t* const at = deltas_.data() + sample;
+        const std::int32_t* const taps = (*kernel_)[static_cast<std::size_t>(phase)].data();
+        if (avx2_) [[likely]] {
+            AddKernelAvx2Inline(at, taps, delta);
+        } else {
+            addKernel_(at, taps, delta);
+        }
     }
 
     // A level change of `delta` (at most 65535 either way) that needs no
@@ -61,7 +67,11 @@ public:
     void AddDirectLevels(int sample, const std::int16_t* levels, int count, int before) {
         std::int32_t* at = deltas_.data() + sample + kDelay;
         at[0] += (levels[0] - before) * (1 << kUnitShift);
-        for (int i = 1; i < count; ++i) at[i] += (levels[i] - levels[i - 1]) * (1 << kUnitShift);
+        if (avx2_) {
+            AddLevelChangesAvx2(at, levels, count, kUnitShift);
+        } else {
+            AddLevelChangesPortable(at, levels, count, kUnitShift);
+        }
     }
 
     // A change of an already band-limited stream, in 1 << kUnitShift units,
@@ -118,7 +128,8 @@ private:
     void MoveOn(int count);
 
     const KernelTable* kernel_;
-    AddKernelFunction* addKernel_;
+    bool avx2_;                     // steps go in inline, levels eight at a time
+    AddKernelFunction* addKernel_;  // else through the best other variant
     int maxBlock_;
     std::vector<std::int32_t> deltas_;
     std::int64_t sum_ = 0;

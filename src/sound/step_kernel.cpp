@@ -33,7 +33,28 @@ void AddKernelPortable(std::int32_t* at, const std::int32_t* kernel, int delta) 
 }
 #endif
 
+void AddLevelChangesPortable(std::int32_t* at, const std::int16_t* levels, int count, int shift) {
+    for (int i = 1; i < count; ++i)
+        at[i] += static_cast<std::int32_t>((levels[i] - levels[i - 1]) * (1U << shift));
+}
+
 #if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void AddLevelChangesAvx2(std::int32_t* at, const std::int16_t* levels,
+                                                         int count, int shift) {
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    int i = 1;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i now =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i)));
+        const __m256i before =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i - 1)));
+        auto* to = reinterpret_cast<__m256i*>(at + i);
+        const __m256i change = _mm256_sll_epi32(_mm256_sub_epi32(now, before), by);
+        _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_loadu_si256(to), change));
+    }
+    AddLevelChangesPortable(at + i - 1, levels + i - 1, count - i + 1, shift);
+}
+
 __attribute__((target("avx2"))) void AddKernelAvx2(std::int32_t* at, const std::int32_t* kernel, int delta) {
     const __m256i change = _mm256_set1_epi32(delta);
     for (int t = 0; t < kStepKernelTaps; t += 8) {
@@ -47,6 +68,10 @@ bool HasAvx2() {
     return __builtin_cpu_supports("avx2") != 0;
 }
 #else
+void AddLevelChangesAvx2(std::int32_t* at, const std::int16_t* levels, int count, int shift) {
+    AddLevelChangesPortable(at, levels, count, shift);
+}
+
 void AddKernelAvx2(std::int32_t* at, const std::int32_t* kernel, int delta) {
     AddKernelPortable(at, kernel, delta);
 }

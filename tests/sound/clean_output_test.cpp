@@ -81,7 +81,10 @@ TEST(StepKernel, EveryVariantAddsTheExactProducts) {
     alignas(32) std::array<std::int32_t, kStepKernelTaps> wide{};
     std::copy(kernel.begin(), kernel.end(), wide.begin());
     std::vector<AddKernelFunction*> variants = {&AddKernelPortable, BestAddKernel()};
-    if (HasAvx2()) variants.push_back(&AddKernelAvx2);
+    if (HasAvx2()) {
+        variants.push_back(&AddKernelAvx2);
+        variants.push_back(&AddKernelAvx2Inline);
+    }
     for (const int delta :
          {0, 1, -1, 32767, -32767, 32768, -32768, 65534, -65534, 65535, -65535, 12345, -4097}) {
         std::array<std::int32_t, kStepKernelTaps + 2> expected{};
@@ -92,6 +95,30 @@ TEST(StepKernel, EveryVariantAddsTheExactProducts) {
             std::fill(at.begin() + 1, at.end() - 1, 7);
             add(at.data() + 1, wide.data(), delta);
             EXPECT_EQ(at, expected) << "delta " << delta;
+        }
+    }
+}
+
+// Levels given whole come out as the same changes in every variant, at
+// every length (the wide ones take eight at a time and finish one by one),
+// up to the widest changes 16-bit levels make.
+TEST(StepKernel, EveryVariantAddsTheSameLevelChanges) {
+    std::mt19937 random(22);
+    std::uniform_int_distribution<int> level(-32768, 32767);
+    std::vector<std::int16_t> levels(40);
+    for (auto& l : levels) l = static_cast<std::int16_t>(level(random));
+    levels[3] = 32767;
+    levels[4] = -32768;
+    for (const int count : {1, 2, 8, 9, 17, 40}) {
+        std::vector<std::int32_t> expected(41, 5);
+        for (int i = 1; i < count; ++i)
+            expected[static_cast<std::size_t>(i)] +=
+                (levels[static_cast<std::size_t>(i)] - levels[static_cast<std::size_t>(i - 1)]) * (1 << 14);
+        for (auto* add : {&AddLevelChangesPortable, &AddLevelChangesAvx2}) {
+            if (add == &AddLevelChangesAvx2 && !HasAvx2()) continue;
+            std::vector<std::int32_t> at(41, 5);
+            add(at.data(), levels.data(), count, 14);
+            EXPECT_EQ(at, expected) << "count " << count;
         }
     }
 }
