@@ -6,6 +6,8 @@
 
 #include "sound/apu_meter.h"
 #include "sound/apu_tables.h"
+#include "sound/band_limited_steps.h"
+#include "sound/run_clock.h"
 #include "sound/sample_runs.h"
 
 namespace {
@@ -304,16 +306,26 @@ int CAPU::PulsePeriod(int pulse) const {
     return pulse == 0 || pulse == 1 ? pulse_[pulse].Period() : 0;
 }
 
+template <class Voice>
+int CAPU::ApplyDueEventsTimed(Channel channel, Voice& voice, std::uint32_t time) {
+    std::uint32_t last = time - clockStep_;  // the sample's start: phase 0
+    while (const ApuEvent* event = queues_[channel].PopDue(time)) {
+        last = event->stamp;
+        voice.Apply(*event);
+    }
+    return PhaseWithin(last, time, clockStep_, BandLimitedSteps::kPhases);
+}
+
 template <class Voice, class Run>
 void CAPU::RunChannelSteps(Channel channel, Voice& voice, int first, int count, Run&& run) {
     ApuEventQueue& queue = queues_[channel];
     RunClock clock{clock_, clockStep_};
     for (int done = 0; done < count;) {
         clock.time += clock.step;
-        while (const ApuEvent* event = queue.PopDue(clock.time)) voice.Apply(*event);
+        const int eventPhase = ApplyDueEventsTimed(channel, voice, clock.time);
         clock.waiting = queue.Count() > 0;
         if (clock.waiting) clock.nextStamp = queue.OldestStamp();
-        done += run(first + done, count - done, clock);
+        done += run(first + done, count - done, clock, eventPhase);
     }
 }
 
@@ -329,19 +341,25 @@ void CAPU::AddSteps(BandLimitedSteps& steps, int count) {
     for (int chunk = 0; chunk < count; chunk += ApuDpcmLevels::kMostSamples) {
         const int n = std::min(ApuDpcmLevels::kMostSamples, count - chunk);
         dpcmLevels_.Start(dpcm_.Level());
-        RunChannelSteps(kDpcm, dpcm_, chunk, n, [&](int first, int left, RunClock& c) {
-            return dpcm_.CleanRun(first, left, c, audible_[kDpcm], channels[kDpcm], dpcmLevels_);
+        RunChannelSteps(kDpcm, dpcm_, chunk, n, [&](int first, int left, RunClock& c, int eventPhase) {
+            return dpcm_.CleanRun(first, left, c, audible_[kDpcm], eventPhase, channels[kDpcm], dpcmLevels_);
         });
-        RunChannelSteps(kTriangle, triangle_, chunk, n, [&](int first, int left, RunClock& c) {
-            return triangle_.CleanRun(first, left, c, audible_[kTriangle], dpcmLevels_, channels[kTriangle]);
-        });
+        // No write changes the triangle's level at once (it holds it when
+        // stopped or muted), so its runs need no event time.
+        RunChannelSteps(kTriangle, triangle_, chunk, n,
+                        [&](int first, int left, RunClock& c, int /*eventPhase*/) {
+                            return triangle_.CleanRun(first, left, c, audible_[kTriangle], dpcmLevels_,
+                                                      channels[kTriangle]);
+                        });
         for (const Channel pulse : {kPulse1, kPulse2}) {
-            RunChannelSteps(pulse, pulse_[pulse], chunk, n, [&](int first, int left, RunClock& c) {
-                return pulse_[pulse].CleanRun(first, left, c, audible_[pulse], channels[pulse]);
-            });
+            RunChannelSteps(pulse, pulse_[pulse], chunk, n,
+                            [&](int first, int left, RunClock& c, int eventPhase) {
+                                return pulse_[pulse].CleanRun(first, left, c, audible_[pulse], eventPhase,
+                                                              channels[pulse]);
+                            });
         }
-        RunChannelSteps(kNoise, noise_, chunk, n, [&](int first, int left, RunClock& c) {
-            return noise_.CleanRun(first, left, c, audible_[kNoise], channels[kNoise]);
+        RunChannelSteps(kNoise, noise_, chunk, n, [&](int first, int left, RunClock& c, int eventPhase) {
+            return noise_.CleanRun(first, left, c, audible_[kNoise], eventPhase, channels[kNoise]);
         });
         clock_ += clockStep_ * static_cast<std::uint32_t>(n);
     }
@@ -358,16 +376,16 @@ void CAPU::AddStepsEachSample(BandLimitedSteps& steps, int count) {
         ChannelSteps(steps, tracks_[kDpcm], metering)};
     for (int i = 0; i < count; ++i) {
         clock_ += clockStep_;
-        ApplyDueEvents(kPulse1, pulse_[0]);
-        pulse_[0].CleanSample(audible_[kPulse1], i, channels[kPulse1]);
-        ApplyDueEvents(kPulse2, pulse_[1]);
-        pulse_[1].CleanSample(audible_[kPulse2], i, channels[kPulse2]);
+        int phase = ApplyDueEventsTimed(kPulse1, pulse_[0], clock_);
+        pulse_[0].CleanSample(audible_[kPulse1], i, phase, channels[kPulse1]);
+        phase = ApplyDueEventsTimed(kPulse2, pulse_[1], clock_);
+        pulse_[1].CleanSample(audible_[kPulse2], i, phase, channels[kPulse2]);
         ApplyDueEvents(kTriangle, triangle_);
         triangle_.CleanSample(audible_[kTriangle], dpcm_.Level(), i, channels[kTriangle]);
-        ApplyDueEvents(kNoise, noise_);
-        noise_.CleanSample(audible_[kNoise], i, channels[kNoise]);
-        ApplyDueEvents(kDpcm, dpcm_);
-        dpcm_.CleanSample(audible_[kDpcm], i, channels[kDpcm]);
+        phase = ApplyDueEventsTimed(kNoise, noise_, clock_);
+        noise_.CleanSample(audible_[kNoise], i, phase, channels[kNoise]);
+        phase = ApplyDueEventsTimed(kDpcm, dpcm_, clock_);
+        dpcm_.CleanSample(audible_[kDpcm], i, phase, channels[kDpcm]);
     }
     EndSteps(channels);
 }

@@ -62,6 +62,10 @@ private:
 
     template <class Voice>
     void ApplyDueEvents(Channel channel, Voice& voice);
+    // The same for the sample at device time `time`, telling when within it
+    // the last event applied fell, in BandLimitedSteps::kPhases (0 when none).
+    template <class Voice>
+    int ApplyDueEventsTimed(Channel channel, Voice& voice, std::uint32_t time);
     // One sample of every channel, each handed to `use(channel, output)`.
     template <class Use>
     void SampleChannels(Use&& use);
@@ -71,8 +75,9 @@ private:
     // the way: `run(out, count, clock)` makes samples until an event is due.
     template <class Voice, class Run>
     void RunChannel(Channel channel, Voice& voice, std::int16_t* out, int count, Run&& run);
-    // The same for the clean output: `run(first, count, clock)` gives the
-    // level changes of samples first, first + 1, ... of the block.
+    // The same for the clean output: `run(first, count, clock, eventPhase)`
+    // gives the level changes of samples first, first + 1, ... of the block,
+    // a level the events changed from `eventPhase` of sample `first` on.
     template <class Voice, class Run>
     void RunChannelSteps(Channel channel, Voice& voice, int first, int count, Run&& run);
     // Each channel's track back after a clean block, and its peak for the meters.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "sound/apu_tables.h"
 #include "sound/step_runs.h"
@@ -134,12 +135,12 @@ bool ApuDpcm::NextBit() {
 
 // Play's bits, each told at its fraction of the sample; the level is held
 // within range as heard, and clamped at the end as Play does.
-void ApuDpcm::CleanSample(bool audible, int sample, ChannelSteps& steps) {
+void ApuDpcm::CleanSample(bool audible, int sample, int startPhase, ChannelSteps& steps) {
     if (!audible) {
-        steps.Set(sample, 0, 0);
+        steps.Set(sample, startPhase, 0);
         return;
     }
-    steps.Set(sample, 0, level_);
+    steps.Set(sample, startPhase, level_);
     if (!Active()) return;
     const std::int64_t before = synth_.phase;
     synth_.phase -= stepRate_;
@@ -153,25 +154,27 @@ void ApuDpcm::CleanSample(bool audible, int sample, ChannelSteps& steps) {
     level_ = std::clamp(level_, 0, apu::kDpcmLevelMax);
 }
 
-int ApuDpcm::CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
-                      ApuDpcmLevels& levels) {
+int ApuDpcm::CleanRun(int first, int count, RunClock& clock, bool audible, int startPhase,
+                      ChannelSteps& steps, ApuDpcmLevels& levels) {
     // A sample that ran out with bits still due leaves the phase below 0;
     // the sample after a restart takes them one sample at a time.
     return StepInStretches(
         first, count, clock,
         [this, audible] { return audible && Active() && synth_.phase < 0 ? 0 : INT_MAX; },
         [&](int sample) {
-            CleanSample(audible, sample, steps);
+            CleanSample(audible, sample, std::exchange(startPhase, 0), steps);
             levels.Ended(sample, level_);
         },
-        [&](int at, int n, RunClock& c) { return CleanCoast(at, n, c, audible, steps, levels); });
+        [&](int at, int n, RunClock& c) {
+            return CleanCoast(at, n, c, audible, std::exchange(startPhase, 0), steps, levels);
+        });
 }
 
 // CleanSample's bits alone, from one to the next.
-int ApuDpcm::CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
-                        ApuDpcmLevels& levels) {
+int ApuDpcm::CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase,
+                        ChannelSteps& steps, ApuDpcmLevels& levels) {
     const int made = clock.Reach(count);
-    steps.Set(first, 0, audible ? level_ : 0);
+    steps.Set(first, startPhase, audible ? level_ : 0);
     int bitSample = 0;  // the sample of the last bit, or the first
     if (audible && Active() && stepRate_ > 0) {
         // The bits in locals, so that the steps' stores need not be read back into the state.

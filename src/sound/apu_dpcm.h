@@ -36,10 +36,12 @@ public:
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible, std::int16_t* levels);
     // The same sample for the clean output, as sample `sample` of the
     // block: each bit's level to `steps`.
-    void CleanSample(bool audible, int sample, ChannelSteps& steps);
+    // A level changed by the events applied before the sample goes in at
+    // `startPhase` of it (when within the sample the last of them fell).
+    void CleanSample(bool audible, int sample, int startPhase, ChannelSteps& steps);
     // The clean output of Run from sample `first` of the block on; the
     // level each sample ends at goes to `levels`.
-    int CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
+    int CleanRun(int first, int count, RunClock& clock, bool audible, int startPhase, ChannelSteps& steps,
                  ApuDpcmLevels& levels);
 
     int Level() const { return level_; }
@@ -50,7 +52,7 @@ private:
     bool Active() const { return synth_.enabled && synth_.sampleLength != 0 && synth_.playing; }
     void Play();
     bool NextBit();
-    int CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps,
+    int CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase, ChannelSteps& steps,
                    ApuDpcmLevels& levels);
 
     DpcmSynth& synth_;

@@ -233,9 +233,9 @@ void ApuNoise::ClockEnvelope() {
 
 // Every step of the table is heard here, each at its fraction of the
 // sample, except where the mean stands for them.
-void ApuNoise::CleanSample(bool audible, int sample, ChannelSteps& steps) {
+void ApuNoise::CleanSample(bool audible, int sample, int startPhase, ChannelSteps& steps) {
     if (Silent(audible)) {
-        steps.Set(sample, 0, 0);
+        steps.Set(sample, startPhase, 0);
         return;
     }
     Envelope();
@@ -257,7 +257,7 @@ void ApuNoise::CleanSample(bool audible, int sample, ChannelSteps& steps) {
         if (count > 0) synth_.lastOutput = held * gain >> 4;
         return;
     }
-    steps.Set(sample, 0, synth_.lastOutput);
+    steps.Set(sample, startPhase, synth_.lastOutput);
     const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
     const std::int64_t before = synth_.phase;
     synth_.phase -= stepRate_;
@@ -350,11 +350,15 @@ std::int64_t ApuNoise::GainScale(int gain) const {
     return (std::int64_t{gain} << kMeanShift) / (std::int64_t{16} * stepRate_);
 }
 
-int ApuNoise::CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps) {
+int ApuNoise::CleanRun(int first, int count, RunClock& clock, bool audible, int startPhase,
+                       ChannelSteps& steps) {
+    // Only the run's first sample follows the events; the phase is 0 after it.
     return StepInStretches(
         first, count, clock, [this, audible] { return QuietSamples(audible); },
-        [&](int sample) { CleanSample(audible, sample, steps); },
-        [&](int at, int n, RunClock& c) { return CleanCoast(at, n, c, audible, steps); });
+        [&](int sample) { CleanSample(audible, sample, std::exchange(startPhase, 0), steps); },
+        [&](int at, int n, RunClock& c) {
+            return CleanCoast(at, n, c, audible, std::exchange(startPhase, 0), steps);
+        });
 }
 
 void ApuNoise::SkipSilently(int count) {
@@ -368,15 +372,16 @@ void ApuNoise::SkipSilently(int count) {
 
 // CleanSample's steps alone, from one to the next, or its means; the phase
 // stays below the rate.
-int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps) {
+int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase,
+                         ChannelSteps& steps) {
     if (Silent(audible)) {
-        steps.Set(first, 0, 0);
+        steps.Set(first, startPhase, 0);
         return clock.Reach(count);
     }
     const int made = clock.Reach(count);
     const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
     const bool averaged = Averaged();
-    if (!averaged) steps.Set(first, 0, synth_.lastOutput);
+    if (!averaged) steps.Set(first, startPhase, synth_.lastOutput);
     int phase = synth_.phase;
     int position = synth_.position;
     int output = synth_.lastOutput;

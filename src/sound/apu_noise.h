@@ -37,9 +37,11 @@ public:
     // The same sample for the clean output, as sample `sample` of the
     // block: each step's level to `steps`, or, where the steps come one a
     // sample or faster in long mode, the sample's mean level.
-    void CleanSample(bool audible, int sample, ChannelSteps& steps);
+    // A level changed by the events applied before the sample goes in at
+    // `startPhase` of it (when within the sample the last of them fell).
+    void CleanSample(bool audible, int sample, int startPhase, ChannelSteps& steps);
     // The clean output of Run from sample `first` of the block on.
-    int CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
+    int CleanRun(int first, int count, RunClock& clock, bool audible, int startPhase, ChannelSteps& steps);
 
 private:
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
@@ -52,7 +54,7 @@ private:
     // The sequencer over `samples` that Coast made, with those firings.
     void CoastSequencer(int samples);
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
-    int CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
+    int CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase, ChannelSteps& steps);
     // Whether the clean output gives the mean of each sample instead of each step.
     bool Averaged() const;
     // The sample's mean level, from the table level `held` and `count`

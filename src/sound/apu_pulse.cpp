@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "sound/apu_tables.h"
 #include "sound/step_runs.h"
@@ -235,9 +236,9 @@ void ApuPulse::ClockEnvelope() {
 
 // Sample's steps, each told at the fraction of the sample where the phase
 // crossed zero: the phase drops by the step rate over the sample.
-void ApuPulse::CleanSample(bool audible, int sample, ChannelSteps& steps) {
+void ApuPulse::CleanSample(bool audible, int sample, int startPhase, ChannelSteps& steps) {
     if (Silent(audible)) {
-        steps.Set(sample, 0, 0);
+        steps.Set(sample, startPhase, 0);
         return;
     }
     if (synth_.sequencer.SweepFires(sampleRate_) && (sweep_ & kSweepEnable) != 0 && (sweep_ & 7) != 0) {
@@ -248,7 +249,7 @@ void ApuPulse::CleanSample(bool audible, int sample, ChannelSteps& steps) {
         --synth_.length;
     }
     const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
-    steps.Set(sample, 0, gain * synth_.level >> 4);
+    steps.Set(sample, startPhase, gain * synth_.level >> 4);
     const std::int64_t before = synth_.phase;
     synth_.phase -= stepRate_;
     for (std::int64_t k = 0; synth_.phase < 0; ++k) {
@@ -259,22 +260,27 @@ void ApuPulse::CleanSample(bool audible, int sample, ChannelSteps& steps) {
     }
 }
 
-int ApuPulse::CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps) {
+int ApuPulse::CleanRun(int first, int count, RunClock& clock, bool audible, int startPhase,
+                       ChannelSteps& steps) {
+    // Only the run's first sample follows the events; the phase is 0 after it.
     return StepInStretches(
         first, count, clock, [this, audible] { return QuietSamples(audible); },
-        [&](int sample) { CleanSample(audible, sample, steps); },
-        [&](int at, int n, RunClock& c) { return CleanCoast(at, n, c, audible, steps); });
+        [&](int sample) { CleanSample(audible, sample, std::exchange(startPhase, 0), steps); },
+        [&](int at, int n, RunClock& c) {
+            return CleanCoast(at, n, c, audible, std::exchange(startPhase, 0), steps);
+        });
 }
 
 // CleanSample's waveform steps alone: from one step to the next.
-int ApuPulse::CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps) {
+int ApuPulse::CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase,
+                         ChannelSteps& steps) {
     if (Silent(audible)) {
-        steps.Set(first, 0, 0);
+        steps.Set(first, startPhase, 0);
         return clock.Reach(count);
     }
     const int made = clock.Reach(count);
     const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
-    steps.Set(first, 0, gain * synth_.level >> 4);
+    steps.Set(first, startPhase, gain * synth_.level >> 4);
     const int step = stepRate_;
     const int rate = sampleRate_;
     std::int64_t taken = 0;

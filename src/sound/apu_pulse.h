@@ -35,10 +35,12 @@ public:
     int Run(std::int16_t* out, int count, RunClock& clock, bool audible);
     // The same sample for the clean output, as sample `sample` of the
     // block: each level change goes to `steps` at its time within it.
-    void CleanSample(bool audible, int sample, ChannelSteps& steps);
+    // A level changed by the events applied before the sample goes in at
+    // `startPhase` of it (when within the sample the last of them fell).
+    void CleanSample(bool audible, int sample, int startPhase, ChannelSteps& steps);
     // The clean output of Run: from sample `first` of the block on, the
     // level changes of the samples Run would make.
-    int CleanRun(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
+    int CleanRun(int first, int count, RunClock& clock, bool audible, int startPhase, ChannelSteps& steps);
 
     // The timer period currently in use, after any sweep.
     int Period() const { return period_; }
@@ -55,7 +57,7 @@ private:
     // The sequencer over `samples` that Coast made, with those firings.
     void CoastSequencer(int samples);
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
-    int CleanCoast(int first, int count, RunClock& clock, bool audible, ChannelSteps& steps);
+    int CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase, ChannelSteps& steps);
     void SetPeriod(int period);
     // A firing of the sweep unit while it is on (enabled, shift above 0).
     void Sweep();

@@ -3,6 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 
+// When within the sample at device time `time` (which spans the times
+// (time - step, time]) an event stamped `stamp` fell, in `phases` parts of
+// the sample from its start. Unsigned: a stamp from before the sample (left
+// waiting across a block's end, or from before the device time wrapped)
+// counts as its start, 0.
+inline int PhaseWithin(std::uint32_t stamp, std::uint32_t time, std::uint32_t step, int phases) {
+    const std::uint32_t into = stamp - (time - step);
+    if (into >= step) return 0;
+    return static_cast<int>(std::uint64_t{into} * static_cast<std::uint32_t>(phases) / step);
+}
+
 // The sample clock of a channel while it makes a run of samples inside a
 // block (sound/sample_runs.h): device time, compared unsigned as the APU's
 // event queues and the chips' timed write queue compare it.

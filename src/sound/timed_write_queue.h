@@ -73,17 +73,12 @@ public:
     template <class Apply>
     int AdvanceTimed(Apply&& apply, int phases) {
         clock_ += clockStep_;
-        const std::uint32_t start = clock_ - clockStep_;
-        std::uint32_t last = start;
+        std::uint32_t last = clock_ - clockStep_;  // the sample's start: phase 0
         while (!ring_.Empty() && ring_.Oldest().stamp < clock_) {
             if (ring_.Oldest().isWrite) last = ring_.Oldest().stamp;
             ApplyOldest(apply);
         }
-        // Unsigned: a stamp from before the sample (left waiting across a
-        // resync, or from before the device time wrapped) counts as its start.
-        const std::uint32_t into = last - start;
-        if (into >= clockStep_) return 0;
-        return static_cast<int>(std::uint64_t{into} * static_cast<std::uint32_t>(phases) / clockStep_);
+        return PhaseWithin(last, clock_, clockStep_, phases);
     }
 
     // BeginRun for the clean output: `writePhase` gets AdvanceTimed's time.

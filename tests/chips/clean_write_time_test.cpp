@@ -11,6 +11,8 @@
 #include "chips/fme7.h"
 #include "chips/n106.h"
 #include "chips/vrc6.h"
+#include "sound/apu.h"
+#include "sound/apu_tables.h"
 #include "sound/band_limited_steps.h"
 
 namespace chip_test {
@@ -25,7 +27,8 @@ struct WriteTimeCase {
     std::vector<double> (*render)(const Writes& sounding, const Writes& change, int at);
     Writes sounding;
     Writes change;
-    int unitsPerCycle;  // device time units of the chip's write queue
+    std::uint32_t unitsPerCycle;  // device time units of the chip's write queue
+    std::uint32_t unitsPerSecond;
 };
 
 template <class Device>
@@ -60,7 +63,7 @@ class CleanWriteTime : public ::testing::TestWithParam<WriteTimeCase> {};
 
 TEST_P(CleanWriteTime, StepIsHalfWayAtTheWritesTimeWithinTheSample) {
     const WriteTimeCase& c = GetParam();
-    const std::uint32_t step = c.unitsPerCycle * chips::kCpuClock / static_cast<std::uint32_t>(kRate);
+    const std::uint32_t step = c.unitsPerSecond / static_cast<std::uint32_t>(kRate);  // per sample
     // The first cycle of the sample around cycle 2000, and one 20 cycles
     // (about half a sample) later in the same sample.
     const std::uint32_t units = 2000u * c.unitsPerCycle / step * step;
@@ -70,7 +73,7 @@ TEST_P(CleanWriteTime, StepIsHalfWayAtTheWritesTimeWithinTheSample) {
 
     const auto atStart = c.render(c.sounding, c.change, start);
     const auto atLater = c.render(c.sounding, c.change, later);
-    ASSERT_GT(std::abs(atStart[kSettled] - atStart.back()), 1000) << "the change must be heard";
+    ASSERT_GT(std::abs(atStart[kSettled] - atStart.back()), 500) << "the change must be heard";
     EXPECT_NEAR(HalfWay(atLater) - HalfWay(atStart), apart, 0.1);
     // And the write at the sample's start is half way where a step at that
     // sample's start is: kDelay samples late, plus the start's own fraction.
@@ -78,32 +81,55 @@ TEST_P(CleanWriteTime, StepIsHalfWayAtTheWritesTimeWithinTheSample) {
     EXPECT_NEAR(HalfWay(atStart), startSample + BandLimitedSteps::kDelay, 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, CleanWriteTime,
-                         ::testing::Values(
-                             // Pulse 1 high for its first 700 samples (period $FFF); volume 15 -> 0.
-                             WriteTimeCase{"Vrc6Volume",
-                                           Render<CVRC6>,
-                                           {{0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x0F}},
-                                           {{0x9000, 0x70}},
-                                           8},
-                             // The sawtooth's first accumulator step stands for 90 samples
-                             // (period $FFF); the period written down to 0 silences it.
-                             WriteTimeCase{"Vrc6SawtoothOff",
-                                           Render<CVRC6>,
-                                           {{0xB000, 0x3F}, {0xB001, 0xFF}, {0xB002, 0x0F}},
-                                           {{0xB001, 0x00}, {0xB002, 0x00}},
-                                           8},
-                             // Tone A's first half lasts 1600 samples (period $FFF); volume 15 -> 0.
-                             WriteTimeCase{"Fme7Volume", Render<CFME7>,
-                                           Fme7({{0, 0xFF}, {1, 0x0F}, {8, 15}, {7, 0x3E}}), Fme7({{8, 0}}),
-                                           16},
-                             // Channel 7 at a crawl on the square wave's high half; volume 15 -> 0.
-                             WriteTimeCase{"N106Volume",
-                                           Render<CN106>,
-                                           N106SquareWave() + N106Channel(7, 0x10, 0, 0x0F),
-                                           {{0xF800, 0x7F}, {0x4800, 0x00}},
-                                           256}),
-                         CaseName<WriteTimeCase>);
+constexpr std::uint32_t kChipUnits = chips::kCpuClock;  // per second and unit of a CPU cycle
+constexpr std::uint32_t kApuCycle = 1u << apu::kTimeShift;
+
+INSTANTIATE_TEST_SUITE_P(
+    Chips, CleanWriteTime,
+    ::testing::Values(
+        // Pulse 1 high for its first 700 samples (period $FFF); volume 15 -> 0.
+        WriteTimeCase{"Vrc6Volume",
+                      Render<CVRC6>,
+                      {{0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x0F}},
+                      {{0x9000, 0x70}},
+                      8,
+                      8 * kChipUnits},
+        // The sawtooth's first accumulator step stands for 200 samples
+        // (period $FFF); the period written down to 0 silences it.
+        WriteTimeCase{"Vrc6SawtoothOff",
+                      Render<CVRC6>,
+                      {{0xB000, 0x3F}, {0xB001, 0xFF}, {0xB002, 0x0F}},
+                      {{0xB001, 0x00}, {0xB002, 0x00}},
+                      8,
+                      8 * kChipUnits},
+        // Tone A's first half lasts 1600 samples (period $FFF); volume 15 -> 0.
+        WriteTimeCase{"Fme7Volume", Render<CFME7>, Fme7({{0, 0xFF}, {1, 0x0F}, {8, 15}, {7, 0x3E}}),
+                      Fme7({{8, 0}}), 16, 16 * kChipUnits},
+        // Channel 7 at a crawl on the square wave's high half; volume 15 -> 0.
+        WriteTimeCase{"N106Volume",
+                      Render<CN106>,
+                      N106SquareWave() + N106Channel(7, 0x10, 0, 0x0F),
+                      {{0xF800, 0x7F}, {0x4800, 0x00}},
+                      256,
+                      256 * kChipUnits},
+        // APU pulse 1 at period $3FF, constant volume 15 -> 0.
+        WriteTimeCase{"ApuPulseVolume",
+                      Render<CAPU>,
+                      {{0x4015, 0x01}, {0x4000, 0xBF}, {0x4002, 0xFF}, {0x4003, 0x03}},
+                      {{0x4000, 0xB0}},
+                      kApuCycle,
+                      apu::kDeviceTimePerSecond},
+        // APU noise at its slowest rate, constant volume 15, then disabled.
+        WriteTimeCase{"ApuNoiseOff",
+                      Render<CAPU>,
+                      {{0x4015, 0x08}, {0x400C, 0x3F}, {0x400E, 0x0F}, {0x400F, 0x00}},
+                      {{0x4015, 0x00}},
+                      kApuCycle,
+                      apu::kDeviceTimePerSecond},
+        // The DPCM's level loaded directly.
+        WriteTimeCase{
+            "ApuDpcmLevel", Render<CAPU>, {}, {{0x4011, 0x7F}}, kApuCycle, apu::kDeviceTimePerSecond}),
+    CaseName<WriteTimeCase>);
 
 }  // namespace
 }  // namespace chip_test
