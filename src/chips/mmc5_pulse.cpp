@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "chips/mmc5_sag_rows.h"
 
@@ -91,6 +92,16 @@ void MMC5Pulse::ApplyDueEvents() {
         Apply(queue_.Oldest());
         queue_.DropOldest();
     }
+}
+
+int MMC5Pulse::ApplyDueEventsTimed(std::uint32_t clockStep) {
+    std::uint32_t last = clock_ - clockStep;  // the sample's start: phase 0
+    while (!queue_.Empty() && Before(queue_.Oldest().stamp, clock_)) {
+        last = queue_.Oldest().stamp;
+        Apply(queue_.Oldest());
+        queue_.DropOldest();
+    }
+    return PhaseWithin(last, clock_, clockStep, BandLimitedSteps::kPhases);
 }
 
 bool MMC5Pulse::CycleClock::Advance() {
@@ -383,32 +394,33 @@ int PhaseAt(std::int64_t part, std::int64_t whole) {
 void MMC5Pulse::CleanSample(BandLimitedSteps& steps, int sample, std::uint32_t clockStep, int sampleRate,
                             bool audible, StepTrack& track) {
     clock_ += clockStep;
-    ApplyDueEvents();
-    CleanSynthesize(steps, sample, sampleRate, audible, track);
+    const int startPhase = ApplyDueEventsTimed(clockStep);
+    CleanSynthesize(steps, sample, sampleRate, audible, startPhase, track);
 }
 
 // Synthesize for the clean output.
 void MMC5Pulse::CleanSynthesize(BandLimitedSteps& steps, int sample, int sampleRate, bool audible,
-                                StepTrack& track) {
+                                int startPhase, StepTrack& track) {
     if (Silent(audible)) {
-        track.Step(steps, sample, 0, 0);
+        track.Step(steps, sample, startPhase, 0);
         cleanGain_ = -1;
         return;
     }
     ClockEnvelopeAndLength(sampleRate);
-    CleanWave(steps, sample, sampleRate, CurrentGain(), track);
+    CleanWave(steps, sample, sampleRate, CurrentGain(), startPhase, track);
 }
 
 // Synthesize's wave for the clean output: the sag at the sample's start, as
 // it is (a slow smooth fall), then each step as a band-limited step at its
 // own time (so no mean of the steps is taken). A new gain is a step too.
-void MMC5Pulse::CleanWave(BandLimitedSteps& steps, int sample, int sampleRate, int gain, StepTrack& track) {
+void MMC5Pulse::CleanWave(BandLimitedSteps& steps, int sample, int sampleRate, int gain, int startPhase,
+                          StepTrack& track) {
     waveLevel_ -= waveLevel_ >> 7;
     const int start = waveLevel_ * gain / 15;
     if (gain == cleanGain_) {
         track.Direct(steps, sample, start);
     } else {
-        track.Step(steps, sample, 0, start);
+        track.Step(steps, sample, startPhase, start);
         cleanGain_ = gain;
     }
     const int phaseStep = 8 * frequency_;
@@ -429,7 +441,7 @@ void MMC5Pulse::AddSteps(BandLimitedSteps& steps, int count, std::uint32_t clock
     CycleClock clock{clock_, clockStep, 0, false};
     for (int made = 0; made < count;) {
         clock_ = clock.time + clockStep;
-        ApplyDueEvents();
+        int startPhase = ApplyDueEventsTimed(clockStep);  // for the first sample only
         clock.time = clock_;
         clock.waiting = !queue_.Empty();
         if (clock.waiting) clock.nextStamp = queue_.Oldest().stamp;
@@ -437,11 +449,12 @@ void MMC5Pulse::AddSteps(BandLimitedSteps& steps, int count, std::uint32_t clock
         while (true) {
             const int stretch = std::min(QuietSamples(sampleRate, audible), count - made);
             if (stretch == 0) {
-                CleanSynthesize(steps, made, sampleRate, audible, track);
+                CleanSynthesize(steps, made, sampleRate, audible, std::exchange(startPhase, 0), track);
                 RaisePeak(peak, track.Level());
                 ++made;
             } else {
-                const int coasted = CleanCoast(steps, made, stretch, clock, sampleRate, audible, track, peak);
+                const int coasted = CleanCoast(steps, made, stretch, clock, sampleRate, audible,
+                                               std::exchange(startPhase, 0), track, peak);
                 made += coasted;
                 if (coasted < stretch) break;
             }
@@ -453,17 +466,17 @@ void MMC5Pulse::AddSteps(BandLimitedSteps& steps, int count, std::uint32_t clock
 
 // Coast for the clean output, from block sample `first` on.
 int MMC5Pulse::CleanCoast(BandLimitedSteps& steps, int first, int count, CycleClock& clock, int sampleRate,
-                          bool audible, StepTrack& track, int* peak) {
+                          bool audible, int startPhase, StepTrack& track, int* peak) {
     const int made = clock.Reach(count);
     if (Silent(audible)) {
-        track.Step(steps, first, 0, 0);
+        track.Step(steps, first, startPhase, 0);
         cleanGain_ = -1;
         return made;
     }
     const int gain = CurrentGain();
     const int phaseStep = 8 * frequency_;
     // The first sample may bring a new gain, which CleanWave takes as a step.
-    CleanWave(steps, first, sampleRate, gain, track);
+    CleanWave(steps, first, sampleRate, gain, startPhase, track);
     RaisePeak(peak, track.Level());
     if (made > 1) {
         if (gain == 0 && phase_ >= 0 && phaseStep >= 0) {
@@ -472,7 +485,7 @@ int MMC5Pulse::CleanCoast(BandLimitedSteps& steps, int first, int count, CycleCl
             CleanWaveBetweenSteps(steps, first + 1, made - 1, sampleRate, phaseStep, gain, track, peak);
         } else {
             for (int i = 1; i < made; ++i) {
-                CleanWave(steps, first + i, sampleRate, gain, track);
+                CleanWave(steps, first + i, sampleRate, gain, 0, track);
                 RaisePeak(peak, track.Level());
             }
         }
@@ -495,7 +508,7 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
     // A level on neither row (a mean of steps the exact output took) sags sample by sample until a step.
     for (; at < 0 && i < count; ++i) {
         const bool stepping = phase_ < phaseStep;
-        CleanWave(steps, first + i, sampleRate, gain, track);
+        CleanWave(steps, first + i, sampleRate, gain, 0, track);
         RaisePeak(peak, track.Level());
         if (stepping) {
             sign = waveLevel_ > 0 ? 0 : 1;

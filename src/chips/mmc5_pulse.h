@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sound/fixed_ring.h"
+#include "sound/run_clock.h"
 #include "sound/sample_runs.h"
 #include "sound/step_track.h"
 
@@ -68,6 +69,10 @@ private:
     };
 
     void ApplyDueEvents();
+    // The same for the clean output, telling when within the sample (of
+    // `clockStep` cycles up to clock_) the last event applied fell, in
+    // BandLimitedSteps::kPhases (0 when none).
+    int ApplyDueEventsTimed(std::uint32_t clockStep);
     // Nothing moves while silent, so a silent channel stays so until an event.
     bool Silent(bool audible) const { return !enabled_ || !audible || length_ <= 0 || period_ < 8; }
     // One sample once the due events are applied.
@@ -88,10 +93,14 @@ private:
     void SkipSilently(int count, int sampleRate, int phaseStep, int& level, int& phase, int& step,
                       bool meanOfSteps) const;
     // The clean output's forms of Synthesize, its wave, Coast and WaveBetweenSteps.
-    void CleanSynthesize(BandLimitedSteps& steps, int sample, int sampleRate, bool audible, StepTrack& track);
-    void CleanWave(BandLimitedSteps& steps, int sample, int sampleRate, int gain, StepTrack& track);
+    // A level the events before the (first) sample changed goes in at
+    // `startPhase` of it.
+    void CleanSynthesize(BandLimitedSteps& steps, int sample, int sampleRate, bool audible, int startPhase,
+                         StepTrack& track);
+    void CleanWave(BandLimitedSteps& steps, int sample, int sampleRate, int gain, int startPhase,
+                   StepTrack& track);
     int CleanCoast(BandLimitedSteps& steps, int first, int count, CycleClock& clock, int sampleRate,
-                   bool audible, StepTrack& track, int* peak);
+                   bool audible, int startPhase, StepTrack& track, int* peak);
     void CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int count, int sampleRate, int phaseStep,
                                int gain, StepTrack& track, int* peak);
     void Apply(const MMC5Event& event);

@@ -9,6 +9,7 @@
 
 #include "chip_setups.h"
 #include "chips/fme7.h"
+#include "chips/mmc5.h"
 #include "chips/n106.h"
 #include "chips/vrc6.h"
 #include "sound/apu.h"
@@ -29,6 +30,9 @@ struct WriteTimeCase {
     Writes change;
     std::uint32_t unitsPerCycle;  // device time units of the chip's write queue
     std::uint32_t unitsPerSecond;
+    // Whether the level stands still before the change (not the MMC5's,
+    // which sags, moving where it is half way by a fraction of a sample).
+    bool standing = true;
 };
 
 template <class Device>
@@ -78,7 +82,9 @@ TEST_P(CleanWriteTime, StepIsHalfWayAtTheWritesTimeWithinTheSample) {
     // And the write at the sample's start is half way where a step at that
     // sample's start is: kDelay samples late, plus the start's own fraction.
     const double startSample = static_cast<double>(start) * c.unitsPerCycle / step;
-    EXPECT_NEAR(HalfWay(atStart), startSample + BandLimitedSteps::kDelay, 0.1);
+    if (c.standing) {
+        EXPECT_NEAR(HalfWay(atStart), startSample + BandLimitedSteps::kDelay, 0.1);
+    }
 }
 
 constexpr std::uint32_t kChipUnits = chips::kCpuClock;  // per second and unit of a CPU cycle
@@ -112,6 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {{0xF800, 0x7F}, {0x4800, 0x00}},
                       256,
                       256 * kChipUnits},
+        // MMC5 pulse 1 at period $7FF, constant volume 15; disabled.
+        WriteTimeCase{"Mmc5PulseOff",
+                      Render<CMMC5>,
+                      {{0x5015, 0x01}, {0x5000, 0xBF}, {0x5002, 0xFF}, {0x5003, 0x07}},
+                      {{0x5015, 0x00}},
+                      1,
+                      kChipUnits,
+                      false},
         // APU pulse 1 at period $3FF, constant volume 15 -> 0.
         WriteTimeCase{"ApuPulseVolume",
                       Render<CAPU>,
