@@ -3,7 +3,8 @@
 // with no CPU in between: nothing may crash, hang or touch memory it does not
 // own. The same stream goes to a twin device that is pulled one sample at a
 // time; its samples, meters and read-backs must match the block path's, and
-// so must the APU's clean output made in runs and one sample at a time.
+// so must the clean output made in runs and one sample at a time (for the
+// devices that keep a one-sample reference of it).
 //
 // The input: a device (APU, VRC6, VRC7, FDS, MMC5, Namco 106, FME-7), a
 // sampling rate, the cycle count to start at (so that stamps wrap), then
@@ -146,6 +147,23 @@ Pair& PairFor(std::size_t kind, std::size_t rate) {
     std::abort();
 }
 
+// For a device with a one-sample reference of its clean output: the clean
+// levels of `count` samples made in runs (in pieces of `piece`) and by the
+// reference must match. False, and nothing pulled, for any other device.
+template <class Device, void (Device::*Reference)(BandLimitedSteps&, int)>
+bool SameClean(Pair& pair, int count, int piece, std::size_t step) {
+    auto* const runDevice = dynamic_cast<Device*>(pair.block.device.get());
+    if (runDevice == nullptr) return false;
+    auto& referenceDevice = static_cast<Device&>(*pair.single.device);
+    const std::vector<double> runs = CleanLevels(
+        *pair.block.steps, count, piece, [&](BandLimitedSteps& s, int n) { runDevice->AddSteps(s, n); });
+    const std::vector<double> each =
+        CleanLevels(*pair.single.steps, count, count,
+                    [&](BandLimitedSteps& s, int n) { (referenceDevice.*Reference)(s, n); });
+    if (runs != each) Mismatch("a clean level", step);
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -190,27 +208,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const int count = std::min(1 + ((a << 8 | b) % kMaxPull), samplesLeft);
                 samplesLeft -= count;
                 const int piece = 1 + low * 37;
-                auto* const blockApu = dynamic_cast<CAPU*>(block.device.get());
-                auto* const blockMmc5 = dynamic_cast<CMMC5*>(block.device.get());
-                if (blockApu != nullptr && (op & 2) != 0) {  // the APU's clean output
-                    auto* const singleApu = dynamic_cast<CAPU*>(single.device.get());
-                    const std::vector<double> runs =
-                        CleanLevels(*block.steps, count, piece,
-                                    [&](BandLimitedSteps& s, int n) { blockApu->AddSteps(s, n); });
-                    const std::vector<double> each =
-                        CleanLevels(*single.steps, count, count,
-                                    [&](BandLimitedSteps& s, int n) { singleApu->AddStepsEachSample(s, n); });
-                    if (runs != each) Mismatch("a clean level", step);
-                } else if (blockMmc5 != nullptr && (op & 2) != 0) {  // the MMC5's clean output
-                    auto* const singleMmc5 = dynamic_cast<CMMC5*>(single.device.get());
-                    const std::vector<double> runs =
-                        CleanLevels(*block.steps, count, piece,
-                                    [&](BandLimitedSteps& s, int n) { blockMmc5->AddSteps(s, n); });
-                    const std::vector<double> each =
-                        CleanLevels(*single.steps, count, count,
-                                    [&](BandLimitedSteps& s, int n) { singleMmc5->AddStepsBySample(s, n); });
-                    if (runs != each) Mismatch("a clean level", step);
-                } else {
+                const bool clean =
+                    (op & 2) != 0 && (SameClean<CAPU, &CAPU::AddStepsEachSample>(pair, count, piece, step) ||
+                                      SameClean<CMMC5, &CMMC5::AddStepsBySample>(pair, count, piece, step) ||
+                                      SameClean<CVRC6, &CVRC6::AddStepsBySample>(pair, count, piece, step) ||
+                                      SameClean<CN106, &CN106::AddStepsBySample>(pair, count, piece, step) ||
+                                      SameClean<CFME7, &CFME7::AddStepsBySample>(pair, count, piece, step));
+                if (!clean) {
                     for (int done = 0; done < count; done += piece) {
                         block.device->NextSamples(blockOut.data() + done, std::min(piece, count - done));
                     }

@@ -182,11 +182,13 @@ void CFME7::MixInto(std::int16_t* out, int count) {
 
 void CFME7::AddSteps(BandLimitedSteps& steps, int count) {
     for (int made = 0; made < count;) {
-        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
+        int writePhase = 0;
+        RunClock clock = queue_.BeginTimedRun([this](const PendingWrite& write) { Apply(write); },
+                                              BandLimitedSteps::kPhases, writePhase);
         const int run = clock.Reach(count - made);
         queue_.EndRun(clock);
         for (int c = 0; c < kChannelCount; ++c) {
-            chips::CleanLevels levels(tracks_[c], steps, made, Metering());
+            chips::CleanLevels levels(tracks_[c], steps, made, Metering(), writePhase);
             RunChannel(c, run, levels);
             if (Metering()) meters_[c].Raise(levels.Peak());
         }
@@ -204,18 +206,21 @@ bool CFME7::Sounding(int channel) const {
 template <class Sink>
 void CFME7::RunChannel(int channel, int count, Sink& sink) {
     if (!Sounding(channel)) {
-        sink.Set(0, 0, 0);  // and nothing moves
+        sink.Set(0, sink.WritePhase(), 0);  // and nothing moves
         return;
     }
     Tone& tone = tones_[channel];
     if (!tone.envelopeMode && tone.volume == 0) {
         // Level 0 is silence whichever half of the square plays: only the phase moves.
-        sink.Set(0, 0, 0);
+        sink.Set(0, sink.WritePhase(), 0);
         Skip(tone, count);
         return;
     }
+    // The run's first sample hears the write that began it at the write's time.
+    int startPhase = sink.WritePhase();
     for (int i = 0; i < count;) {
-        const int amplitude = StepChannel(tone, i, sink);
+        const int amplitude = StepChannel(tone, i, startPhase, sink);
+        startPhase = 0;
         ++i;
         const int same = std::min(SamplesUnchanged(tone, amplitude), count - i);
         if (same > 0) {
@@ -225,17 +230,18 @@ void CFME7::RunChannel(int channel, int count, Sink& sink) {
     }
 }
 
-// The clean output hears the envelope's level from the sample's start and
-// each flip of the square at its time; the exact output only the end.
+// The clean output hears the envelope's level from `startPhase` of the
+// sample on and each flip of the square at its time; the exact output only
+// the end.
 template <class Sink>
-int CFME7::StepChannel(Tone& tone, int sample, Sink& sink) {
+int CFME7::StepChannel(Tone& tone, int sample, int startPhase, Sink& sink) {
     constexpr int kHalf = 0x10000;
     const int amplitude = amplitude_[EnvelopeLevel(tone)];
     const auto output = [amplitude](std::int64_t phase) { return (phase & kHalf) ? -amplitude : amplitude; };
     const std::int64_t before = tone.phase;
     const std::int64_t after = before + tone.step;
     if constexpr (Sink::kTimed) {
-        sink.Set(sample, 0, output(before));
+        sink.Set(sample, startPhase, output(before));
         for (std::int64_t flip = (before / kHalf + 1) * kHalf; flip <= after; flip += kHalf) {
             sink.SetAt(sample, flip - before, tone.step, output(flip));
         }
@@ -275,20 +281,22 @@ void CFME7::Skip(Tone& tone, int count) const {
 
 void CFME7::AddStepsBySample(BandLimitedSteps& steps, int count) {
     for (int i = 0; i < count; ++i) {
-        queue_.Advance([this](const PendingWrite& write) { Apply(write); });
+        const int writePhase = queue_.AdvanceTimed([this](const PendingWrite& write) { Apply(write); },
+                                                   BandLimitedSteps::kPhases);
         for (int c = 0; c < kChannelCount; ++c) {
             tracks_[c].At(&steps, i);
-            CleanChannel(c, tracks_[c]);
+            CleanChannel(c, tracks_[c], writePhase);
             if (Metering()) meters_[c].Raise(tracks_[c].Level());
         }
     }
 }
 // SampleChannel's sample for the clean output: the envelope's level at the
-// sample's start, then each flip where the phase passes a multiple of 0x10000.
-void CFME7::CleanChannel(int channel, StepTrack& track) {
+// sample's start (or from a write at `writePhase`), then each flip where the
+// phase passes a multiple of 0x10000.
+void CFME7::CleanChannel(int channel, StepTrack& track, int writePhase) {
     Tone& tone = tones_[channel];
     if (!Sounding(channel)) {
-        track.Set(0, 0);
+        track.Set(writePhase, 0);
         return;
     }
     constexpr int kHalf = 0x10000;
@@ -296,7 +304,7 @@ void CFME7::CleanChannel(int channel, StepTrack& track) {
     const auto output = [amplitude](std::int64_t phase) { return (phase & kHalf) ? -amplitude : amplitude; };
     const std::int64_t before = tone.phase;
     const std::int64_t after = before + tone.step;
-    track.Set(0, output(before));
+    track.Set(writePhase, output(before));
     for (std::int64_t flip = (before / kHalf + 1) * kHalf; flip <= after; flip += kHalf) {
         track.SetAt(flip - before, tone.step, output(flip));
     }

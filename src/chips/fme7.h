@@ -64,12 +64,12 @@ private:
     void RunChannel(int channel, int count, Sink& sink);
     // Sample `sample` of a run as SampleChannel makes it; returns its amplitude.
     template <class Sink>
-    int StepChannel(Tone& tone, int sample, Sink& sink);
+    int StepChannel(Tone& tone, int sample, int startPhase, Sink& sink);
     // How many samples after the last one keep its output, at `amplitude`.
     int SamplesUnchanged(const Tone& tone, int amplitude) const;
     // `count` samples on, all at once.
     void Skip(Tone& tone, int count) const;
-    void CleanChannel(int channel, StepTrack& track);
+    void CleanChannel(int channel, StepTrack& track, int writePhase);
 
     const CycleSource& cycles_;
     int sampleRate_;

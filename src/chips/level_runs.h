@@ -17,7 +17,10 @@
 // of a channel to the next instead of making every sample. A channel tells
 // a sink each change: the sample of the run it happens in, when within that
 // sample (for the clean output) and the new level. The first thing a channel
-// tells is its level from the start of the run (sample 0, phase 0).
+// tells is its level from the start of the run (sample 0, at the sink's
+// WritePhase): a level that differs there is the work of the write that
+// began the run, and the clean output puts it at that write's time within
+// the sample.
 //
 // Every sink also keeps the channel's peak as the meters read it: the
 // largest level the channel had at the end of any sample of the run.
@@ -127,6 +130,8 @@ public:
         deltas_.Add(sample, level - level_);
         level_ = level;
     }
+    // The run's levels start at its first sample, whatever the time of the write before them.
+    static constexpr int WritePhase() { return 0; }
     // The same at `part` / `whole` of the sample.
     void SetAt(int sample, std::int64_t /*part*/, std::int64_t /*whole*/, int level) {
         Set(sample, 0, level);
@@ -148,14 +153,18 @@ class CleanLevels {
 public:
     static constexpr bool kTimed = true;
 
-    // `metering`: whether Peak is read.
-    CleanLevels(StepTrack& track, BandLimitedSteps& steps, int first, bool metering)
-        : track_(track), steps_(steps), first_(first), metering_(metering) {}
+    // `metering`: whether Peak is read. `writePhase`: when within the run's
+    // first sample the write that began the run fell, in
+    // BandLimitedSteps::kPhases (0 when none did).
+    CleanLevels(StepTrack& track, BandLimitedSteps& steps, int first, bool metering, int writePhase = 0)
+        : track_(track), steps_(steps), first_(first), writePhase_(writePhase), metering_(metering) {}
 
     void Set(int sample, int phase, int level) {
         if (metering_ && level != track_.Level()) peak_.Change(sample, track_.Level());
         track_.Step(steps_, first_ + sample, phase, level);
     }
+    // Where the run's first level goes in its first sample: at the write that began the run.
+    int WritePhase() const { return writePhase_; }
     // The same at `part` / `whole` of the sample (both above 0), its phase
     // worked out only for a change: the phase BandLimitedSteps::PhaseOf
     // gives, in integers.
@@ -171,6 +180,7 @@ private:
     StepTrack& track_;
     BandLimitedSteps& steps_;
     int first_;
+    int writePhase_;
     bool metering_;
     HeardPeak peak_;
 };

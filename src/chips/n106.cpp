@@ -238,14 +238,16 @@ void CN106::MixInto(std::int16_t* out, int count) {
 
 void CN106::AddSteps(BandLimitedSteps& steps, int count) {
     for (int made = 0; made < count;) {
-        RunClock clock = queue_.BeginRun([this](const PendingWrite& access) { Replay(access); });
+        int writePhase = 0;
+        RunClock clock = queue_.BeginTimedRun([this](const PendingWrite& access) { Replay(access); },
+                                              BandLimitedSteps::kPhases, writePhase);
         const int run = RunLength(clock, count - made);
         queue_.EndRun(clock);
         if (firstActive_ != kNoChannel && staleIncrements_) UpdateIncrements();
         // The channels below the first active one play nothing (a track already at 0 costs nothing).
-        for (int c = 0; c < firstActive_; ++c) tracks_[c].Step(steps, made, 0, 0);
+        for (int c = 0; c < firstActive_; ++c) tracks_[c].Step(steps, made, writePhase, 0);
         for (int c = firstActive_; c < kChannelCount; ++c) {
-            chips::CleanLevels levels(tracks_[c], steps, made, Metering());
+            chips::CleanLevels levels(tracks_[c], steps, made, Metering(), writePhase);
             RunChannel(c, run, levels);
             if (Metering()) meters_[c].Raise(levels.Peak());
         }
@@ -261,7 +263,7 @@ template <class Sink>
 void CN106::RunChannel(int index, int count, Sink& sink) {
     Channel& channel = channels_[index];
     if (!channel.sounding) {
-        sink.Set(0, 0, 0);  // and nothing moves
+        sink.Set(0, sink.WritePhase(), 0);  // and nothing moves
         return;
     }
     const int rate = sampleRate_;
@@ -280,7 +282,7 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
     const std::int64_t fraction = channel.fraction;  // into the wave position `start`
     int position = start;
     int sample = sampleAt(position);
-    sink.Set(0, 0, levels[sample + 8]);
+    sink.Set(0, sink.WritePhase(), levels[sample + 8]);
     if (channel.volume != 0 && increment != 0) {
         for (std::int64_t passed = 0;;) {
             int ahead = 0;
@@ -334,14 +336,15 @@ void CN106::RunChannelBySample(Channel& channel, int count, Sink& sink) {
 
 void CN106::AddStepsBySample(BandLimitedSteps& steps, int count) {
     for (int i = 0; i < count; ++i) {
-        queue_.Advance([this](const PendingWrite& access) { Replay(access); });
+        const int writePhase = queue_.AdvanceTimed([this](const PendingWrite& access) { Replay(access); },
+                                                   BandLimitedSteps::kPhases);
         if (firstActive_ != kNoChannel && staleIncrements_) UpdateIncrements();
         for (int c = 0; c < kChannelCount; ++c) {
             tracks_[c].At(&steps, i);
             if (c < firstActive_) {
-                tracks_[c].Set(0, 0);
+                tracks_[c].Set(writePhase, 0);
             } else {
-                CleanChannel(c, tracks_[c]);
+                CleanChannel(c, tracks_[c], writePhase);
                 if (Metering()) meters_[c].Raise(tracks_[c].Level());
             }
         }
@@ -349,18 +352,19 @@ void CN106::AddStepsBySample(BandLimitedSteps& steps, int count) {
 }
 
 // SampleChannel's sample for the clean output: each wave position the phase
-// reaches in the sample is a step at the fraction where it was reached.
-void CN106::CleanChannel(int index, StepTrack& track) {
+// reaches in the sample is a step at the fraction where it was reached; a
+// level changed by a write goes in at `writePhase`.
+void CN106::CleanChannel(int index, StepTrack& track, int writePhase) {
     Channel& channel = channels_[index];
     if (!channel.sounding) {
-        track.Set(0, 0);
+        track.Set(writePhase, 0);
         return;
     }
     const auto level = [this, &channel](int position) {
         return kLevels[channel.volume][samples_[(position + channel.waveOffset) & 255] + 8];
     };
     channel.position = WrapPosition(channel.position, channel.waveLength);
-    track.Set(0, level(channel.position));
+    track.Set(writePhase, level(channel.position));
     const std::int64_t increment = std::int64_t{channel.stepWhole} * sampleRate_ + channel.stepFraction;
     const std::int64_t first = sampleRate_ - channel.fraction;  // to the next wave position
     int position = channel.position;

@@ -87,7 +87,7 @@ private:
     // more every sample: the exact output hears only where each sample ends.
     template <class Sink>
     void RunChannelBySample(Channel& channel, int count, Sink& sink);
-    void CleanChannel(int channel, StepTrack& track);
+    void CleanChannel(int channel, StepTrack& track, int writePhase);
 
     const CycleSource& cycles_;
     int sampleRate_;

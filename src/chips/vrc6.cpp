@@ -160,11 +160,13 @@ void CVRC6::MixInto(std::int16_t* out, int count) {
 
 void CVRC6::AddSteps(BandLimitedSteps& steps, int count) {
     for (int made = 0; made < count;) {
-        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
+        int writePhase = 0;
+        RunClock clock = queue_.BeginTimedRun([this](const PendingWrite& write) { Apply(write); },
+                                              BandLimitedSteps::kPhases, writePhase);
         const int run = clock.Reach(count - made);
         queue_.EndRun(clock);
         for (int c = 0; c < kChannelCount; ++c) {
-            chips::CleanLevels levels(tracks_[c], steps, made, Metering());
+            chips::CleanLevels levels(tracks_[c], steps, made, Metering(), writePhase);
             RunChannel(c, run, levels);
             if (Metering()) meters_[c].Raise(levels.Peak());
         }
@@ -186,19 +188,19 @@ void CVRC6::RunChannel(int channel, int count, Sink& sink) {
 template <class Sink>
 void CVRC6::RunPulse(int pulse, int count, Sink& sink) {
     if (!enabled_[pulse] || period_[pulse] < 4) {
-        sink.Set(0, 0, 0);  // and nothing moves
+        sink.Set(0, sink.WritePhase(), 0);  // and nothing moves
         return;
     }
     PulseWave wave = pulse_[pulse];
     const int volume = registers_[pulse * 3] & 0x0F;
     if (volume == 0 && wave.phase >= 0) {
-        sink.Set(0, 0, 0);  // nothing is heard: the wave moves on by its whole steps at once
+        sink.Set(0, sink.WritePhase(), 0);  // nothing is heard: the wave moves on by its whole steps at once
         MovePulse(pulse, wave, count);
         pulse_[pulse] = wave;
         return;
     }
     const int duty = duty_[pulse];
-    sink.Set(0, 0, volume * wave.level / 15);
+    sink.Set(0, sink.WritePhase(), volume * wave.level / 15);
     for (int i = 0; i < count;) {
         // The wraps up to the first that gives the other level; the level
         // stands until then whatever the duty was when it was set.
@@ -254,7 +256,7 @@ void CVRC6::MovePulse(int pulse, PulseWave& wave, std::int64_t count) const {
 template <class Sink>
 void CVRC6::RunSawtooth(int count, Sink& sink) {
     if (!enabled_[2] || period_[2] == 0) {
-        sink.Set(0, 0, 0);  // and nothing moves
+        sink.Set(0, sink.WritePhase(), 0);  // and nothing moves
         return;
     }
     SawtoothWave wave = sawtooth_;
@@ -262,7 +264,7 @@ void CVRC6::RunSawtooth(int count, Sink& sink) {
     const int rate = sampleRate_;
     if ((registers_[6] & 0x3F) == 0 && wave.accumulator == 0 && wave.phase >= 0) {
         // The accumulator stays 0: only the steps move, all at once.
-        sink.Set(0, 0, 0);
+        sink.Set(0, sink.WritePhase(), 0);
         const std::int64_t after = wave.phase - std::int64_t{stepRate} * count;
         const std::int64_t wraps = after < 0 ? (rate - 1 - after) / rate : 0;
         wave.phase = static_cast<int>(after + wraps * rate);
@@ -270,7 +272,7 @@ void CVRC6::RunSawtooth(int count, Sink& sink) {
         sawtooth_ = wave;
         return;
     }
-    sink.Set(0, 0, wave.accumulator * kSawtoothFull / 255);
+    sink.Set(0, sink.WritePhase(), wave.accumulator * kSawtoothFull / 255);
     for (int i = 0; i < count;) {
         const int same = wave.phase >= 0 ? wave.phase / stepRate : 0;
         if (same >= count - i) {
@@ -305,11 +307,12 @@ void CVRC6::StepSawtooth(SawtoothWave& wave, int sample, Sink& sink) const {
 
 void CVRC6::AddStepsBySample(BandLimitedSteps& steps, int count) {
     for (int i = 0; i < count; ++i) {
-        queue_.Advance([this](const PendingWrite& write) { Apply(write); });
+        const int writePhase = queue_.AdvanceTimed([this](const PendingWrite& write) { Apply(write); },
+                                                   BandLimitedSteps::kPhases);
         for (auto& track : tracks_) track.At(&steps, i);
-        CleanPulse(0, tracks_[0]);
-        CleanPulse(1, tracks_[1]);
-        CleanSawtooth(tracks_[2]);
+        CleanPulse(0, tracks_[0], writePhase);
+        CleanPulse(1, tracks_[1], writePhase);
+        CleanSawtooth(tracks_[2], writePhase);
         if (Metering()) {
             for (int channel = 0; channel < kChannelCount; ++channel)
                 meters_[channel].Raise(tracks_[channel].Level());
@@ -317,15 +320,16 @@ void CVRC6::AddStepsBySample(BandLimitedSteps& steps, int count) {
     }
 }
 
-// SamplePulse's steps, each at the fraction of the sample where the phase crossed zero.
-void CVRC6::CleanPulse(int pulse, StepTrack& track) {
+// SamplePulse's steps, each at the fraction of the sample where the phase
+// crossed zero; a level changed by a write at `writePhase`.
+void CVRC6::CleanPulse(int pulse, StepTrack& track, int writePhase) {
     if (!enabled_[pulse] || period_[pulse] < 4) {
-        track.Set(0, 0);
+        track.Set(writePhase, 0);
         return;
     }
     PulseWave& wave = pulse_[pulse];
     const int volume = registers_[pulse * 3] & 0x0F;
-    track.Set(0, volume * wave.level / 15);
+    track.Set(writePhase, volume * wave.level / 15);
     const std::int64_t before = wave.phase;
     wave.phase -= stepRate_[pulse];
     for (std::int64_t k = 0; wave.phase < 0; ++k) {
@@ -337,13 +341,13 @@ void CVRC6::CleanPulse(int pulse, StepTrack& track) {
 }
 
 // SampleSawtooth's steps, likewise.
-void CVRC6::CleanSawtooth(StepTrack& track) {
+void CVRC6::CleanSawtooth(StepTrack& track, int writePhase) {
     if (!enabled_[2] || period_[2] == 0) {
-        track.Set(0, 0);
+        track.Set(writePhase, 0);
         return;
     }
     const int rate = registers_[6] & 0x3F;
-    track.Set(0, sawtooth_.accumulator * kSawtoothFull / 255);
+    track.Set(writePhase, sawtooth_.accumulator * kSawtoothFull / 255);
     const std::int64_t before = sawtooth_.phase;
     sawtooth_.phase -= stepRate_[2];
     for (std::int64_t k = 0; sawtooth_.phase < 0; ++k) {

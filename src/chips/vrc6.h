@@ -75,8 +75,8 @@ private:
     void StepSawtooth(SawtoothWave& wave, int sample, Sink& sink) const;
     // A pulse `count` samples on at once.
     void MovePulse(int pulse, PulseWave& wave, std::int64_t count) const;
-    void CleanPulse(int pulse, StepTrack& track);
-    void CleanSawtooth(StepTrack& track);
+    void CleanPulse(int pulse, StepTrack& track, int writePhase);
+    void CleanSawtooth(StepTrack& track, int writePhase);
 
     const CycleSource& cycles_;
     int sampleRate_;

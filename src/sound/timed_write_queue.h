@@ -63,10 +63,34 @@ public:
     template <class Apply>
     RunClock BeginRun(Apply&& apply) {
         Advance(apply);
-        RunClock clock{clock_, clockStep_};
-        clock.waiting = !ring_.Empty();
-        if (clock.waiting) clock.nextStamp = ring_.Oldest().stamp;
-        return clock;
+        return RunFromHere();
+    }
+
+    // Advance for the clean output, which also hears when within the sample
+    // a write falls: returns the time of the last write it applied, in
+    // `phases` parts of the sample from its start, or 0 when none (reads
+    // change no level). The sample spans the device times (clock - step, clock].
+    template <class Apply>
+    int AdvanceTimed(Apply&& apply, int phases) {
+        clock_ += clockStep_;
+        const std::uint32_t start = clock_ - clockStep_;
+        std::uint32_t last = start;
+        while (!ring_.Empty() && ring_.Oldest().stamp < clock_) {
+            if (ring_.Oldest().isWrite) last = ring_.Oldest().stamp;
+            ApplyOldest(apply);
+        }
+        // Unsigned: a stamp from before the sample (left waiting across a
+        // resync, or from before the device time wrapped) counts as its start.
+        const std::uint32_t into = last - start;
+        if (into >= clockStep_) return 0;
+        return static_cast<int>(std::uint64_t{into} * static_cast<std::uint32_t>(phases) / clockStep_);
+    }
+
+    // BeginRun for the clean output: `writePhase` gets AdvanceTimed's time.
+    template <class Apply>
+    RunClock BeginTimedRun(Apply&& apply, int phases, int& writePhase) {
+        writePhase = AdvanceTimed(apply, phases);
+        return RunFromHere();
     }
     void EndRun(const RunClock& clock) { clock_ = clock.time; }
 
@@ -97,6 +121,14 @@ public:
     int Count() const { return ring_.Count(); }
 
 private:
+    // A run from the sample just made on, stopping where the next waiting access falls due.
+    RunClock RunFromHere() const {
+        RunClock clock{clock_, clockStep_};
+        clock.waiting = !ring_.Empty();
+        if (clock.waiting) clock.nextStamp = ring_.Oldest().stamp;
+        return clock;
+    }
+
     template <class Apply>
     void ApplyOldest(Apply& apply) {
         const PendingWrite record = ring_.Oldest();

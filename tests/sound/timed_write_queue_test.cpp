@@ -104,4 +104,26 @@ TEST(TimedWriteQueue, ClearDropsWaitingRecordsAndRestartClockForgetsTheLastBlock
     EXPECT_EQ(log.values, (std::vector<int>{2}));
 }
 
+TEST(TimedWriteQueue, TimedAdvanceTellsWhenWithinTheSampleTheLastWriteFell) {
+    // 16 units a sample, 8 a cycle: cycle 2n + 1 is half way through sample n.
+    TimedWriteQueue<4, 3, 16000> queue(kRate);
+    Log log;
+    EXPECT_EQ(queue.AdvanceTimed(log, 256), 0);  // nothing applied
+    queue.Post(2, 0x9000, 1);                    // at the start of sample 1
+    queue.Post(3, 0x9000, 2);                    // half way
+    EXPECT_EQ(queue.AdvanceTimed(log, 256), 128);
+    queue.Post(5, 0x9000, 3);
+    queue.Post(5, 0x4800, 4, false);  // a read changes no level: the write's time counts
+    EXPECT_EQ(queue.AdvanceTimed(log, 256), 128);
+    queue.Post(7, 0x4800, 5, false);
+    EXPECT_EQ(queue.AdvanceTimed(log, 256), 0);
+    EXPECT_EQ(log.values, (std::vector<int>{1, 2, 3, 4, 5}));
+
+    // A write left waiting from more than half the device time's range before counts as the sample's start.
+    queue.Post(9, 0x9000, 6);
+    queue.Resync(0x18000000, log);  // device time 0xC0000000
+    EXPECT_EQ(queue.AdvanceTimed(log, 256), 0);
+    EXPECT_EQ(log.values.back(), 6);
+}
+
 }  // namespace
