@@ -106,6 +106,16 @@ public:
     const std::int32_t* Changes() const { return deltas_.data(); }
     void Skip(int count);
 
+    // Changes and Skip in one pass: `take(changes, count)` reads the block's
+    // first `count` changes, sets each to 0 and returns their sum (wrapped
+    // to 32 bits, as Skip sums them); then the buffer moves on.
+    template <class Take>
+    void TakeChanges(int count, Take&& take) {
+        const std::int32_t moved = take(deltas_.data(), count);
+        sum_ += moved;
+        MoveOn(count);
+    }
+
     // The level moves by `delta` at once, from the block's first sample on:
     // where a channel's output starts. A reader of Changes takes it as the
     // level the output rests at.

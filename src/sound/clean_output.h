@@ -23,8 +23,9 @@ public:
             deviceA.AddSteps(steps_, n);
             deviceB.AddSteps(steps_, n);
             // The filter starts with a high-pass, which needs only the changes.
-            filter_.Run(steps_.Changes(), 1.0 / (1 << BandLimitedSteps::kUnitShift), out, n);
-            steps_.Skip(n);
+            steps_.TakeChanges(n, [&](std::int32_t* changes, int k) {
+                return filter_.Take(changes, 1.0 / (1 << BandLimitedSteps::kUnitShift), out, k);
+            });
             out += n;
             count -= static_cast<std::size_t>(n);
         }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "sound/step_kernel.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -37,6 +39,51 @@ std::int16_t ToSample(double z, double scale) {
 #endif
 }
 
+// A sum of changes kept four lanes wide, wrapping at 32 bits.
+struct FourSum {
+#if defined(__SSE2__)
+    __m128i lanes = _mm_setzero_si128();
+    std::uint32_t Total() const {
+        const __m128i pairs = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, 0x4E));
+        return static_cast<std::uint32_t>(
+            _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1))));
+    }
+#else
+    std::uint32_t lanes = 0;
+    std::uint32_t Total() const {
+        return lanes;
+    }
+#endif
+};
+
+// Four changes as doubles (converted two at a time, the same values as one
+// by one); with kTake they are also added to `sum` and cleared.
+template <bool kTake>
+void TakeFour(std::int32_t* changes, double* c, FourSum& sum) {
+#if defined(__SSE2__)
+    auto* at = reinterpret_cast<__m128i*>(changes);
+    const __m128i four = _mm_loadu_si128(at);
+    if constexpr (kTake) {
+        sum.lanes = _mm_add_epi32(sum.lanes, four);
+        _mm_storeu_si128(at, _mm_setzero_si128());
+    }
+    const __m128d low = _mm_cvtepi32_pd(four);
+    const __m128d high = _mm_cvtepi32_pd(_mm_shuffle_epi32(four, 0xEE));
+    c[0] = _mm_cvtsd_f64(low);
+    c[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+    c[2] = _mm_cvtsd_f64(high);
+    c[3] = _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
+#else
+    for (int k = 0; k < 4; ++k) {
+        c[k] = changes[k];
+        if constexpr (kTake) {
+            sum.lanes += static_cast<std::uint32_t>(changes[k]);
+            changes[k] = 0;
+        }
+    }
+#endif
+}
+
 // Four of them at once, as ToSample rounds them.
 void ToFourSamples(std::int16_t* out, double z0, double z1, double z2, double z3, double scale) {
 #if defined(__SSE2__)
@@ -54,18 +101,18 @@ void ToFourSamples(std::int16_t* out, double z0, double z1, double z2, double z3
 }
 }  // namespace
 
-OutputFilter::OutputFilter(OutputFilterKind kind, int sampleRate) : kind_(kind) {
+OutputFilter::OutputFilter(OutputFilterKind kind, int sampleRate) : kind_(kind), avx2_(HasAvx2()) {
     if (kind_ == OutputFilterKind::kFamicom) {
         const double k = Warped(37.0, sampleRate);
-        firstFeedback_ = Feedback(k);
+        feedback_.first = Feedback(k);
         gain_ = HighPassGain(k);
     } else {
         const double first = Warped(90.0, sampleRate);
         const double second = Warped(440.0, sampleRate);
         const double low = Warped(14000.0, sampleRate);
-        firstFeedback_ = Feedback(first);
-        secondFeedback_ = Feedback(second);
-        lowFeedback_ = Feedback(low);
+        feedback_.first = Feedback(first);
+        feedback_.second = Feedback(second);
+        feedback_.low = Feedback(low);
         gain_ = HighPassGain(first) * HighPassGain(second) * LowPassGain(low);
     }
 }
@@ -74,16 +121,16 @@ OutputFilter::OutputFilter(OutputFilterKind kind, int sampleRate) : kind_(kind) 
 // the change of the first one's output, the low-pass the sum of the last
 // two inputs.
 template <OutputFilterKind kKind>
-double OutputFilter::Advance(State& s, double change) const {
+double OutputFilter::Advance(const Feedbacks& f, State& s, double change) {
     if constexpr (kKind == OutputFilterKind::kFamicom) {
-        s.first = firstFeedback_ * s.first + change;
+        s.first = f.first * s.first + change;
         return s.first;
     } else {
         const double first = s.first;
         const double second = s.second;
-        s.first = firstFeedback_ * first + change;
-        s.second = secondFeedback_ * second + (s.first - first);
-        s.low = lowFeedback_ * s.low + (s.second + second);
+        s.first = f.first * first + change;
+        s.second = f.second * second + (s.first - first);
+        s.low = f.low * s.low + (s.second + second);
         return s.low;
     }
 }
@@ -96,17 +143,28 @@ std::int16_t OutputFilter::Next(double level) {
     const double change = level - lastLevel_;
     lastLevel_ = level;
     const double out = kind_ == OutputFilterKind::kFamicom
-                           ? Advance<OutputFilterKind::kFamicom>(state_, change)
-                           : Advance<OutputFilterKind::kNes>(state_, change);
+                           ? Advance<OutputFilterKind::kFamicom>(feedback_, state_, change)
+                           : Advance<OutputFilterKind::kNes>(feedback_, state_, change);
     return ToSample(out, gain_);
 }
 
-void OutputFilter::Run(const std::int32_t* changes, double unit, std::int16_t* out, int count) {
+template <bool kTake>
+std::uint32_t OutputFilter::RunKind(std::int32_t* changes, double unit, std::int16_t* out, int count) {
     if (kind_ == OutputFilterKind::kFamicom) {
-        RunAs<OutputFilterKind::kFamicom>(changes, unit, out, count);
-    } else {
-        RunAs<OutputFilterKind::kNes>(changes, unit, out, count);
+        return avx2_ ? RunAsAvx2<OutputFilterKind::kFamicom, kTake>(changes, unit, out, count)
+                     : RunAs<OutputFilterKind::kFamicom, kTake>(changes, unit, out, count);
     }
+    return avx2_ ? RunAsAvx2<OutputFilterKind::kNes, kTake>(changes, unit, out, count)
+                 : RunAs<OutputFilterKind::kNes, kTake>(changes, unit, out, count);
+}
+
+// (Without kTake the changes are only read.)
+void OutputFilter::Run(const std::int32_t* changes, double unit, std::int16_t* out, int count) {
+    RunKind<false>(const_cast<std::int32_t*>(changes), unit, out, count);
+}
+
+std::int32_t OutputFilter::Take(std::int32_t* changes, double unit, std::int16_t* out, int count) {
+    return static_cast<std::int32_t>(RunKind<true>(changes, unit, out, count));
 }
 
 // Below 2^-60 a state is lost in any whole change added to it (half its
@@ -132,18 +190,46 @@ int OutputFilter::QuietStart(const std::int32_t* changes, std::int16_t* out, int
 }
 
 // The state in locals, four samples a turn; the unit comes with the gains.
-template <OutputFilterKind kKind>
-void OutputFilter::RunAs(const std::int32_t* changes, double unit, std::int16_t* out, int count) {
+// The changes of a quiet start are all 0: nothing to clear or add there.
+template <OutputFilterKind kKind, bool kTake>
+[[gnu::always_inline]] inline std::uint32_t OutputFilter::RunAs(std::int32_t* changes, double unit,
+                                                                std::int16_t* out, int count) {
     const double scale = gain_ * unit;
+    const Feedbacks f = feedback_;  // in registers: the stores of samples could be taken to reach them
     State s = state_;
     int i = Resting(s) ? QuietStart(changes, out, count) : 0;
+    FourSum sum;
     for (; i + 4 <= count; i += 4) {
-        const double z0 = Advance<kKind>(s, changes[i]);
-        const double z1 = Advance<kKind>(s, changes[i + 1]);
-        const double z2 = Advance<kKind>(s, changes[i + 2]);
-        const double z3 = Advance<kKind>(s, changes[i + 3]);
+        double c[4];
+        TakeFour<kTake>(changes + i, c, sum);
+        const double z0 = Advance<kKind>(f, s, c[0]);
+        const double z1 = Advance<kKind>(f, s, c[1]);
+        const double z2 = Advance<kKind>(f, s, c[2]);
+        const double z3 = Advance<kKind>(f, s, c[3]);
         ToFourSamples(out + i, z0, z1, z2, z3, scale);
     }
-    for (; i < count; ++i) out[i] = ToSample(Advance<kKind>(s, changes[i]), scale);
+    std::uint32_t total = sum.Total();
+    for (; i < count; ++i) {
+        const std::int32_t change = changes[i];
+        if constexpr (kTake) {
+            total += static_cast<std::uint32_t>(change);
+            changes[i] = 0;
+        }
+        out[i] = ToSample(Advance<kKind>(f, s, change), scale);
+    }
     state_ = s;
+    return total;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+template <OutputFilterKind kKind, bool kTake>
+__attribute__((target("avx2"))) std::uint32_t OutputFilter::RunAsAvx2(std::int32_t* changes, double unit,
+                                                                      std::int16_t* out, int count) {
+    return RunAs<kKind, kTake>(changes, unit, out, count);
+}
+#else
+template <OutputFilterKind kKind, bool kTake>
+std::uint32_t OutputFilter::RunAsAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count) {
+    return RunAs<kKind, kTake>(changes, unit, out, count);
+}
+#endif

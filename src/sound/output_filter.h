@@ -25,30 +25,46 @@ public:
     // are never needed.
     void Run(const std::int32_t* changes, double unit, std::int16_t* out, int count);
 
+    // Run, taking the changes: each is cleared as it is read (the buffer
+    // they came from is ready for the next block without a pass of its
+    // own), and their sum comes back, wrapped to 32 bits.
+    std::int32_t Take(std::int32_t* changes, double unit, std::int16_t* out, int count);
+
 private:
     // First-order sections by the bilinear transform, the corner warped to
     // fall where it should: each is 3 dB down there at any sample rate.
     // The filter is linear, so each section's gain is taken out of its
     // recursion and all of them are applied once, with the rounding: per
     // sample and section there remain a multiply and an add or two.
+    struct Feedbacks {
+        double first = 0.0;
+        double second = 0.0;  // the NES's only
+        double low = 0.0;
+    };
     struct State {
         double first = 0.0;   // the first high-pass, over its gain
         double second = 0.0;  // the NES's second high-pass, over both gains
         double low = 0.0;     // the NES's low-pass, over all three
     };
     template <OutputFilterKind kKind>
-    double Advance(State& s, double change) const;
+    static double Advance(const Feedbacks& f, State& s, double change);
     // Whether the filter has come to rest: its output rounds to 0, and a
     // change (a whole number of units) finds it exactly as from silence.
     static bool Resting(const State& s);
     static int QuietStart(const std::int32_t* changes, std::int16_t* out, int count);
-    template <OutputFilterKind kKind>
-    void RunAs(const std::int32_t* changes, double unit, std::int16_t* out, int count);
+    template <OutputFilterKind kKind, bool kTake>
+    std::uint32_t RunAs(std::int32_t* changes, double unit, std::int16_t* out, int count);
+    // RunAs compiled for AVX2 processors: the same arithmetic in the same
+    // order (no fused multiply-adds), with three-operand instructions that
+    // spare the copies between registers.
+    template <OutputFilterKind kKind, bool kTake>
+    std::uint32_t RunAsAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count);
+    template <bool kTake>
+    std::uint32_t RunKind(std::int32_t* changes, double unit, std::int16_t* out, int count);
 
     OutputFilterKind kind_;
-    double firstFeedback_ = 0.0;
-    double secondFeedback_ = 0.0;
-    double lowFeedback_ = 0.0;
+    bool avx2_;
+    Feedbacks feedback_;
     double gain_ = 1.0;  // the sections' gains together
     State state_;
     double lastLevel_ = 0.0;  // for Next

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "sound/band_limited_steps.h"
@@ -19,22 +20,21 @@ public:
     // The output is `level` from `phase` / BandLimitedSteps::kPhases of
     // sample `sample` of the block on, as a band-limited step.
     void Step(BandLimitedSteps& steps, int sample, int phase, int level) {
-        if (level == level_ && started_) return;
+        if (level == level_) return;
         Change(steps, level, [&](int delta) { steps.AddStep(sample, phase, delta); });
     }
 
     // The output is `level` for the whole of sample `sample`, already smooth:
     // no band-limiting, one add.
     void Direct(BandLimitedSteps& steps, int sample, int level) {
-        if (level == level_ && started_) return;
+        if (level == level_) return;
         Change(steps, level, [&](int delta) { steps.AddDirect(sample, delta); });
     }
 
     // Direct for `count` samples from `sample` on, one level each.
     void DirectLevels(BandLimitedSteps& steps, int sample, const std::int16_t* levels, int count) {
         if (count <= 0) return;
-        if (!started_) {
-            started_ = true;
+        if (level_ == kNotStarted) {
             steps.Settle(levels[0]);
             level_ = levels[0];
         }
@@ -54,16 +54,15 @@ public:
 
     // The same at `part` / `whole` of the sample, worked out only for a change.
     void SetAt(std::int64_t part, std::int64_t whole, int level) {
-        if (level != level_ || !started_) Set(BandLimitedSteps::PhaseOf(part, whole), level);
+        if (level != level_) Set(BandLimitedSteps::PhaseOf(part, whole), level);
     }
 
-    int Level() const { return level_; }
+    int Level() const { return level_ == kNotStarted ? 0 : level_; }
 
 private:
     template <class Add>
     void Change(BandLimitedSteps& steps, int level, Add&& add) {
-        if (!started_) [[unlikely]] {
-            started_ = true;
+        if (level_ == kNotStarted) [[unlikely]] {
             steps.Settle(level);
         } else {
             add(level - level_);
@@ -73,6 +72,9 @@ private:
 
     BandLimitedSteps* steps_ = nullptr;
     int sample_ = 0;
-    int level_ = 0;
-    bool started_ = false;
+    // Before its first level a track is at a level no channel gives, so that
+    // a step costs one comparison whether the track has started or not.
+    static constexpr int kNotStarted = INT_MIN;
+
+    int level_ = kNotStarted;
 };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <ostream>
 #include <random>
 #include <utility>
@@ -222,13 +223,15 @@ TEST(OutputFilter, StartsFromTheFirstLevelAndTakesAwayALaterOffset) {
 
 // Fed the changes of a block of levels, the filter gives what it gives fed
 // the levels one at a time, through a silence long enough for it to come to
-// rest and on into music again, in blocks of any size.
+// rest and on into music again, in blocks of any size. Taking the changes
+// gives the same, clears them and tells their sum.
 TEST(OutputFilter, RunOnChangesIsNextOnLevels) {
     std::mt19937 random(37);
     std::uniform_int_distribution<int> level(-40000, 40000);
     for (const auto kind : {OutputFilterKind::kFamicom, OutputFilterKind::kNes}) {
         OutputFilter onLevels(kind, kRate);
         OutputFilter onChanges(kind, kRate);
+        OutputFilter taking(kind, kRate);
         std::vector<std::int32_t> changes(1000 + kRate + 1000);
         std::vector<std::int16_t> expected;
         int last = 5000;
@@ -241,11 +244,20 @@ TEST(OutputFilter, RunOnChangesIsNextOnLevels) {
             expected.push_back(onLevels.Next(now));
         }
         std::vector<std::int16_t> out(changes.size());
+        std::vector<std::int16_t> takenOut(changes.size());
+        std::vector<std::int32_t> taken = changes;
         for (std::size_t done = 0, n = 1; done < changes.size(); done += n, n = n * 3 + 5) {
             n = std::min(n, changes.size() - done);
             onChanges.Run(changes.data() + done, 1.0, out.data() + done, static_cast<int>(n));
+            const auto from = changes.begin() + static_cast<std::ptrdiff_t>(done);
+            const std::int32_t sum =
+                std::accumulate(from, from + static_cast<std::ptrdiff_t>(n), std::int32_t{0});
+            EXPECT_EQ(taking.Take(taken.data() + done, 1.0, takenOut.data() + done, static_cast<int>(n)),
+                      sum);
         }
         EXPECT_EQ(out, expected);
+        EXPECT_EQ(takenOut, expected);
+        EXPECT_EQ(taken, std::vector<std::int32_t>(changes.size(), 0));
         EXPECT_EQ(*std::max_element(out.begin(), out.end()), 32767);  // clamped, not wrapped
         EXPECT_EQ(*std::min_element(out.begin(), out.end()), -32768);
     }
