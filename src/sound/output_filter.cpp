@@ -101,7 +101,8 @@ void ToFourSamples(std::int16_t* out, double z0, double z1, double z2, double z3
 }
 }  // namespace
 
-OutputFilter::OutputFilter(OutputFilterKind kind, int sampleRate) : kind_(kind), avx2_(HasAvx2()) {
+OutputFilter::OutputFilter(OutputFilterKind kind, int sampleRate, bool allowAvx2)
+    : kind_(kind), avx2_(allowAvx2 && HasAvx2()) {
     if (kind_ == OutputFilterKind::kFamicom) {
         const double k = Warped(37.0, sampleRate);
         feedback_.first = Feedback(k);

@@ -12,7 +12,9 @@ enum class OutputFilterKind {
 // A filter is fed either levels (Next) or changes of level (Run), not both.
 class OutputFilter {
 public:
-    OutputFilter(OutputFilterKind kind, int sampleRate);
+    // `allowAvx2` false keeps to the code every x86-64 processor runs (the
+    // same samples; for tests of that path on machines with AVX2).
+    OutputFilter(OutputFilterKind kind, int sampleRate, bool allowAvx2 = true);
 
     // One level in, one 16-bit sample out (clamped). The first level is the
     // resting one: no offset and no click.

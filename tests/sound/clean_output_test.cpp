@@ -228,10 +228,13 @@ TEST(OutputFilter, StartsFromTheFirstLevelAndTakesAwayALaterOffset) {
 TEST(OutputFilter, RunOnChangesIsNextOnLevels) {
     std::mt19937 random(37);
     std::uniform_int_distribution<int> level(-40000, 40000);
-    for (const auto kind : {OutputFilterKind::kFamicom, OutputFilterKind::kNes}) {
+    // Both kinds, each with the widest code the processor runs and with the portable code.
+    for (const auto& [kind, wide] :
+         {std::pair{OutputFilterKind::kFamicom, true}, std::pair{OutputFilterKind::kNes, true},
+          std::pair{OutputFilterKind::kFamicom, false}, std::pair{OutputFilterKind::kNes, false}}) {
         OutputFilter onLevels(kind, kRate);
-        OutputFilter onChanges(kind, kRate);
-        OutputFilter taking(kind, kRate);
+        OutputFilter onChanges(kind, kRate, wide);
+        OutputFilter taking(kind, kRate, wide);
         std::vector<std::int32_t> changes(1000 + kRate + 1000);
         std::vector<std::int16_t> expected;
         int last = 5000;
