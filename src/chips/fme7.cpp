@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "chips/device_runs.h"
 #include "chips/fme7_envelope.h"
 
 namespace {
@@ -149,27 +150,13 @@ int CFME7::TakeLevel(int channel) {
     return meters_[channel].Take(2048);
 }
 
-// A run of samples between due writes at a time, each channel through the
-// run on its own from one change of its level to the next, then added up:
-// the same samples as NextSample in turn.
+// Each channel through a run on its own from one change of its level to the
+// next, then added up: the same samples as NextSample in turn.
 void CFME7::MakeRuns(std::int16_t* out, int count, bool mix) {
-    for (int made = 0; made < count;) {
-        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
-        const int run = clock.Reach(std::min(count - made, chips::LevelDeltas::kMaxRun));
-        queue_.EndRun(clock);
-        deltas_.Begin(run);
-        for (int c = 0; c < kChannelCount; ++c) {
-            chips::ExactLevels levels(deltas_, Metering());
-            RunChannel(c, run, levels);
-            if (Metering()) meters_[c].Raise(levels.Peak());
-        }
-        if (mix) {
-            deltas_.AddTo(out + made);
-        } else {
-            deltas_.Sum(out + made);
-        }
-        made += run;
-    }
+    chips::MakeExactRuns(
+        queue_, [this](const PendingWrite& write) { Apply(write); }, [] { return 0; },
+        [this](int channel, int run, auto& sink) { RunChannel(channel, run, sink); }, deltas_, meters_,
+        Metering(), out, count, mix);
 }
 
 void CFME7::NextSamples(std::int16_t* out, int count) {
@@ -181,19 +168,10 @@ void CFME7::MixInto(std::int16_t* out, int count) {
 }
 
 void CFME7::AddSteps(BandLimitedSteps& steps, int count) {
-    for (int made = 0; made < count;) {
-        int writePhase = 0;
-        RunClock clock = queue_.BeginTimedRun([this](const PendingWrite& write) { Apply(write); },
-                                              BandLimitedSteps::kPhases, writePhase);
-        const int run = clock.Reach(count - made);
-        queue_.EndRun(clock);
-        for (int c = 0; c < kChannelCount; ++c) {
-            chips::CleanLevels levels(tracks_[c], steps, made, Metering(), writePhase);
-            RunChannel(c, run, levels);
-            if (Metering()) meters_[c].Raise(levels.Peak());
-        }
-        made += run;
-    }
+    chips::AddCleanRuns(
+        queue_, [this](const PendingWrite& write) { Apply(write); }, [] { return 0; },
+        [this](int channel, int run, auto& sink) { RunChannel(channel, run, sink); }, tracks_, meters_,
+        Metering(), steps, count);
 }
 
 bool CFME7::Sounding(int channel) const {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "chips/device_runs.h"
+
 namespace {
 
 constexpr int kChannelBase = 0x40;  // RAM offset of channel 0's registers
@@ -204,28 +206,13 @@ int CN106::TakeLevel(int channel) {
     return meters_[channel].Take(kOutputScale);
 }
 
-// A run of samples between due accesses at a time, each channel through the
-// run on its own from one change of its level to the next, then added up:
-// the same samples as NextSample in turn.
+// Each channel through a run on its own from one change of its level to the
+// next, then added up: the same samples as NextSample in turn.
 void CN106::MakeRuns(std::int16_t* out, int count, bool mix) {
-    for (int made = 0; made < count;) {
-        RunClock clock = queue_.BeginRun([this](const PendingWrite& access) { Replay(access); });
-        const int run = RunLength(clock, std::min(count - made, chips::LevelDeltas::kMaxRun));
-        queue_.EndRun(clock);
-        if (firstActive_ != kNoChannel && staleIncrements_) UpdateIncrements();
-        deltas_.Begin(run);
-        for (int c = firstActive_; c < kChannelCount; ++c) {  // the channels below play nothing
-            chips::ExactLevels levels(deltas_, Metering());
-            RunChannel(c, run, levels);
-            if (Metering()) meters_[c].Raise(levels.Peak());
-        }
-        if (mix) {
-            deltas_.AddTo(out + made);
-        } else {
-            deltas_.Sum(out + made);
-        }
-        made += run;
-    }
+    chips::MakeExactRuns(
+        queue_, [this](const PendingWrite& access) { Replay(access); }, [this] { return StartRun(); },
+        [this](int channel, int run, auto& sink) { RunChannel(channel, run, sink); }, deltas_, meters_,
+        Metering(), out, count, mix);
 }
 
 void CN106::NextSamples(std::int16_t* out, int count) {
@@ -237,22 +224,17 @@ void CN106::MixInto(std::int16_t* out, int count) {
 }
 
 void CN106::AddSteps(BandLimitedSteps& steps, int count) {
-    for (int made = 0; made < count;) {
-        int writePhase = 0;
-        RunClock clock = queue_.BeginTimedRun([this](const PendingWrite& access) { Replay(access); },
-                                              BandLimitedSteps::kPhases, writePhase);
-        const int run = RunLength(clock, count - made);
-        queue_.EndRun(clock);
-        if (firstActive_ != kNoChannel && staleIncrements_) UpdateIncrements();
-        // The channels below the first active one play nothing (a track already at 0 costs nothing).
-        for (int c = 0; c < firstActive_; ++c) tracks_[c].Step(steps, made, writePhase, 0);
-        for (int c = firstActive_; c < kChannelCount; ++c) {
-            chips::CleanLevels levels(tracks_[c], steps, made, Metering(), writePhase);
-            RunChannel(c, run, levels);
-            if (Metering()) meters_[c].Raise(levels.Peak());
-        }
-        made += run;
-    }
+    chips::AddCleanRuns(
+        queue_, [this](const PendingWrite& access) { Replay(access); }, [this] { return StartRun(); },
+        [this](int channel, int run, auto& sink) { RunChannel(channel, run, sink); }, tracks_, meters_,
+        Metering(), steps, count);
+}
+
+// A run's accesses are in: the channels' increments follow them, and the
+// channels below the first active one play nothing.
+int CN106::StartRun() {
+    if (firstActive_ != kNoChannel && staleIncrements_) UpdateIncrements();
+    return firstActive_;
 }
 
 // The phase passes wave positions at known times: the next position whose

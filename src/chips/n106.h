@@ -79,6 +79,8 @@ private:
     // The exact output of the next `count` samples, a run between due accesses
     // at a time, into `out` or, with `mix`, added to it (clamped).
     void MakeRuns(std::int16_t* out, int count, bool mix);
+    // Readies a run once its accesses are in; the first channel that can sound.
+    int StartRun();
     // One channel through `count` samples with no access among them, each
     // change of its level told to `sink` (chips/level_runs.h).
     template <class Sink>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "chips/device_runs.h"
+
 namespace {
 
 // 100 x the CPU clock, so that the frequency divisions below keep two more digits.
@@ -127,27 +129,13 @@ int CVRC6::TakeLevel(int channel) {
     return meters_[channel].Take(channel == 2 ? 12288 : kPulseHigh);
 }
 
-// A run of samples between due writes at a time, each channel through the
-// run on its own from one change of its level to the next, then added up:
-// the same samples as NextSample in turn.
+// Each channel through a run on its own from one change of its level to the
+// next, then added up: the same samples as NextSample in turn.
 void CVRC6::MakeRuns(std::int16_t* out, int count, bool mix) {
-    for (int made = 0; made < count;) {
-        RunClock clock = queue_.BeginRun([this](const PendingWrite& write) { Apply(write); });
-        const int run = clock.Reach(std::min(count - made, chips::LevelDeltas::kMaxRun));
-        queue_.EndRun(clock);
-        deltas_.Begin(run);
-        for (int c = 0; c < kChannelCount; ++c) {
-            chips::ExactLevels levels(deltas_, Metering());
-            RunChannel(c, run, levels);
-            if (Metering()) meters_[c].Raise(levels.Peak());
-        }
-        if (mix) {
-            deltas_.AddTo(out + made);
-        } else {
-            deltas_.Sum(out + made);
-        }
-        made += run;
-    }
+    chips::MakeExactRuns(
+        queue_, [this](const PendingWrite& write) { Apply(write); }, [] { return 0; },
+        [this](int channel, int run, auto& sink) { RunChannel(channel, run, sink); }, deltas_, meters_,
+        Metering(), out, count, mix);
 }
 
 void CVRC6::NextSamples(std::int16_t* out, int count) {
@@ -159,19 +147,10 @@ void CVRC6::MixInto(std::int16_t* out, int count) {
 }
 
 void CVRC6::AddSteps(BandLimitedSteps& steps, int count) {
-    for (int made = 0; made < count;) {
-        int writePhase = 0;
-        RunClock clock = queue_.BeginTimedRun([this](const PendingWrite& write) { Apply(write); },
-                                              BandLimitedSteps::kPhases, writePhase);
-        const int run = clock.Reach(count - made);
-        queue_.EndRun(clock);
-        for (int c = 0; c < kChannelCount; ++c) {
-            chips::CleanLevels levels(tracks_[c], steps, made, Metering(), writePhase);
-            RunChannel(c, run, levels);
-            if (Metering()) meters_[c].Raise(levels.Peak());
-        }
-        made += run;
-    }
+    chips::AddCleanRuns(
+        queue_, [this](const PendingWrite& write) { Apply(write); }, [] { return 0; },
+        [this](int channel, int run, auto& sink) { RunChannel(channel, run, sink); }, tracks_, meters_,
+        Metering(), steps, count);
 }
 
 template <class Sink>

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "chips/level_runs.h"
+#include "chips/peak_meter.h"
+#include "sound/band_limited_steps.h"
+#include "sound/run_clock.h"
+#include "sound/step_track.h"
+
+namespace chips {
+
+// The block loop of the chips whose channels walk from one level change to
+// the next (the Namco 106, FME-7 and VRC6): a run of samples between due
+// writes at a time, each channel through the run on its own.
+//
+// `apply(write)` takes a write the queue hands back; `firstChannel()` readies
+// the device for the run once its writes are in and says the first channel
+// that can sound (the ones below it play nothing); `runChannel(channel, run,
+// sink)` walks one channel, telling `sink` its changes. The meters are raised
+// only while `metering`.
+
+// The exact samples of `count` in turn: into `out`, or added to what `out`
+// holds when `mix`. The same samples as NextSample in turn.
+template <class Queue, class Apply, class FirstChannel, class RunChannel, std::size_t kChannels>
+void MakeExactRuns(Queue& queue, Apply&& apply, FirstChannel&& firstChannel, RunChannel&& runChannel,
+                   LevelDeltas& deltas, std::array<PeakMeter, kChannels>& meters, bool metering,
+                   std::int16_t* out, int count, bool mix) {
+    for (int made = 0; made < count;) {
+        RunClock clock = queue.BeginRun(apply);
+        const int run = clock.Reach(std::min(count - made, LevelDeltas::kMaxRun));
+        queue.EndRun(clock);
+        const int first = firstChannel();
+        deltas.Begin(run);
+        for (int c = first; c < static_cast<int>(kChannels); ++c) {
+            ExactLevels levels(deltas, metering);
+            runChannel(c, run, levels);
+            if (metering) meters[static_cast<std::size_t>(c)].Raise(levels.Peak());
+        }
+        if (mix) {
+            deltas.AddTo(out + made);
+        } else {
+            deltas.Sum(out + made);
+        }
+        made += run;
+    }
+}
+
+// The clean output's `count` samples as level changes into `steps`; a run's
+// first levels go in at the time of the write that began it.
+template <class Queue, class Apply, class FirstChannel, class RunChannel, std::size_t kChannels>
+void AddCleanRuns(Queue& queue, Apply&& apply, FirstChannel&& firstChannel, RunChannel&& runChannel,
+                  std::array<StepTrack, kChannels>& tracks, std::array<PeakMeter, kChannels>& meters,
+                  bool metering, BandLimitedSteps& steps, int count) {
+    for (int made = 0; made < count;) {
+        int writePhase = 0;
+        RunClock clock = queue.BeginTimedRun(apply, BandLimitedSteps::kPhases, writePhase);
+        const int run = clock.Reach(count - made);
+        queue.EndRun(clock);
+        const int first = firstChannel();
+        // A track already at 0 costs nothing.
+        for (int c = 0; c < first; ++c) tracks[static_cast<std::size_t>(c)].Step(steps, made, writePhase, 0);
+        for (int c = first; c < static_cast<int>(kChannels); ++c) {
+            CleanLevels levels(tracks[static_cast<std::size_t>(c)], steps, made, metering, writePhase);
+            runChannel(c, run, levels);
+            if (metering) meters[static_cast<std::size_t>(c)].Raise(levels.Peak());
+        }
+        made += run;
+    }
+}
+
+}  // namespace chips
