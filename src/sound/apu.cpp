@@ -329,15 +329,18 @@ void CAPU::RunChannelSteps(Channel channel, Voice& voice, int first, int count, 
     }
 }
 
+std::array<ChannelSteps, CAPU::kChannelCount> CAPU::StartSteps(BandLimitedSteps& steps) const {
+    const bool metering = Metering();
+    return {ChannelSteps(steps, tracks_[kPulse1], metering), ChannelSteps(steps, tracks_[kPulse2], metering),
+            ChannelSteps(steps, tracks_[kTriangle], metering), ChannelSteps(steps, tracks_[kNoise], metering),
+            ChannelSteps(steps, tracks_[kDpcm], metering)};
+}
+
 // The steps of AddStepsEachSample, each channel on its own through the
 // block as NextChunk makes samples: from one level change to the next,
 // cut only where an event falls due or a sequencer counter fires.
 void CAPU::AddSteps(BandLimitedSteps& steps, int count) {
-    const bool metering = Metering();
-    std::array<ChannelSteps, kChannelCount> channels{
-        ChannelSteps(steps, tracks_[kPulse1], metering), ChannelSteps(steps, tracks_[kPulse2], metering),
-        ChannelSteps(steps, tracks_[kTriangle], metering), ChannelSteps(steps, tracks_[kNoise], metering),
-        ChannelSteps(steps, tracks_[kDpcm], metering)};
+    std::array<ChannelSteps, kChannelCount> channels = StartSteps(steps);
     for (int chunk = 0; chunk < count; chunk += ApuDpcmLevels::kMostSamples) {
         const int n = std::min(ApuDpcmLevels::kMostSamples, count - chunk);
         dpcmLevels_.Start(dpcm_.Level());
@@ -369,11 +372,7 @@ void CAPU::AddSteps(BandLimitedSteps& steps, int count) {
 // The samples of SampleChannels in turn, each channel telling its level
 // changes within the sample instead of its level at the end of it.
 void CAPU::AddStepsEachSample(BandLimitedSteps& steps, int count) {
-    const bool metering = Metering();
-    std::array<ChannelSteps, kChannelCount> channels{
-        ChannelSteps(steps, tracks_[kPulse1], metering), ChannelSteps(steps, tracks_[kPulse2], metering),
-        ChannelSteps(steps, tracks_[kTriangle], metering), ChannelSteps(steps, tracks_[kNoise], metering),
-        ChannelSteps(steps, tracks_[kDpcm], metering)};
+    std::array<ChannelSteps, kChannelCount> channels = StartSteps(steps);
     for (int i = 0; i < count; ++i) {
         clock_ += clockStep_;
         int phase = ApplyDueEventsTimed(kPulse1, pulse_[0], clock_);

@@ -80,6 +80,8 @@ private:
     // a level the events changed from `eventPhase` of sample `first` on.
     template <class Voice, class Run>
     void RunChannelSteps(Channel channel, Voice& voice, int first, int count, Run&& run);
+    // Each channel's writer for a clean block, from its track's level on.
+    std::array<ChannelSteps, kChannelCount> StartSteps(BandLimitedSteps& steps) const;
     // Each channel's track back after a clean block, and its peak for the meters.
     void EndSteps(const std::array<ChannelSteps, kChannelCount>& channels);
 
