@@ -8,24 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
-#include "base/log.h"
 #include "core/nsf.h"
-#include "support/test_support.h"
+#include "support/player_fixture.h"
 
 namespace {
 
-struct Player {
-    Player() {
-        PlayerServices services{clock, log, home.Path()};
-        services.ownsSettings = false;
-        nsf = std::make_unique<CNSF>(std::move(services));
-    }
-    TempDir home;
-    FakeClock clock{1000};
-    Log log{home.Path()};
-    std::unique_ptr<CNSF> nsf;
-};
+using Player = StandalonePlayer;
 
 class BlockMix : public ::testing::TestWithParam<const char*> {};
 

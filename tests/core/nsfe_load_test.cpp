@@ -12,18 +12,14 @@
 #include "base/log.h"
 #include "core/nsf.h"
 #include "support/nsfe_writer.h"
+#include "support/player_fixture.h"
 #include "support/test_support.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Player {
-    Player() {
-        PlayerServices services{clock, log, home.Path()};
-        services.ownsSettings = false;
-        nsf = std::make_unique<CNSF>(std::move(services));
-    }
+struct Player : StandalonePlayer {
     // The mixed samples of `frames` frames, a frame's worth (735) each.
     std::vector<std::int16_t> Render(int frames) {
         std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 735);
@@ -35,11 +31,6 @@ struct Player {
         return samples;
     }
     std::string LogText() const { return ReadText(home / "log.txt"); }
-
-    TempDir home;
-    FakeClock clock{1000};
-    Log log{home.Path()};
-    std::unique_ptr<CNSF> nsf;
 };
 
 std::string SourcePath(const std::string& name) {

@@ -18,6 +18,7 @@
 #include "sound/apu.h"
 #include "sound/band_limited_steps.h"
 #include "support/fake_machine.h"
+#include "support/player_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -318,16 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
 class CleanRunDemos : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CleanRunDemos, MatchOneSampleAtATime) {
-    struct Player {
-        Player() {
-            PlayerServices services{clock, log, home.Path()};
-            services.ownsSettings = false;
-            nsf = std::make_unique<CNSF>(std::move(services));
-        }
-        TempDir home;
-        FakeClock clock{1000};
-        Log log{home.Path()};
-        std::unique_ptr<CNSF> nsf;
+    struct Player : StandalonePlayer {
         BandLimitedSteps steps{1024};
     };
     const std::string path = std::string(SORVEL_DEMO_DIR) + "/" + GetParam() + ".nsf";

@@ -9,6 +9,20 @@
 #include "core/nsf.h"
 #include "support/test_support.h"
 
+// A player in a settings folder of its own that it neither adopts nor
+// writes, with a fake clock: for tests that drive one or more players by hand.
+struct StandalonePlayer {
+    StandalonePlayer() {
+        PlayerServices services{clock, log, home.Path()};
+        services.ownsSettings = false;
+        nsf = std::make_unique<CNSF>(std::move(services));
+    }
+    TempDir home;
+    FakeClock clock{1000};
+    Log log{home.Path()};
+    std::unique_ptr<CNSF> nsf;
+};
+
 // A fresh player in its own settings folder, with a fake clock. With
 // `recordDevices` the factory hands out RecordingDevices that the test can
 // inspect; with `sound` the player streams into that mixer.
