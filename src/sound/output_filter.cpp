@@ -280,7 +280,7 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunAsAvx2(std::int32
     const __m256d scales = _mm256_set1_pd(scale);
     __m256i sum = _mm256_setzero_si256();
     // Sixteen a turn, for less of the loop's own counting.
-    for (; i + 16 <= count; i += 16) {
+    for (const int end = count - 15; i < end; i += 16) {
         RunEight<kTake>(changes + i, out + i, scales, sum, advance);
         RunEight<kTake>(changes + i + 8, out + i + 8, scales, sum, advance);
     }
