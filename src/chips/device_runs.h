@@ -50,11 +50,14 @@ void MakeExactRuns(Queue& queue, Apply&& apply, FirstChannel&& firstChannel, Run
 }
 
 // The clean output's `count` samples as level changes into `steps`; a run's
-// first levels go in at the time of the write that began it.
-template <class Queue, class Apply, class FirstChannel, class RunChannel, std::size_t kChannels>
-void AddCleanRuns(Queue& queue, Apply&& apply, FirstChannel&& firstChannel, RunChannel&& runChannel,
-                  std::array<StepTrack, kChannels>& tracks, std::array<PeakMeter, kChannels>& meters,
-                  bool metering, BandLimitedSteps& steps, int count) {
+// first levels go in at the time of the write that began it. Made once
+// with the meters and once without, so that a channel walk inlined here
+// does no metering work in a render.
+template <bool kMetering, class Queue, class Apply, class FirstChannel, class RunChannel,
+          std::size_t kChannels>
+void AddCleanRunsMetered(Queue& queue, Apply& apply, FirstChannel& firstChannel, RunChannel& runChannel,
+                         std::array<StepTrack, kChannels>& tracks, std::array<PeakMeter, kChannels>& meters,
+                         BandLimitedSteps& steps, int count) {
     for (int made = 0; made < count;) {
         int writePhase = 0;
         RunClock clock = queue.BeginTimedRun(apply, BandLimitedSteps::kPhases, writePhase);
@@ -64,11 +67,24 @@ void AddCleanRuns(Queue& queue, Apply&& apply, FirstChannel&& firstChannel, RunC
         // A track already at 0 costs nothing.
         for (int c = 0; c < first; ++c) tracks[static_cast<std::size_t>(c)].Step(steps, made, writePhase, 0);
         for (int c = first; c < static_cast<int>(kChannels); ++c) {
-            CleanLevels levels(tracks[static_cast<std::size_t>(c)], steps, made, metering, writePhase);
+            StepTrack& track = tracks[static_cast<std::size_t>(c)];
+            CleanLevels levels(track, steps, made, kMetering, writePhase);
             runChannel(c, run, levels);
-            if (metering) meters[static_cast<std::size_t>(c)].Raise(levels.Peak());
+            track = levels.Track();
+            if constexpr (kMetering) meters[static_cast<std::size_t>(c)].Raise(levels.Peak());
         }
         made += run;
+    }
+}
+
+template <class Queue, class Apply, class FirstChannel, class RunChannel, std::size_t kChannels>
+void AddCleanRuns(Queue& queue, Apply&& apply, FirstChannel&& firstChannel, RunChannel&& runChannel,
+                  std::array<StepTrack, kChannels>& tracks, std::array<PeakMeter, kChannels>& meters,
+                  bool metering, BandLimitedSteps& steps, int count) {
+    if (metering) {
+        AddCleanRunsMetered<true>(queue, apply, firstChannel, runChannel, tracks, meters, steps, count);
+    } else {
+        AddCleanRunsMetered<false>(queue, apply, firstChannel, runChannel, tracks, meters, steps, count);
     }
 }
 

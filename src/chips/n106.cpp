@@ -1,6 +1,11 @@
 #include "chips/n106.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "chips/device_runs.h"
 
@@ -30,6 +35,37 @@ int WrapPosition(int position, int waveLength) {
     return position < waveLength ? position : position % waveLength;
 }
 
+// The times at which a channel's phase, moving by `increment` a sample,
+// has moved by `reach` (above 0), in BandLimitedSteps::kPhases of a sample
+// from the run's start: the quotient in floating point, put right by its
+// remainder (a 64-bit division per change would cost more than the step).
+// A reach that ends a sample exactly is that sample's last phase, as the
+// one-sample form has it.
+class ReachTimes {
+public:
+    explicit ReachTimes(std::int64_t increment)
+        : increment_(increment), inverse_(1.0 / static_cast<double>(increment)) {}
+
+    // `reach` in 1 / kPhases of the phase's units, below 2^50.
+    std::int64_t At(std::int64_t reach) const {
+        std::int64_t time = static_cast<std::int64_t>(static_cast<double>(reach) * inverse_);
+        std::int64_t rest = reach - time * increment_;
+        if (rest < 0) {
+            --time;
+            rest += increment_;
+        } else if (rest >= increment_) {
+            ++time;
+            rest -= increment_;
+        }
+        const bool endsSample = rest == 0 && (time & (BandLimitedSteps::kPhases - 1)) == 0;
+        return endsSample ? time - 1 : time;
+    }
+
+private:
+    std::int64_t increment_;
+    double inverse_;
+};
+
 }  // namespace
 
 CN106::CN106(const DeviceContext& context)
@@ -53,6 +89,9 @@ void CN106::Reset() {
     firstActive_ = kNoChannel;
     staleIncrements_ = kAllChannels;
     std::fill(samples_.begin(), samples_.begin() + 128, std::int8_t{0});
+    std::fill(samples_.begin() + 256, samples_.end(), std::int8_t{0});
+    ++stores_;
+    ++storesBelowRegisters_;
     queue_.Clear();
     queue_.RestartClock();
 }
@@ -93,6 +132,12 @@ void CN106::StoreRam(int index, std::uint8_t value) {
     ram_[index] = value;
     samples_[2 * index] = static_cast<std::int8_t>((value & 0x0F) - 8);
     samples_[2 * index + 1] = static_cast<std::int8_t>((value >> 4) - 8);
+    ++stores_;
+    if (index < kChannelBase) ++storesBelowRegisters_;
+    if (2 * index < kMirrored) {
+        samples_[256 + 2 * index] = samples_[2 * index];
+        samples_[256 + 2 * index + 1] = samples_[2 * index + 1];
+    }
     if (index < kChannelBase) return;
 
     const int number = (index - kChannelBase) / 8;
@@ -226,8 +271,8 @@ void CN106::MixInto(std::int16_t* out, int count) {
 void CN106::AddSteps(BandLimitedSteps& steps, int count) {
     chips::AddCleanRuns(
         queue_, [this](const PendingWrite& access) { Replay(access); }, [this] { return StartRun(); },
-        [this](int channel, int run, auto& sink) { RunChannel(channel, run, sink); }, tracks_, meters_,
-        Metering(), steps, count);
+        [this](int channel, int run, chips::CleanLevels& sink) { RunChannelClean(channel, run, sink); },
+        tracks_, meters_, Metering(), steps, count);
 }
 
 // A run's accesses are in: the channels' increments follow them, and the
@@ -292,6 +337,89 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
     const std::int64_t total = fraction + increment * count;
     channel.position = static_cast<int>((start + total / rate) % length);
     channel.fraction = static_cast<int>(total % rate);
+}
+
+// Wave position k of the run (k from 1 on) is reached when the phase has
+// moved k x rate - fraction; the positions between changes are skipped with
+// the wave's change bits. Inlined into the block loop, so that the sink
+// lives in registers through the run.
+[[gnu::always_inline]] inline void CN106::RunChannelClean(int index, int count, chips::CleanLevels& levels) {
+    Channel& channel = channels_[index];
+    if (!channel.sounding) {
+        levels.Set(0, levels.WritePhase(), 0);  // and nothing moves
+        return;
+    }
+    const int rate = sampleRate_;
+    const int length = channel.waveLength;
+    const int offset = channel.waveOffset;
+    const std::int8_t* const wave = samples_.data() + offset;  // the mirror covers any position
+    const int* const levelOf = kLevels[static_cast<std::size_t>(channel.volume)].data() + 8;
+    const std::int64_t increment = std::int64_t{channel.stepWhole} * rate + channel.stepFraction;
+    const int start = WrapPosition(channel.position, length);
+    const int fraction = channel.fraction;  // into the wave position `start`
+    levels.Set(0, levels.WritePhase(), levelOf[wave[start]]);
+    const std::uint32_t changes = channel.volume != 0 && increment != 0 ? ChangesOf(index) : 0;
+    if (changes != 0) {
+        // Two turns of the wave, so that the next change after any position
+        // lies within them; the top bit keeps the count of zeros finite.
+        const std::uint64_t twoTurns = changes | (std::uint64_t{changes} << length);
+        constexpr std::uint64_t kStop = std::uint64_t{1} << 63;
+        const ReachTimes times(increment);
+        const std::int64_t perPosition = std::int64_t{rate} * BandLimitedSteps::kPhases;
+        // A change reached beyond this falls after the run (one that ends it exactly is its last).
+        const std::int64_t last = std::int64_t{count} * BandLimitedSteps::kPhases * increment;
+        std::int64_t reach = -std::int64_t{fraction} * BandLimitedSteps::kPhases;
+        int position = start;
+        for (;;) {
+            const int ahead = std::countr_zero((twoTurns >> (position + 1)) | kStop) + 1;
+            reach += ahead * perPosition;
+            if (reach > last) break;
+            position += ahead;
+            if (position >= length) position -= length;
+            const std::int64_t time = times.At(reach);
+            levels.Set(static_cast<int>(time >> BandLimitedSteps::kPhaseBits),
+                       static_cast<int>(time & (BandLimitedSteps::kPhases - 1)), levelOf[wave[position]]);
+        }
+    }
+    const std::int64_t total = fraction + increment * count;
+    channel.position = static_cast<int>((start + total / rate) % length);
+    channel.fraction = static_cast<int>(total % rate);
+}
+
+std::uint32_t CN106::ChangesOf(int index) {
+    const Channel& channel = channels_[index];
+    KnownChanges& known = knownChanges_[index];
+    const std::uint32_t stores =
+        channel.waveOffset + channel.waveLength <= 2 * kChannelBase ? storesBelowRegisters_ : stores_;
+    if (known.offset != channel.waveOffset || known.length != channel.waveLength || known.stores != stores) {
+        known = {channel.waveOffset, channel.waveLength, stores,
+                 WaveChanges(channel.waveOffset, channel.waveLength)};
+    }
+    return known.changes;
+}
+
+std::uint32_t CN106::WaveChanges(int offset, int length) const {
+    const std::int8_t* const wave = samples_.data() + offset;  // positions 0 to 31
+    std::uint32_t changes = 0;
+#if defined(__SSE2__)
+    // Each position against the one before it, 16 at a time: the RAM before
+    // the wave stands in for position -1, put right below.
+    const std::int8_t* const before = samples_.data() + ((offset + 255) & 255);
+    const auto same = [&](int from) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wave + from));
+        const __m128i then = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + from));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, then)));
+    };
+    changes = ~(same(0) | same(16) << 16);
+#else
+    for (int i = 1; i < length; ++i) {
+        if (wave[i] != wave[i - 1]) changes |= 1u << i;
+    }
+#endif
+    if (length < 32) changes &= (1u << length) - 1;
+    changes &= ~1u;
+    if (wave[0] != wave[length - 1]) changes |= 1u;
+    return changes;
 }
 
 template <class Sink>

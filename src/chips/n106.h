@@ -89,6 +89,15 @@ private:
     // more every sample: the exact output hears only where each sample ends.
     template <class Sink>
     void RunChannelBySample(Channel& channel, int count, Sink& sink);
+    // RunChannel for the clean output: the wave's level changes found from
+    // WaveChanges, each change's time without a division.
+    void RunChannelClean(int channel, int count, chips::CleanLevels& sink);
+    // Bit i set where wave position i plays another sample than the position
+    // before it (for position 0: the last one): where the level changes as
+    // the phase passes.
+    std::uint32_t WaveChanges(int offset, int length) const;
+    // WaveChanges for a channel's wave, kept until the wave or the RAM under it changes.
+    std::uint32_t ChangesOf(int channel);
     void CleanChannel(int channel, StepTrack& track, int writePhase);
 
     const CycleSource& cycles_;
@@ -96,8 +105,11 @@ private:
     Queue queue_;
 
     std::array<std::uint8_t, 128> ram_{};
-    // Entries 2n and 2n+1: low and high nibble of RAM byte n, less 8.
-    std::array<std::int8_t, 256> samples_{};
+    // Entries 2n and 2n+1: low and high nibble of RAM byte n, less 8; the
+    // first kMirrored again after the last, so that a whole wave reads from
+    // any offset in one piece.
+    static constexpr int kMirrored = 32;
+    std::array<std::int8_t, 256 + kMirrored> samples_{};
     std::uint8_t cpuAddress_ = 0;     // as the CPU's accesses leave it
     std::uint8_t replayAddress_ = 0;  // as the replayed accesses leave it
     std::array<Channel, kChannelCount> channels_{};
@@ -111,4 +123,17 @@ private:
     std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
     std::array<StepTrack, kChannelCount> tracks_{};          // the clean output's levels
     chips::LevelDeltas deltas_;                              // NextSamples' run
+
+    // A channel's WaveChanges as last worked out, and the RAM stores counted then.
+    struct KnownChanges {
+        int offset = -1;
+        int length = 0;
+        std::uint32_t stores = 0;
+        std::uint32_t changes = 0;
+    };
+    std::array<KnownChanges, kChannelCount> knownChanges_{};
+    // Stores into the RAM (Reset counts as one): all of them, and those below
+    // the channels' registers, where most waves lie.
+    std::uint32_t stores_ = 0;
+    std::uint32_t storesBelowRegisters_ = 0;
 };
