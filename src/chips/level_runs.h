@@ -165,6 +165,11 @@ public:
         if (metering_ && level != track_.Level()) peak_.Change(sample, track_.Level());
         track_.Step(*steps_, first_ + sample, phase, level);
     }
+    // Set for a level other than the track's, after the run's first Set.
+    void Move(int sample, int phase, int level) {
+        if (metering_) peak_.Change(sample, track_.Level());
+        track_.Move(*steps_, first_ + sample, phase, level);
+    }
     // Where the run's first level goes in its first sample: at the write that began the run.
     int WritePhase() const { return writePhase_; }
     // The same at `part` / `whole` of the sample (both above 0), its phase

@@ -1,7 +1,6 @@
 #include "chips/n106.h"
 
 #include <algorithm>
-#include <bit>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -358,27 +357,22 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
     const int start = WrapPosition(channel.position, length);
     const int fraction = channel.fraction;  // into the wave position `start`
     levels.Set(0, levels.WritePhase(), levelOf[wave[start]]);
-    const std::uint32_t changes = channel.volume != 0 && increment != 0 ? ChangesOf(index) : 0;
-    if (changes != 0) {
-        // Two turns of the wave, so that the next change after any position
-        // lies within them; the top bit keeps the count of zeros finite.
-        const std::uint64_t twoTurns = changes | (std::uint64_t{changes} << length);
-        constexpr std::uint64_t kStop = std::uint64_t{1} << 63;
+    N106WaveSteps* const steps = channel.volume != 0 && increment != 0 ? WaveStepsOf(index) : nullptr;
+    if (steps) {
         const ReachTimes times(increment);
-        const std::int64_t perPosition = std::int64_t{rate} * BandLimitedSteps::kPhases;
         // A change reached beyond this falls after the run (one that ends it exactly is its last).
         const std::int64_t last = std::int64_t{count} * BandLimitedSteps::kPhases * increment;
         std::int64_t reach = -std::int64_t{fraction} * BandLimitedSteps::kPhases;
         int position = start;
         for (;;) {
-            const int ahead = std::countr_zero((twoTurns >> (position + 1)) | kStop) + 1;
-            reach += ahead * perPosition;
+            const N106WaveSteps::Step& step = steps->From(position);
+            reach += step.reach;
             if (reach > last) break;
-            position += ahead;
-            if (position >= length) position -= length;
+            position = step.next;
             const std::int64_t time = times.At(reach);
-            levels.Set(static_cast<int>(time >> BandLimitedSteps::kPhaseBits),
-                       static_cast<int>(time & (BandLimitedSteps::kPhases - 1)), levelOf[wave[position]]);
+            // Two positions of one wave that differ in sample differ in level at any volume but 0.
+            levels.Move(static_cast<int>(time >> BandLimitedSteps::kPhaseBits),
+                        static_cast<int>(time & (BandLimitedSteps::kPhases - 1)), levelOf[step.sample]);
         }
     }
     const std::int64_t total = fraction + increment * count;
@@ -386,16 +380,23 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
     channel.fraction = static_cast<int>(total % rate);
 }
 
-std::uint32_t CN106::ChangesOf(int index) {
+N106WaveSteps* CN106::WaveStepsOf(int index) {
     const Channel& channel = channels_[index];
-    KnownChanges& known = knownChanges_[index];
-    const std::uint32_t stores =
+    KnownWave& known = knownWaves_[index];
+    const std::uint64_t stores =
         channel.waveOffset + channel.waveLength <= 2 * kChannelBase ? storesBelowRegisters_ : stores_;
     if (known.offset != channel.waveOffset || known.length != channel.waveLength || known.stores != stores) {
-        known = {channel.waveOffset, channel.waveLength, stores,
-                 WaveChanges(channel.waveOffset, channel.waveLength)};
+        known.offset = channel.waveOffset;
+        known.length = channel.waveLength;
+        known.stores = stores;
+        const std::uint32_t changes = WaveChanges(channel.waveOffset, channel.waveLength);
+        known.changes = changes != 0;
+        if (known.changes) {
+            known.steps.Start(samples_.data() + channel.waveOffset, channel.waveLength, changes,
+                              std::int64_t{sampleRate_} * BandLimitedSteps::kPhases);
+        }
     }
-    return known.changes;
+    return known.changes ? &known.steps : nullptr;
 }
 
 std::uint32_t CN106::WaveChanges(int offset, int length) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "chips/level_runs.h"
+#include "chips/n106_wave_steps.h"
 #include "chips/peak_meter.h"
 #include "sound/chip_clock.h"
 #include "sound/device_context.h"
@@ -96,8 +97,9 @@ private:
     // before it (for position 0: the last one): where the level changes as
     // the phase passes.
     std::uint32_t WaveChanges(int offset, int length) const;
-    // WaveChanges for a channel's wave, kept until the wave or the RAM under it changes.
-    std::uint32_t ChangesOf(int channel);
+    // The channel's way through its wave, kept until the wave or the RAM
+    // under it changes; none for a wave of one level.
+    N106WaveSteps* WaveStepsOf(int channel);
     void CleanChannel(int channel, StepTrack& track, int writePhase);
 
     const CycleSource& cycles_;
@@ -124,16 +126,17 @@ private:
     std::array<StepTrack, kChannelCount> tracks_{};          // the clean output's levels
     chips::LevelDeltas deltas_;                              // NextSamples' run
 
-    // A channel's WaveChanges as last worked out, and the RAM stores counted then.
-    struct KnownChanges {
+    // A channel's way through its wave as last worked out, and the RAM stores counted then.
+    struct KnownWave {
         int offset = -1;
         int length = 0;
-        std::uint32_t stores = 0;
-        std::uint32_t changes = 0;
+        std::uint64_t stores = 0;
+        bool changes = false;  // whether the wave has more than one level
+        N106WaveSteps steps;
     };
-    std::array<KnownChanges, kChannelCount> knownChanges_{};
+    std::array<KnownWave, kChannelCount> knownWaves_{};
     // Stores into the RAM (Reset counts as one): all of them, and those below
     // the channels' registers, where most waves lie.
-    std::uint32_t stores_ = 0;
-    std::uint32_t storesBelowRegisters_ = 0;
+    std::uint64_t stores_ = 0;
+    std::uint64_t storesBelowRegisters_ = 0;
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+// A Namco 106 channel's way through its wave for the clean output's walk:
+// from each position, how far the phase goes to the next position whose
+// sample differs, which position that is and its sample. An entry is worked
+// out the first time the walk stands at its position and kept until the
+// wave changes, so that a walk through an unchanged wave costs a look-up
+// per level change.
+class N106WaveSteps {
+public:
+    static constexpr int kMaxLength = 32;
+
+    struct Step {
+        std::int64_t reach = 0;  // phase to the next change: positions x `perPosition`
+        int next = 0;            // the position it changes at
+        int sample = 0;          // and the sample there, -8 to 7
+    };
+
+    // A new wave of `length` samples (4 to kMaxLength) read from `wave` on,
+    // which must hold them until the next Start; its level changes at the
+    // set bits of `changes` (bit i: position i differs from the one before
+    // it), at least one. `perPosition`: the phase of one position.
+    void Start(const std::int8_t* wave, int length, std::uint32_t changes, std::int64_t perPosition) {
+        wave_ = wave;
+        length_ = length;
+        // Two turns, so that the next change after any position lies within them.
+        twoTurns_ = changes | (std::uint64_t{changes} << length);
+        perPosition_ = perPosition;
+        filled_ = 0;
+    }
+
+    // The step from `position` (0 to length - 1) to the next change.
+    const Step& From(int position) {
+        if (!(filled_ & (1u << position))) [[unlikely]] {
+            Fill(position);
+        }
+        return steps_[static_cast<std::size_t>(position)];
+    }
+
+private:
+    void Fill(int position) {
+        constexpr std::uint64_t kStop = std::uint64_t{1} << 63;  // keeps the count of zeros finite
+        const int ahead = std::countr_zero((twoTurns_ >> (position + 1)) | kStop) + 1;
+        int next = position + ahead;
+        if (next >= length_) next -= length_;
+        steps_[static_cast<std::size_t>(position)] = {ahead * perPosition_, next, wave_[next]};
+        filled_ |= 1u << position;
+    }
+
+    const std::int8_t* wave_ = nullptr;
+    int length_ = 0;
+    std::uint64_t twoTurns_ = 0;
+    std::int64_t perPosition_ = 0;
+    std::uint32_t filled_ = 0;  // bit i: steps_[i] is worked out
+    std::array<Step, kMaxLength> steps_{};
+};
