@@ -34,37 +34,6 @@ int WrapPosition(int position, int waveLength) {
     return position < waveLength ? position : position % waveLength;
 }
 
-// The times at which a channel's phase, moving by `increment` a sample,
-// has moved by `reach` (above 0), in BandLimitedSteps::kPhases of a sample
-// from the run's start: the quotient in floating point, put right by its
-// remainder (a 64-bit division per change would cost more than the step).
-// A reach that ends a sample exactly is that sample's last phase, as the
-// one-sample form has it.
-class ReachTimes {
-public:
-    explicit ReachTimes(std::int64_t increment)
-        : increment_(increment), inverse_(1.0 / static_cast<double>(increment)) {}
-
-    // `reach` in 1 / kPhases of the phase's units, below 2^50.
-    std::int64_t At(std::int64_t reach) const {
-        std::int64_t time = static_cast<std::int64_t>(static_cast<double>(reach) * inverse_);
-        std::int64_t rest = reach - time * increment_;
-        if (rest < 0) {
-            --time;
-            rest += increment_;
-        } else if (rest >= increment_) {
-            ++time;
-            rest -= increment_;
-        }
-        const bool endsSample = rest == 0 && (time & (BandLimitedSteps::kPhases - 1)) == 0;
-        return endsSample ? time - 1 : time;
-    }
-
-private:
-    std::int64_t increment_;
-    double inverse_;
-};
-
 }  // namespace
 
 CN106::CN106(const DeviceContext& context)
@@ -125,6 +94,12 @@ void CN106::Replay(const PendingWrite& access) {
     }
     if (access.isWrite) StoreRam(replayAddress_ & 0x7F, access.value);
     replayAddress_ = AdvanceAddress(replayAddress_);
+}
+
+// Only a store of a new value into the RAM changes anything the channels
+// play: reads, the address port and stores of what is there already do not.
+bool CN106::Heard(const PendingWrite& access) const {
+    return access.isWrite && access.address == kPortData && ram_[replayAddress_ & 0x7F] != access.value;
 }
 
 void CN106::StoreRam(int index, std::uint8_t value) {
@@ -267,13 +242,6 @@ void CN106::MixInto(std::int16_t* out, int count) {
     MakeRuns(out, count, true);
 }
 
-void CN106::AddSteps(BandLimitedSteps& steps, int count) {
-    chips::AddCleanRuns(
-        queue_, [this](const PendingWrite& access) { Replay(access); }, [this] { return StartRun(); },
-        [this](int channel, int run, chips::CleanLevels& sink) { RunChannelClean(channel, run, sink); },
-        tracks_, meters_, Metering(), steps, count);
-}
-
 // A run's accesses are in: the channels' increments follow them, and the
 // channels below the first active one play nothing.
 int CN106::StartRun() {
@@ -338,10 +306,40 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
     channel.fraction = static_cast<int>(total % rate);
 }
 
+// The usual case, an unchanged wave, is a few comparisons in the walk.
+[[gnu::always_inline]] inline N106WaveSteps* CN106::WaveStepsOf(int index, std::int64_t increment) {
+    const Channel& channel = channels_[index];
+    KnownWave& known = knownWaves_[index];
+    const std::uint64_t stores =
+        channel.waveOffset + channel.waveLength <= 2 * kChannelBase ? storesBelowRegisters_ : stores_;
+    if (known.offset != channel.waveOffset || known.length != channel.waveLength || known.stores != stores)
+        [[unlikely]] {
+        LearnWave(index, stores);
+    }
+    if (!known.changes) return nullptr;
+    known.steps.Retime(increment);
+    return &known.steps;
+}
+
+void CN106::LearnWave(int index, std::uint64_t stores) {
+    const Channel& channel = channels_[index];
+    KnownWave& known = knownWaves_[index];
+    known.offset = channel.waveOffset;
+    known.length = channel.waveLength;
+    known.stores = stores;
+    const std::uint32_t changes = WaveChanges(channel.waveOffset, channel.waveLength);
+    known.changes = changes != 0;
+    if (known.changes) {
+        known.steps.Start(samples_.data() + channel.waveOffset, channel.waveLength, changes,
+                          std::int64_t{sampleRate_} * BandLimitedSteps::kPhases);
+    }
+}
+
 // Wave position k of the run (k from 1 on) is reached when the phase has
-// moved k x rate - fraction; the positions between changes are skipped with
-// the wave's change bits. Inlined into the block loop, so that the sink
-// lives in registers through the run.
+// moved k x rate - fraction; in kPhases of a sample that is kPhases / increment
+// times as much, and the walk adds each step's share of it, kept as a
+// quotient and a remainder, from one change to the next. Inlined into the
+// block loop, so that the sink lives in registers through the run.
 [[gnu::always_inline]] inline void CN106::RunChannelClean(int index, int count, chips::CleanLevels& levels) {
     Channel& channel = channels_[index];
     if (!channel.sounding) {
@@ -357,22 +355,30 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
     const int start = WrapPosition(channel.position, length);
     const int fraction = channel.fraction;  // into the wave position `start`
     levels.Set(0, levels.WritePhase(), levelOf[wave[start]]);
-    N106WaveSteps* const steps = channel.volume != 0 && increment != 0 ? WaveStepsOf(index) : nullptr;
+    N106WaveSteps* const steps =
+        channel.volume != 0 && increment != 0 ? WaveStepsOf(index, increment) : nullptr;
     if (steps) {
-        const ReachTimes times(increment);
-        // A change reached beyond this falls after the run (one that ends it exactly is its last).
-        const std::int64_t last = std::int64_t{count} * BandLimitedSteps::kPhases * increment;
-        std::int64_t reach = -std::int64_t{fraction} * BandLimitedSteps::kPhases;
+        constexpr int kPhases = BandLimitedSteps::kPhases;
+        const std::int64_t end = std::int64_t{count} * kPhases;
+        // The time of the phase -fraction, rounded down: where position 0 of the run would be.
+        const std::int64_t before = std::int64_t{fraction} * kPhases;
+        std::int64_t time = -((before + increment - 1) / increment);
+        std::int64_t rest = -time * increment - before;  // 0 to increment - 1
         int position = start;
         for (;;) {
             const N106WaveSteps::Step& step = steps->From(position);
-            reach += step.reach;
-            if (reach > last) break;
+            time += step.whole;
+            rest += step.rest;
+            const int carry = rest >= increment ? 1 : 0;  // varies from step to step: no branch
+            time += carry;
+            rest -= carry * increment;
+            // A change that ends a sample exactly is that sample's last phase, as the one-sample form has it.
+            const std::int64_t at = rest == 0 && (time & (kPhases - 1)) == 0 ? time - 1 : time;
+            if (at >= end) break;
             position = step.next;
-            const std::int64_t time = times.At(reach);
             // Two positions of one wave that differ in sample differ in level at any volume but 0.
-            levels.Move(static_cast<int>(time >> BandLimitedSteps::kPhaseBits),
-                        static_cast<int>(time & (BandLimitedSteps::kPhases - 1)), levelOf[step.sample]);
+            levels.Move(static_cast<int>(at >> BandLimitedSteps::kPhaseBits),
+                        static_cast<int>(at & (kPhases - 1)), levelOf[step.sample]);
         }
     }
     const std::int64_t total = fraction + increment * count;
@@ -380,23 +386,12 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
     channel.fraction = static_cast<int>(total % rate);
 }
 
-N106WaveSteps* CN106::WaveStepsOf(int index) {
-    const Channel& channel = channels_[index];
-    KnownWave& known = knownWaves_[index];
-    const std::uint64_t stores =
-        channel.waveOffset + channel.waveLength <= 2 * kChannelBase ? storesBelowRegisters_ : stores_;
-    if (known.offset != channel.waveOffset || known.length != channel.waveLength || known.stores != stores) {
-        known.offset = channel.waveOffset;
-        known.length = channel.waveLength;
-        known.stores = stores;
-        const std::uint32_t changes = WaveChanges(channel.waveOffset, channel.waveLength);
-        known.changes = changes != 0;
-        if (known.changes) {
-            known.steps.Start(samples_.data() + channel.waveOffset, channel.waveLength, changes,
-                              std::int64_t{sampleRate_} * BandLimitedSteps::kPhases);
-        }
-    }
-    return known.changes ? &known.steps : nullptr;
+void CN106::AddSteps(BandLimitedSteps& steps, int count) {
+    chips::AddCleanRuns(
+        queue_, [this](const PendingWrite& access) { Replay(access); },
+        [this](const PendingWrite& access) { return Heard(access); }, [this] { return StartRun(); },
+        [this](int channel, int run, chips::CleanLevels& sink) { RunChannelClean(channel, run, sink); },
+        tracks_, meters_, Metering(), steps, count);
 }
 
 std::uint32_t CN106::WaveChanges(int offset, int length) const {

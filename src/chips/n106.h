@@ -74,6 +74,8 @@ private:
 
     static std::uint8_t AdvanceAddress(std::uint8_t addressRegister);
     void Replay(const PendingWrite& access);
+    // Whether replaying `access` now can change what the chip plays.
+    bool Heard(const PendingWrite& access) const;
     void StoreRam(int index, std::uint8_t value);
     void UpdateIncrements();
     int SampleChannel(int channel);
@@ -97,9 +99,12 @@ private:
     // before it (for position 0: the last one): where the level changes as
     // the phase passes.
     std::uint32_t WaveChanges(int offset, int length) const;
-    // The channel's way through its wave, kept until the wave or the RAM
-    // under it changes; none for a wave of one level.
-    N106WaveSteps* WaveStepsOf(int channel);
+    // The channel's way through its wave at its phase increment (in 1 / sample
+    // rate of a position), kept until the wave or the RAM under it changes;
+    // none for a wave of one level.
+    N106WaveSteps* WaveStepsOf(int channel, std::int64_t increment);
+    // Works the channel's wave out again, the RAM having had `stores` stores.
+    void LearnWave(int channel, std::uint64_t stores);
     void CleanChannel(int channel, StepTrack& track, int writePhase);
 
     const CycleSource& cycles_;
