@@ -123,4 +123,27 @@ void ReadFiltered(benchmark::State& state, OutputFilterKind kind) {
 BENCHMARK_CAPTURE(ReadFiltered, famicom, OutputFilterKind::kFamicom);
 BENCHMARK_CAPTURE(ReadFiltered, nes, OutputFilterKind::kNes);
 
+// The buffer taken through the filter in one pass, as CleanOutput::Mix
+// does; each block's changes go in first as levels given directly (about
+// two instructions a sample of this count: DirectLevels above).
+void TakeFiltered(benchmark::State& state, OutputFilterKind kind) {
+    BandLimitedSteps buffer(kBlock);
+    OutputFilter filter(kind, kRate);
+    std::vector<std::int16_t> out(kBlock);
+    std::vector<std::int32_t> levels(kBlock);
+    std::mt19937 random(8);
+    for (auto& level : levels)
+        level = (static_cast<int>(random() % 20001) - 10000) << BandLimitedSteps::kUnitShift;
+    for (auto _ : state) {
+        buffer.AddDirectUnitLevels(0, levels.data(), kBlock, levels.back());
+        buffer.TakeChanges(kBlock, [&](std::int32_t* changes, int count) {
+            return filter.Take(changes, 1.0 / (1 << BandLimitedSteps::kUnitShift), out.data(), count);
+        });
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK_CAPTURE(TakeFiltered, famicom, OutputFilterKind::kFamicom);
+BENCHMARK_CAPTURE(TakeFiltered, nes, OutputFilterKind::kNes);
+
 }  // namespace

@@ -195,6 +195,7 @@ private:
 
     // Each phase's taps, in 32 bits as the step kernel's variants take them.
     using KernelTable = std::array<std::array<std::int32_t, kTaps>, kPhases>;
+    static constexpr KernelTable MakeKernel();
     static const KernelTable& Kernel();
     void Shift(int count);
     void MoveOn(int count);
