@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <limits>
 #include <utility>
 
+#include "sound/apu_noise_means.h"
+#include "sound/step_kernel.h"
 #include "sound/step_runs.h"
 
 namespace {
@@ -23,7 +26,8 @@ int SkipSteps(int position, int count, int lastStep) {
 }
 }  // namespace
 
-ApuNoise::ApuNoise(NoiseSynth& synth, int sampleRate) : synth_(synth), sampleRate_(sampleRate) {}
+ApuNoise::ApuNoise(NoiseSynth& synth, int sampleRate)
+    : synth_(synth), sampleRate_(sampleRate), avx2_(HasAvx2()) {}
 
 void ApuNoise::Reset() {
     volume_ = periodIndex_ = decay_ = 0;
@@ -102,14 +106,6 @@ int ApuNoise::Run(std::int16_t* out, int count, RunClock& clock, bool audible) {
         out, count, clock, [this, audible] { return CoastSamples(audible); },
         [this, audible](int) { return Sample(audible); },
         [this, audible](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c, audible); });
-}
-
-int ApuNoise::QuietSamples(bool audible) const {
-    if (Silent(audible)) return INT_MAX;
-    // A phase out of the usual range (left by a device at another rate) is
-    // brought back by the one-sample path.
-    if (synth_.phase < 0 || synth_.phase >= sampleRate_) return 0;
-    return std::min(synth_.sequencer.EnvelopeQuiet(sampleRate_), synth_.sequencer.LengthQuiet(sampleRate_));
 }
 
 int ApuNoise::CoastSamples(bool audible) const {
@@ -280,62 +276,30 @@ bool ApuNoise::Averaged() const {
     return !shortMode_ && stepRate_ >= sampleRate_;
 }
 
-namespace {
-// A sum of levels in 1 / 2^ApuNoise::kMeanShift of a level, times `gainScale`
-// (ApuNoise::GainScale), rounded to a level.
-int Rounded(std::int64_t sum, std::int64_t gainScale) {
-    return static_cast<int>((sum * gainScale + (std::int64_t{1} << (ApuNoise::kMeanShift - 1))) >>
-                            ApuNoise::kMeanShift);
-}
-
-// MeanLevel for 1 to apu::kNoiseSumsReach steps, which need no wrap: the
-// steps' levels add up from the prefix sums, each one the difference of two.
-// All in 64 bits, which spares the loop of means its conversions.
-int MeanOfSteps(const apu::NoiseSums& sums, std::int64_t rate, std::int64_t lead, std::int64_t count,
-                std::int64_t tail, std::int64_t gainScale, std::int64_t& position, std::int64_t& held) {
-    const std::int64_t end = position + count;
-    const std::int64_t through = sums[static_cast<std::size_t>(end)];
-    const std::int64_t last = through - sums[static_cast<std::size_t>(end - 1)];
-    const std::int64_t sum =
-        held * lead + rate * (through - sums[static_cast<std::size_t>(position)]) - last * tail;
-    position = end >= apu::kNoiseTableSize ? end - apu::kNoiseTableSize : end;
-    held = last;
-    return Rounded(sum, gainScale);
-}
-}  // namespace
-
 // In parts of the step rate's, a sample is the step rate long and a step
 // the sample rate: the table level before (`held`) for the first `lead`
 // parts, each step's level for a whole step, less the part of the last one
 // that falls in the next sample. Any number of steps, whole rounds of the
-// table included (below 7 kHz a sample can take more than MeanOfSteps does).
-int ApuNoise::MeanLevel(int lead, int count, int tail, std::int64_t gainScale, int& position,
-                        int& held) const {
-    if (count == 0) return Rounded(std::int64_t{held} * stepRate_, gainScale);
-    if (count <= apu::kNoiseSumsReach) {
-        std::int64_t at = position;
-        std::int64_t level = held;
-        const int mean = MeanOfSteps(sums_, sampleRate_, lead, count, tail, gainScale, at, level);
-        position = static_cast<int>(at);
-        held = static_cast<int>(level);
-        return mean;
-    }
-    // The rounds and the rest, which reaches up to two rounds on.
+// table included (below 7 kHz a sample can take more than the prefix sums
+// reach past the table's end). The sum of levels is at most 2048 step
+// rates either way, so it fits in 32 bits as the run loops keep it.
+int ApuNoise::MeanLevel(int lead, int count, int tail, float scale, int& position, int& held) const {
     constexpr int kSize = apu::kNoiseTableSize;
-    const std::int64_t rounds = (count - 1) / kSize;
-    const int end = position + count - static_cast<int>(rounds) * kSize;
+    const int rounds = count == 0 ? 0 : (count - 1) / kSize;
+    // Up to two rounds on from the start of the table.
+    const int end = position + count - rounds * kSize;
     const auto sumTo = [this](int at) {
         return at <= kSize ? std::int64_t{sums_[static_cast<std::size_t>(at)]}
                            : sums_[kSize] + std::int64_t{sums_[static_cast<std::size_t>(at - kSize)]};
     };
     const std::int64_t levels =
-        rounds * sums_[kSize] + sumTo(end) - sums_[static_cast<std::size_t>(position)];
-    const int last = static_cast<int>(sumTo(end) - sumTo(end - 1));
+        std::int64_t{rounds} * sums_[kSize] + sumTo(end) - sums_[static_cast<std::size_t>(position)];
+    const int last = count == 0 ? held : static_cast<int>(sumTo(end) - sumTo(end - 1));
     const std::int64_t sum =
         std::int64_t{held} * lead + std::int64_t{sampleRate_} * levels - std::int64_t{last} * tail;
     position = end >= kSize ? end - kSize : end;
     held = last;
-    return Rounded(sum, gainScale);
+    return NoiseMean(static_cast<std::int32_t>(sum), scale);
 }
 
 // The table level played before `position` (long mode's order).
@@ -343,18 +307,15 @@ int ApuNoise::HeldLevel(int position) const {
     return table_[static_cast<std::size_t>(position == 0 ? kLastLongStep : position - 1)];
 }
 
-// gain * 2^kMeanShift / (16 * step rate), so that a mean is a product and a
-// shift: a sum stays below 2^13 step rates, the product below 2^57, and the
-// quotient's rounding moves no mean by a hundredth of a level.
-std::int64_t ApuNoise::GainScale(int gain) const {
-    return (std::int64_t{gain} << kMeanShift) / (std::int64_t{16} * stepRate_);
+float ApuNoise::GainScale(int gain) const {
+    return static_cast<float>(gain / (16.0 * stepRate_));
 }
 
 int ApuNoise::CleanRun(int first, int count, RunClock& clock, bool audible, int startPhase,
                        ChannelSteps& steps) {
     // Only the run's first sample follows the events; the phase is 0 after it.
     return StepInStretches(
-        first, count, clock, [this, audible] { return QuietSamples(audible); },
+        first, count, clock, [this, audible] { return CoastSamples(audible); },
         [&](int sample) { CleanSample(audible, sample, std::exchange(startPhase, 0), steps); },
         [&](int at, int n, RunClock& c) {
             return CleanCoast(at, n, c, audible, std::exchange(startPhase, 0), steps);
@@ -393,49 +354,10 @@ int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, in
         phase = synth_.phase;
         position = synth_.position;
     } else if (averaged) {
-        const std::int64_t gainScale = GainScale(gain);
-        std::array<std::int16_t, 256> means;
-        if (stepWhole_ < apu::kNoiseSumsReach) {
-            // Each sample takes `whole` steps or one more (the phase's carry).
-            const std::int64_t whole = stepWhole_;
-            const std::int64_t fraction = stepFraction_;
-            const std::int64_t wrap = rate;
-            std::int64_t at = phase;
-            std::int64_t next = position;
-            std::int64_t level = HeldLevel(position);
-            for (int done = 0; done < made;) {
-                const int n = std::min(static_cast<int>(means.size()), made - done);
-                for (int i = 0; i < n; ++i) {
-                    const std::int64_t lead = at;
-                    at -= fraction;
-                    std::int64_t taken = whole;
-                    if (at < 0) {
-                        at += wrap;
-                        ++taken;
-                    }
-                    means[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
-                        MeanOfSteps(sums_, wrap, lead, taken, at, gainScale, next, level));
-                }
-                steps.SetMeans(first + done, means.data(), n);
-                done += n;
-            }
-            phase = static_cast<int>(at);
-            position = static_cast<int>(next);
-            output = static_cast<int>(level) * gain >> 4;
-        } else {
-            int held = HeldLevel(position);
-            for (int i = 0; i < made; ++i) {
-                const int lead = phase;
-                int taken = 0;
-                phase -= stepRate_;
-                if (phase < 0) {
-                    taken = (-phase - 1) / rate + 1;
-                    phase += taken * rate;
-                }
-                steps.SetMean(first + i, MeanLevel(lead, taken, phase, gainScale, position, held));
-            }
-            output = held * gain >> 4;
-        }
+        AddMeans(first, made, gain, steps);
+        phase = synth_.phase;
+        position = synth_.position;
+        output = synth_.lastOutput;
     } else {
         const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
         std::int64_t taken = 0;
@@ -452,7 +374,47 @@ int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, in
     synth_.phase = phase;
     synth_.position = position;
     synth_.lastOutput = output;
-    synth_.sequencer.SkipEnvelope(made);
-    synth_.sequencer.SkipLength(made);
+    CoastSequencer(made);
     return made;
+}
+
+void ApuNoise::AddMeans(int first, int count, int gain, ChannelSteps& steps) {
+    const float scale = GainScale(gain);
+    int& phase = synth_.phase;
+    int& position = synth_.position;
+    if (stepWhole_ >= apu::kNoiseSumsReach) {
+        int held = HeldLevel(position);
+        for (int i = 0; i < count; ++i) {
+            const int lead = phase;
+            int taken = 0;
+            phase -= stepRate_;
+            if (phase < 0) {
+                taken = (-phase - 1) / sampleRate_ + 1;
+                phase += taken * sampleRate_;
+            }
+            steps.SetMean(first + i, MeanLevel(lead, taken, phase, scale, position, held));
+        }
+        synth_.lastOutput = held * gain >> 4;
+        return;
+    }
+    const NoiseMeanWalk walk{sampleRate_, stepWhole_, stepFraction_, scale};
+    // The walk counts the table's start as its end, so that the entry before is always there.
+    NoiseMeanState state{phase, position == 0 ? apu::kNoiseTableSize : position, 0,
+                         std::numeric_limits<int>::min()};
+    int done = 0;
+    if (!steps.Started()) {
+        // The first level is where the output starts: not a change.
+        std::int32_t unused = 0;
+        AddNoiseMeansPortable(walk, state, &unused, 1);
+        steps.SetMean(first, state.level);
+        done = 1;
+    }
+    steps.WriteMeans(first + done, count - done, [&](std::int32_t* changes, int before) {
+        state.level = before;
+        (avx2_ ? AddNoiseMeansAvx2 : AddNoiseMeansPortable)(walk, state, changes, count - done);
+        return ChannelSteps::Written{state.level, state.highest};
+    });
+    phase = state.phase;
+    position = state.position == apu::kNoiseTableSize ? 0 : state.position;
+    synth_.lastOutput = table_[static_cast<std::size_t>(state.position - 1)] * gain >> 4;
 }

@@ -81,6 +81,10 @@ public:
         deltas_[static_cast<std::size_t>(sample + kDelay)] += change;
     }
 
+    // Where AddDirect's change for sample `sample` goes, for a run loop that
+    // adds a stretch of such changes itself (in 1 << kUnitShift units).
+    std::int32_t* DirectChanges(int sample) { return deltas_.data() + sample + kDelay; }
+
     // AddDirectUnits for the levels of `count` samples from `sample` on,
     // after a level of `before`.
     void AddDirectUnitLevels(int sample, const std::int32_t* levels, int count, std::int32_t before) {

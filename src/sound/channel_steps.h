@@ -67,7 +67,28 @@ public:
         track_.DirectLevels(*steps_, sample, levels, count);
     }
 
+    // The levels of `count` samples from `sample` on, as SetMeans takes
+    // them, where `write(changes, before)` adds their changes straight into
+    // the buffer (see StepTrack::DirectWrite) and returns the last level and
+    // the highest. Only once the track has started.
+    struct Written {
+        int last;
+        int highest;
+    };
+    template <class Write>
+    void WriteMeans(int sample, int count, Write&& write) {
+        if (count <= 0) return;
+        Reach(sample);
+        track_.DirectWrite(*steps_, sample, [&](std::int32_t* changes, int before) {
+            const Written written = write(changes, before);
+            peak_ = std::max(peak_, written.highest);
+            return written.last;
+        });
+        if (metering_) lastSample_ = sample + count - 1;
+    }
+
     int Level() const { return track_.Level(); }
+    bool Started() const { return track_.Started(); }
     // The peak over the samples up to the last one the channel reached.
     int Peak() const { return std::max(peak_, track_.Level()); }
     const StepTrack& Track() const { return track_; }
