@@ -361,14 +361,14 @@ int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, in
     } else {
         const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
         std::int64_t taken = 0;
-        ChannelSteps out = steps;  // in registers through the loop
-        for (StepTimes times(phase, stepRate_, rate); times.Before(made); times.Next()) {
-            output = table_[position] * gain >> 4;
-            position = position >= lastStep ? 0 : position + 1;
-            out.Set(first + times.Sample(), times.Phase(), output);
-            ++taken;
-        }
-        steps = out;
+        steps.SetEach([&](auto&& set) {
+            for (StepTimes times(phase, stepRate_, rate); times.Before(made); times.Next()) {
+                output = table_[position] * gain >> 4;
+                position = position >= lastStep ? 0 : position + 1;
+                set(first + times.Sample(), times.Phase(), output);
+                ++taken;
+            }
+        });
         phase = static_cast<int>(PhaseAfter(phase, stepRate_, rate, made, taken));
     }
     synth_.phase = phase;

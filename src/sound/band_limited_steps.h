@@ -56,6 +56,35 @@ public:
         }
     }
 
+    // AddStep for a run loop that adds many: a copy of what a step needs,
+    // which the loop keeps in registers (AddStep loads it from the buffer
+    // again after every step, whose stores might have changed it). Valid
+    // while the buffer is.
+    class Adder {
+    public:
+        void AddStep(int sample, int phase, int delta) const {
+            std::int32_t* const at = deltas_ + sample;
+            const std::int32_t* const taps = kernel_[phase].data();
+            if (avx2_) [[likely]] {
+                AddKernelAvx2Inline(at, taps, delta);
+            } else {
+                addKernel_(at, taps, delta);
+            }
+        }
+
+    private:
+        friend class BandLimitedSteps;
+        using Taps = std::array<std::int32_t, kTaps>;
+        Adder(std::int32_t* deltas, const Taps* kernel, bool avx2, AddKernelFunction* addKernel)
+            : deltas_(deltas), kernel_(kernel), avx2_(avx2), addKernel_(addKernel) {}
+
+        std::int32_t* deltas_;
+        const Taps* kernel_;  // each phase's taps
+        bool avx2_;
+        AddKernelFunction* addKernel_;
+    };
+    Adder StepAdder() { return Adder(deltas_.data(), kernel_->data(), avx2_, addKernel_); }
+
     // A level change of `delta` (at most 65535 either way) that needs no
     // band-limiting, at sample `sample` of the block.
     void AddDirect(int sample, int delta) {

@@ -43,6 +43,26 @@ public:
         }
     }
 
+    // Set for each of a run's level changes, which `run(set)` gives in
+    // order as set(sample, phase, level): the same steps, but while no
+    // meters are kept the buffer's pointers and the level stay in registers
+    // through the run.
+    template <class Run>
+    void SetEach(Run&& run) {
+        if (metering_ || !track_.Started()) {
+            run([this](int sample, int phase, int level) { Set(sample, phase, level); });
+            return;
+        }
+        const BandLimitedSteps::Adder adder = steps_->StepAdder();
+        int last = track_.Level();
+        run([&adder, &last](int sample, int phase, int level) {
+            if (level == last) return;
+            adder.AddStep(sample, phase, level - last);
+            last = level;
+        });
+        track_.Stepped(last);
+    }
+
     // The same at `part` / `whole` of the sample.
     void SetAt(int sample, std::int64_t part, std::int64_t whole, int level) {
         Set(sample, BandLimitedSteps::PhaseOf(part, whole), level);

@@ -67,6 +67,10 @@ public:
     }
 
     int Level() const { return level_ == kNotStarted ? 0 : level_; }
+    // The level is `level` from here on, its steps already in the buffer
+    // (ChannelSteps::SetEach adds them itself).
+    void Stepped(int level) { level_ = level; }
+
     // Whether the track has had its first level.
     bool Started() const { return level_ != kNotStarted; }
 
