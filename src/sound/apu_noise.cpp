@@ -109,15 +109,18 @@ int ApuNoise::Run(std::int16_t* out, int count, RunClock& clock, bool audible) {
 }
 
 int ApuNoise::CoastSamples(bool audible) const {
+    const int quiet = CleanCoastSamples(audible);
+    if (quiet == 0 || Silent(audible) || (synth_.control & kConstantVolume) != 0) return quiet;
+    return std::min(quiet, synth_.sequencer.EnvelopeQuiet(sampleRate_));
+}
+
+int ApuNoise::CleanCoastSamples(bool audible) const {
     if (Silent(audible)) return INT_MAX;
     if (synth_.phase < 0 || synth_.phase >= sampleRate_) return 0;
     const ApuSequencer& sequencer = synth_.sequencer;
-    int quiet = INT_MAX;
-    if ((synth_.control & kConstantVolume) == 0) quiet = sequencer.EnvelopeQuiet(sampleRate_);
-    if ((synth_.control & kHaltLoop) == 0 || sequencer.SwitchPending()) {
-        quiet = std::min(quiet, sequencer.LengthQuiet(sampleRate_));
-    }
-    return quiet;
+    if ((synth_.control & kHaltLoop) == 0 || sequencer.SwitchPending())
+        return sequencer.LengthQuiet(sampleRate_);
+    return INT_MAX;
 }
 
 void ApuNoise::CoastSequencer(int samples) {
@@ -315,7 +318,7 @@ int ApuNoise::CleanRun(int first, int count, RunClock& clock, bool audible, int 
                        ChannelSteps& steps) {
     // Only the run's first sample follows the events; the phase is 0 after it.
     return StepInStretches(
-        first, count, clock, [this, audible] { return CoastSamples(audible); },
+        first, count, clock, [this, audible] { return CleanCoastSamples(audible); },
         [&](int sample) { CleanSample(audible, sample, std::exchange(startPhase, 0), steps); },
         [&](int at, int n, RunClock& c) {
             return CleanCoast(at, n, c, audible, std::exchange(startPhase, 0), steps);
@@ -340,9 +343,30 @@ int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, in
         return clock.Reach(count);
     }
     const int made = clock.Reach(count);
-    const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    if (!Averaged()) steps.Set(first, startPhase, synth_.lastOutput);
+    ApuSequencer& sequencer = synth_.sequencer;
+    if ((synth_.control & kConstantVolume) != 0) {
+        CleanStretch(first, made, volume_, steps);
+        sequencer.RunEnvelope(made, sampleRate_, [this] { ClockEnvelope(); });
+    } else {
+        // The decaying envelope changes the gain from the sample it fires
+        // in on: a stretch for each gain.
+        for (int done = 0; done < made;) {
+            const int firing = sequencer.EnvelopeQuiet(sampleRate_) == 0 ? 1 : 0;
+            if (firing != 0) sequencer.RunEnvelope(1, sampleRate_, [this] { ClockEnvelope(); });
+            const int n = std::min(made - done, firing + sequencer.EnvelopeQuiet(sampleRate_));
+            sequencer.SkipEnvelope(n - firing);
+            CleanStretch(first + done, n, 15 - decay_, steps);
+            done += n;
+        }
+    }
+    sequencer.RunLength(made, sampleRate_);
+    return made;
+}
+
+// The table's steps or means through `made` samples at one gain.
+void ApuNoise::CleanStretch(int first, int made, int gain, ChannelSteps& steps) {
     const bool averaged = Averaged();
-    if (!averaged) steps.Set(first, startPhase, synth_.lastOutput);
     int phase = synth_.phase;
     int position = synth_.position;
     int output = synth_.lastOutput;
@@ -387,8 +411,6 @@ int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, in
     synth_.phase = phase;
     synth_.position = position;
     synth_.lastOutput = output;
-    CoastSequencer(made);
-    return made;
 }
 
 void ApuNoise::AddMeans(int first, int count, int gain, ChannelSteps& steps) {

@@ -46,10 +46,15 @@ private:
     // sequencer counter firing but those that cannot change what is heard
     // (the length's while halted, the envelope's while the volume is constant).
     int CoastSamples(bool audible) const;
+    // The same for CleanCoast, which also takes the decaying envelope's
+    // firings: it changes the gain there itself.
+    int CleanCoastSamples(bool audible) const;
     // The sequencer over `samples` that a coast made, with those firings.
     void CoastSequencer(int samples);
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
     int CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase, ChannelSteps& steps);
+    // CleanCoast's steps or means through `made` samples at one gain.
+    void CleanStretch(int first, int made, int gain, ChannelSteps& steps);
     // Whether the clean output gives the mean of each sample instead of each step.
     bool Averaged() const;
     // The sample's mean level, from the table level `held` and `count`
