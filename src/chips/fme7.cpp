@@ -232,9 +232,9 @@ void CFME7::RunChannel(int channel, int count, Sink& sink) {
     }
 }
 
-// RunChannel's changes for the clean output, found by additions: the run
-// in stretches where the envelope keeps its level (the whole run without
-// the envelope), each with the flips that fall in it.
+// RunChannel's changes for the clean output, found by additions: without
+// the envelope the whole run at one amplitude, with it the run in
+// stretches where the envelope keeps its level; the flips that fall in each.
 void CFME7::CleanRun(int channel, int count, chips::CleanLevels& sink) {
     Tone& tone = tones_[channel];
     if (!Sounding(channel) || tone.step <= 0 || (!tone.envelopeMode && tone.volume == 0)) {
@@ -242,21 +242,33 @@ void CFME7::CleanRun(int channel, int count, chips::CleanLevels& sink) {
         return;
     }
     const int start = tone.phase;
-    FlipTimes flips((start | (kHalf - 1)) + 1 - start, tone.step);
+    const int toFlip = (start | (kHalf - 1)) + 1 - start;
     bool low = (start & kHalf) != 0;  // the half the square is in until the next flip
-    int startPhase = sink.WritePhase();
-    for (int i = 0; i < count;) {
-        const int amplitude = amplitude_[EnvelopeLevel(tone)];
-        const int same = std::min(EnvelopeUnchanged(tone), count - i - 1);
-        const int end = i + 1 + same;
-        sink.Set(i, startPhase, low ? -amplitude : amplitude);
-        startPhase = 0;
+    const auto flipUntil = [&low, &sink](FlipTimes& flips, int end, int amplitude) {
         for (; flips.Before(end); flips.Next()) {
             low = !low;
             sink.Set(flips.Sample(), flips.Phase(), low ? -amplitude : amplitude);
         }
-        SkipEnvelope(tone, same);
-        i = end;
+    };
+    if (!tone.envelopeMode) {
+        const int amplitude = amplitude_[tone.volume];
+        sink.Set(0, sink.WritePhase(), low ? -amplitude : amplitude);
+        if (toFlip <= std::int64_t{tone.step} * count) {  // a flip within the run
+            FlipTimes flips(toFlip, tone.step);
+            flipUntil(flips, count, amplitude);
+        }
+    } else {
+        FlipTimes flips(toFlip, tone.step);
+        int startPhase = sink.WritePhase();
+        for (int i = 0; i < count;) {
+            const int amplitude = amplitude_[EnvelopeLevel(tone)];
+            const int same = std::min(EnvelopeUnchanged(tone), count - i - 1);
+            sink.Set(i, startPhase, low ? -amplitude : amplitude);
+            startPhase = 0;
+            flipUntil(flips, i + 1 + same, amplitude);
+            SkipEnvelope(tone, same);
+            i += 1 + same;
+        }
     }
     tone.phase = static_cast<int>((start + std::int64_t{tone.step} * count) & kPhaseMask);
 }

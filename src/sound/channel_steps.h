@@ -60,7 +60,7 @@ public:
             adder.AddStep(sample, phase, level - last);
             last = level;
         });
-        track_.Stepped(last);
+        track_.Reached(last);
     }
 
     // The same at `part` / `whole` of the sample.

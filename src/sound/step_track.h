@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <climits>
 #include <cstdint>
 
@@ -22,6 +23,14 @@ public:
     void Step(BandLimitedSteps& steps, int sample, int phase, int level) {
         if (level == level_) return;
         Change(steps, level, [&](int delta) { steps.AddStep(sample, phase, delta); });
+    }
+
+    // Step for a track that has its first level, to a level other than its
+    // own: a run loop that knows both saves the comparisons.
+    void Move(BandLimitedSteps& steps, int sample, int phase, int level) {
+        assert(level_ != kNotStarted && level != level_);
+        steps.AddStep(sample, phase, level - level_);
+        level_ = level;
     }
 
     // The output is `level` for the whole of sample `sample`, already smooth:
@@ -51,6 +60,11 @@ public:
         level_ = write(steps.DirectChanges(sample), level_);
     }
 
+    // The caller added the changes up to `level` to the buffer itself (a run
+    // loop writing a known shape straight in, after the track has started):
+    // the track only takes it as its level.
+    void Reached(int level) { level_ = level; }
+
     // The per-sample form: the sample the next Set and SetAt calls are about.
     void At(BandLimitedSteps* steps, int sample) {
         steps_ = steps;
@@ -67,10 +81,6 @@ public:
     }
 
     int Level() const { return level_ == kNotStarted ? 0 : level_; }
-    // The level is `level` from here on, its steps already in the buffer
-    // (ChannelSteps::SetEach adds them itself).
-    void Stepped(int level) { level_ = level; }
-
     // Whether the track has had its first level.
     bool Started() const { return level_ != kNotStarted; }
 
