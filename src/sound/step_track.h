@@ -59,6 +59,10 @@ public:
 
     int Level() const { return level_ == kNotStarted ? 0 : level_; }
 
+    // The buffer holds `level` for the channel now, put there by the
+    // channel's own changes (a line instead of steps): nothing is added.
+    void Adopt(int level) { level_ = level; }
+
 private:
     template <class Add>
     void Change(BandLimitedSteps& steps, int level, Add&& add) {
