@@ -1,8 +1,8 @@
 // The clean output's core: one band-limited step (each way of adding its
-// taps), a block of levels given directly, the triangle's line and its
-// corners, and reading a block through the output filter. Steps and samples per second; callgrind on this
-// program
-// (--benchmark_filter) gives the instructions of each.
+// taps), steps with runs of changes behind them, a block of levels given
+// directly, the triangle's line and its corners, and reading a block
+// through the output filter. Steps and samples per second; callgrind on
+// this program (--benchmark_filter) gives the instructions of each.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -51,6 +51,27 @@ void StepsThroughTheBuffer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 BENCHMARK(StepsThroughTheBuffer);
+
+// A step with a run of plain changes behind it every 19 samples (the MMC5
+// pulse's sag between its wave steps), then the block read past; items are samples.
+void StepsAndRunsThroughTheBuffer(benchmark::State& state) {
+    constexpr int kStretch = 19;
+    BandLimitedSteps buffer(kBlock);
+    std::array<std::int32_t, BandLimitedSteps::kStepRun> run{};
+    run.fill(-32 * (1 << BandLimitedSteps::kUnitShift));
+    const std::vector<Step> steps = RandomSteps(kBlock / kStretch - 1);
+    for (auto _ : state) {
+        int sample = 0;
+        for (const Step& s : steps) {
+            buffer.AddStepAndRun(sample, s.phase, s.delta, run.data(), kStretch);
+            sample += kStretch;
+        }
+        buffer.Skip(kBlock);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(StepsAndRunsThroughTheBuffer);
 
 // One variant of adding a step's taps, alone.
 void StepKernel(benchmark::State& state, AddKernelFunction* add) {
@@ -135,5 +156,28 @@ void ReadFiltered(benchmark::State& state, OutputFilterKind kind) {
 }
 BENCHMARK_CAPTURE(ReadFiltered, famicom, OutputFilterKind::kFamicom);
 BENCHMARK_CAPTURE(ReadFiltered, nes, OutputFilterKind::kNes);
+
+// The buffer taken through the filter in one pass, as CleanOutput::Mix
+// does; each block's changes go in first as levels given directly (about
+// two instructions a sample of this count: DirectLevels above).
+void TakeFiltered(benchmark::State& state, OutputFilterKind kind) {
+    BandLimitedSteps buffer(kBlock);
+    OutputFilter filter(kind, kRate);
+    std::vector<std::int16_t> out(kBlock);
+    std::vector<std::int32_t> levels(kBlock);
+    std::mt19937 random(8);
+    for (auto& level : levels)
+        level = (static_cast<int>(random() % 20001) - 10000) << BandLimitedSteps::kUnitShift;
+    for (auto _ : state) {
+        buffer.AddDirectUnitLevels(0, levels.data(), kBlock, levels.back());
+        buffer.TakeChanges(kBlock, [&](std::int32_t* changes, int count) {
+            return filter.Take(changes, 1.0 / (1 << BandLimitedSteps::kUnitShift), out.data(), count);
+        });
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK_CAPTURE(TakeFiltered, famicom, OutputFilterKind::kFamicom);
+BENCHMARK_CAPTURE(TakeFiltered, nes, OutputFilterKind::kNes);
 
 }  // namespace

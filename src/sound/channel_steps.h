@@ -73,7 +73,7 @@ public:
     BandLimitedSteps& Buffer() const { return *steps_; }
     void Adopt(int sample, int level) {
         Reach(sample);
-        track_.Adopt(level);
+        track_.Reached(level);
     }
     void NotePeak(int level) {
         if (metering_) peak_ = std::max(peak_, level);

@@ -42,6 +42,11 @@ public:
         level_ = levels[count - 1];
     }
 
+    // The caller added the changes up to `level` to the buffer itself (a run
+    // loop writing a known shape straight in, after the track has started):
+    // the track only takes it as its level.
+    void Reached(int level) { level_ = level; }
+
     // The per-sample form: the sample the next Set and SetAt calls are about.
     void At(BandLimitedSteps* steps, int sample) {
         steps_ = steps;
@@ -58,10 +63,6 @@ public:
     }
 
     int Level() const { return level_ == kNotStarted ? 0 : level_; }
-
-    // The buffer holds `level` for the channel now, put there by the
-    // channel's own changes (a line instead of steps): nothing is added.
-    void Adopt(int level) { level_ = level; }
 
 private:
     template <class Add>
