@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <climits>
 #include <cstdint>
 
@@ -22,6 +23,14 @@ public:
     void Step(BandLimitedSteps& steps, int sample, int phase, int level) {
         if (level == level_) return;
         Change(steps, level, [&](int delta) { steps.AddStep(sample, phase, delta); });
+    }
+
+    // Step for a track that has its first level, to a level other than its
+    // own: a run loop that knows both saves the comparisons.
+    void Move(BandLimitedSteps& steps, int sample, int phase, int level) {
+        assert(level_ != kNotStarted && level != level_);
+        steps.AddStep(sample, phase, level - level_);
+        level_ = level;
     }
 
     // The output is `level` for the whole of sample `sample`, already smooth:
