@@ -107,6 +107,18 @@ public:
         if (metering_) lastSample_ = sample + count - 1;
     }
 
+    // For a channel that writes its own changes into the buffer (a line
+    // rather than steps): the buffer, then the level it holds for the
+    // channel from sample `sample` on, and the levels it reached for the meters.
+    BandLimitedSteps& Buffer() const { return *steps_; }
+    void Adopt(int sample, int level) {
+        Reach(sample);
+        track_.Reached(level);
+    }
+    void NotePeak(int level) {
+        if (metering_) peak_ = std::max(peak_, level);
+    }
+
     int Level() const { return track_.Level(); }
     bool Started() const { return track_.Started(); }
     // The peak over the samples up to the last one the channel reached.
