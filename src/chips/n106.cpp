@@ -373,7 +373,10 @@ void CN106::LearnWave(int index, std::uint64_t stores) {
             time += carry;
             rest -= carry * increment;
             // A change that ends a sample exactly is that sample's last phase, as the one-sample form has it.
-            const std::int64_t at = rest == 0 && (time & (kPhases - 1)) == 0 ? time - 1 : time;
+            std::int64_t at = time;
+            if (rest == 0 && (time & (kPhases - 1)) == 0) [[unlikely]] {
+                --at;
+            }
             if (at >= end) break;
             position = step.next;
             // Two positions of one wave that differ in sample differ in level at any volume but 0.
@@ -390,7 +393,8 @@ void CN106::AddSteps(BandLimitedSteps& steps, int count) {
     chips::AddCleanRuns(
         queue_, [this](const PendingWrite& access) { Replay(access); },
         [this](const PendingWrite& access) { return Heard(access); }, [this] { return StartRun(); },
-        [this](int channel, int run, chips::CleanLevels& sink) { RunChannelClean(channel, run, sink); },
+        [this](int channel, int run, chips::CleanLevels& sink)
+            __attribute__((always_inline)) { RunChannelClean(channel, run, sink); },
         tracks_, meters_, Metering(), steps, count);
 }
 

@@ -332,6 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::vector<Port> kVrc6Ports = {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB000, 0xB002}};
 const std::vector<Port> kN106Ports = {{0xF800, 0xF800}, {0x4800, 0x4800}};
+const std::vector<Port> kN106RepeatingPorts = {{0xF800, 0xF800}, {0x4800, 0x4800, 0x0F, 0xF0}};
 const std::vector<Port> kFme7Ports = {{0xC000, 0xC000, 15}, {0xE000, 0xE000}};
 const std::vector<int> kHighRates = {44100, 11025, 400000};
 const std::vector<Port> kMmc5Ports = {{0x5000, 0x5007}, {0x5015, 0x5015}};
@@ -349,6 +350,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      {0xB000, 0xB000, 0}},
                    3, false, AddStepsBySample<CVRC6>},
         DeviceCase{"N106", Make<CN106>, kN106Ports, 8, false, AddStepsBySample<CN106>},
+        // Stores of one of sixteen values, so that many store what the RAM
+        // holds already (the runs they begin are walked with the run before)
+        // and the waves' offsets wrap past the RAM's end.
+        DeviceCase{"N106Repeating", Make<CN106>, kN106RepeatingPorts, 8, false, AddStepsBySample<CN106>},
         DeviceCase{"Fme7", Make<CFME7>, kFme7Ports, 3, true, AddStepsBySample<CFME7>},
         DeviceCase{"Mmc5", Make<CMMC5>, kMmc5Ports, 2, false, AddStepsBySample<CMMC5>, kHighRates},
         DeviceCase{"Mmc5Fading", Make<CMMC5>, kMmc5FadingPorts, 2, false, AddStepsBySample<CMMC5>}),
