@@ -60,6 +60,7 @@ void CN106::Reset() {
     std::fill(samples_.begin() + 256, samples_.end(), std::int8_t{0});
     ++stores_;
     ++storesBelowRegisters_;
+    resetBytes_.set();
     queue_.Clear();
     queue_.RestartClock();
 }
@@ -97,9 +98,12 @@ void CN106::Replay(const PendingWrite& access) {
 }
 
 // Only a store of a new value into the RAM changes anything the channels
-// play: reads, the address port and stores of what is there already do not.
+// play: reads, the address port and stores of what is there already do not,
+// except into a byte Reset has left unplayed.
 bool CN106::Heard(const PendingWrite& access) const {
-    return access.isWrite && access.address == kPortData && ram_[replayAddress_ & 0x7F] != access.value;
+    if (!access.isWrite || access.address != kPortData) return false;
+    const int index = replayAddress_ & 0x7F;
+    return ram_[index] != access.value || resetBytes_.test(static_cast<std::size_t>(index));
 }
 
 void CN106::StoreRam(int index, std::uint8_t value) {
@@ -108,6 +112,7 @@ void CN106::StoreRam(int index, std::uint8_t value) {
     samples_[2 * index + 1] = static_cast<std::int8_t>((value >> 4) - 8);
     ++stores_;
     if (index < kChannelBase) ++storesBelowRegisters_;
+    resetBytes_.reset(static_cast<std::size_t>(index));
     if (2 * index < kMirrored) {
         samples_[256 + 2 * index] = samples_[2 * index];
         samples_[256 + 2 * index + 1] = samples_[2 * index + 1];
