@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <vector>
 
 #include "sound/windowed_sinc.h"
 
@@ -104,4 +106,65 @@ constexpr BandLimitedSteps::KernelTable BandLimitedSteps::MakeKernel() {
 const BandLimitedSteps::KernelTable& BandLimitedSteps::Kernel() {
     alignas(32) static constexpr KernelTable kTable = MakeKernel();
     return kTable;
+}
+
+void BandLimitedSteps::AddCorner(int sample, double fraction, std::int32_t change, std::int64_t sum) {
+    const CornerTable& corners = Corners();
+    const double scaled = std::clamp(fraction, 0.0, 1.0) * kPhases;
+    const int phase = std::min(static_cast<int>(scaled), kPhases - 1);
+    const double rest = scaled - phase;
+    const auto& low = corners[static_cast<std::size_t>(phase)];
+    const auto& high = corners[static_cast<std::size_t>(phase + 1)];
+    std::int32_t* const at = deltas_.data() + sample;
+    std::int64_t total = 0;
+    for (int tap = 0; tap < kTaps; ++tap) {
+        const auto t = static_cast<std::size_t>(tap);
+        const double shape = low[t] + rest * (high[t] - low[t]);
+        // Rounded to the nearest, halves away from 0 (a conversion, not a call).
+        const double exact = shape * change;
+        const auto value = static_cast<std::int32_t>(exact + std::copysign(0.5, exact));
+        at[tap] += value;
+        total += value;
+    }
+    // What the rounding and the caller's aim leave: a few units, where the
+    // corner bends most.
+    at[kTaps / 2] += static_cast<std::int32_t>(sum - total);
+}
+
+// The slope's band-limited step integrated once more is the band-limited
+// corner; over sample n of the taps it rises by the step's integral from n
+// - 1 to n (the step's own grid, as in Kernel). A corner at phase p of
+// sample s has its bend kTaps / 2 - 1 + p / kPhases after s, as a step
+// there has its centre; the naive corner adds a whole slope from tap
+// kTaps / 2 on, which each tap has taken off.
+const BandLimitedSteps::CornerTable& BandLimitedSteps::Corners() {
+    static const CornerTable table = [] {
+        constexpr int kGrid = kTaps * kPhases;
+        constexpr double kHalf = kTaps / 2.0;
+        const WindowedSinc impulse(kHalf, kCutoff, kBeta);
+        // rise[m]: the step up to m / kPhases samples from the kernel's start;
+        // area[m]: the rise's integral up to there, in samples.
+        std::vector<double> rise(kGrid + 1, 0.0);
+        std::vector<double> area(kGrid + 1, 0.0);
+        for (int m = 0; m < kGrid; ++m) {
+            const auto i = static_cast<std::size_t>(m);
+            rise[i + 1] = rise[i] + impulse((m + 0.5) / kPhases - kHalf) / kPhases;
+            area[i + 1] = area[i] + (rise[i] + rise[i + 1]) / (2.0 * kPhases);
+        }
+        const auto areaAt = [&](int m) {
+            if (m <= 0) return 0.0;
+            if (m >= kGrid) return area[kGrid] + static_cast<double>(m - kGrid) / kPhases;
+            return area[static_cast<std::size_t>(m)];
+        };
+        CornerTable corners{};
+        for (int phase = 0; phase <= kPhases; ++phase) {
+            for (int tap = 0; tap < kTaps; ++tap) {
+                const double box = areaAt((tap + 1) * kPhases - phase) - areaAt(tap * kPhases - phase);
+                corners[static_cast<std::size_t>(phase)][static_cast<std::size_t>(tap)] =
+                    box - (tap >= kTaps / 2 ? 1.0 : 0.0);
+            }
+        }
+        return corners;
+    }();
+    return table;
 }

@@ -137,6 +137,25 @@ public:
         for (int i = 1; i < count; ++i) at[i] += levels[i] - levels[i - 1];
     }
 
+    // A slope: `slope` (in 1 << kUnitShift of a level a sample) added to the
+    // `count` changes from `sample` on, landing as AddDirectUnits does. A
+    // channel whose output is a straight line between corners gives it so:
+    // one add a sample, no kernel.
+    void AddSlope(int sample, int count, std::int32_t slope) {
+        std::int32_t* const at = deltas_.data() + sample + kDelay;
+        for (int i = 0; i < count; ++i) at[i] += slope;
+    }
+
+    // The band-limited part of a corner: the slope changes by `change` (in
+    // AddSlope's units) at `fraction` (0 to 1) into sample `sample`, for a
+    // channel that gives the new slope from that sample's change on with
+    // AddSlope (the naive corner at the sample's end). The 32 taps are the
+    // slope's band-limited step integrated over each sample, less the naive
+    // corner; they add up to exactly `sum`, which the caller gives from the
+    // level it aims at (about -fraction * change: where the line bends
+    // within the sample). Corners are rare, so this works in doubles.
+    void AddCorner(int sample, double fraction, std::int32_t change, std::int64_t sum);
+
     // The block's `count` levels in turn, each handed to `use(level)` (in
     // the channels' units), then the buffer moves on by `count` samples.
     template <class Use>
@@ -197,6 +216,11 @@ private:
     using KernelTable = std::array<std::array<std::int32_t, kTaps>, kPhases>;
     static constexpr KernelTable MakeKernel();
     static const KernelTable& Kernel();
+    // Each phase's corner taps for a slope change of 1, phases 0 to kPhases
+    // (the last one a whole sample on) so that a time between two phases
+    // interpolates; made on the first corner.
+    using CornerTable = std::array<std::array<double, kTaps>, kPhases + 1>;
+    static const CornerTable& Corners();
     void Shift(int count);
     void MoveOn(int count);
 

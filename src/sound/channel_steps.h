@@ -67,6 +67,18 @@ public:
         track_.DirectLevels(*steps_, sample, levels, count);
     }
 
+    // For a channel that writes its own changes into the buffer (a line
+    // rather than steps): the buffer, then the level it holds for the
+    // channel from sample `sample` on, and the levels it reached for the meters.
+    BandLimitedSteps& Buffer() const { return *steps_; }
+    void Adopt(int sample, int level) {
+        Reach(sample);
+        track_.Reached(level);
+    }
+    void NotePeak(int level) {
+        if (metering_) peak_ = std::max(peak_, level);
+    }
+
     int Level() const { return track_.Level(); }
     // The peak over the samples up to the last one the channel reached.
     int Peak() const { return std::max(peak_, track_.Level()); }
