@@ -1,8 +1,9 @@
 // The clean output's core: one band-limited step (each way of adding its
 // taps), steps with runs of changes behind them, a block of levels given
-// directly, the triangle's line and its corners, and reading a block
-// through the output filter. Steps and samples per second; callgrind on
-// this program (--benchmark_filter) gives the instructions of each.
+// directly, fast noise's means (each way), the triangle's line and its
+// corners, and reading a block through the output filter. Steps and
+// samples per second; callgrind on this program (--benchmark_filter) gives
+// the instructions of each.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -10,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "sound/apu_noise_means.h"
+#include "sound/apu_tables.h"
 #include "sound/apu_triangle_ramp.h"
 #include "sound/band_limited_steps.h"
 #include "sound/output_filter.h"
@@ -103,6 +106,24 @@ void DirectLevels(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 BENCHMARK(DirectLevels);
+
+// A block of fast noise's means at volume 15, for the noise's $400E period
+// (0: ten steps a sample, 3: 1.3), added as changes.
+using AddNoiseMeans = void(const NoiseMeanWalk&, NoiseMeanState&, std::int32_t*, int);
+void NoiseMeans(benchmark::State& state, AddNoiseMeans* add) {
+    const int stepRate = apu::kNoiseRateTable[static_cast<std::size_t>(state.range(0))];
+    const NoiseMeanWalk walk{kRate, stepRate / kRate, stepRate % kRate,
+                             static_cast<float>(15 / (16.0 * stepRate))};
+    NoiseMeanState at{0, 1, 0, 0};
+    std::vector<std::int32_t> changes(kBlock);
+    for (auto _ : state) {
+        add(walk, at, changes.data(), kBlock);
+        benchmark::DoNotOptimize(changes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK_CAPTURE(NoiseMeans, portable, &AddNoiseMeansPortable)->Arg(0)->Arg(3);
+BENCHMARK_CAPTURE(NoiseMeans, avx2, HasAvx2() ? &AddNoiseMeansAvx2 : &AddNoiseMeansPortable)->Arg(0)->Arg(3);
 
 // The triangle's line through a block at 523 Hz (C5; 96 * 523 phase a
 // sample): a slope each sample and a corner twice a period.

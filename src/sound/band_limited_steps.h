@@ -61,6 +61,35 @@ public:
         }
     }
 
+    // AddStep for a run loop that adds many: a copy of what a step needs,
+    // which the loop keeps in registers (AddStep loads it from the buffer
+    // again after every step, whose stores might have changed it). Valid
+    // while the buffer is.
+    class Adder {
+    public:
+        void AddStep(int sample, int phase, int delta) const {
+            std::int32_t* const at = deltas_ + sample;
+            const std::int32_t* const taps = kernel_[phase].data();
+            if (avx2_) [[likely]] {
+                AddKernelAvx2Inline(at, taps, delta);
+            } else {
+                addKernel_(at, taps, delta);
+            }
+        }
+
+    private:
+        friend class BandLimitedSteps;
+        using Taps = std::array<std::int32_t, kTaps>;
+        Adder(std::int32_t* deltas, const Taps* kernel, bool avx2, AddKernelFunction* addKernel)
+            : deltas_(deltas), kernel_(kernel), avx2_(avx2), addKernel_(addKernel) {}
+
+        std::int32_t* deltas_;
+        const Taps* kernel_;  // each phase's taps
+        bool avx2_;
+        AddKernelFunction* addKernel_;
+    };
+    Adder StepAdder() { return Adder(deltas_.data(), kernel_->data(), avx2_, addKernel_); }
+
     // AddStep, and with it AddDirectUnits for the first `count` of the
     // kStepRun changes at `changes`, one a sample from `sample + 1` on (a
     // `count` past kStepRun takes them all); all kStepRun of them must be
@@ -104,6 +133,10 @@ public:
     void AddDirectUnits(int sample, std::int32_t change) {
         deltas_[static_cast<std::size_t>(sample + kDelay)] += change;
     }
+
+    // Where AddDirect's change for sample `sample` goes, for a run loop that
+    // adds a stretch of such changes itself (in 1 << kUnitShift units).
+    std::int32_t* DirectChanges(int sample) { return deltas_.data() + sample + kDelay; }
 
     // AddDirectUnits for the first `count` of the kUnitRun changes at
     // `changes`, one a sample from `sample` on (a `count` past kUnitRun takes

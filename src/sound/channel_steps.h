@@ -43,6 +43,26 @@ public:
         }
     }
 
+    // Set for each of a run's level changes, which `run(set)` gives in
+    // order as set(sample, phase, level): the same steps, but while no
+    // meters are kept the buffer's pointers and the level stay in registers
+    // through the run.
+    template <class Run>
+    void SetEach(Run&& run) {
+        if (metering_ || !track_.Started()) {
+            run([this](int sample, int phase, int level) { Set(sample, phase, level); });
+            return;
+        }
+        const BandLimitedSteps::Adder adder = steps_->StepAdder();
+        int last = track_.Level();
+        run([&adder, &last](int sample, int phase, int level) {
+            if (level == last) return;
+            adder.AddStep(sample, phase, level - last);
+            last = level;
+        });
+        track_.Reached(last);
+    }
+
     // The same at `part` / `whole` of the sample.
     void SetAt(int sample, std::int64_t part, std::int64_t whole, int level) {
         Set(sample, BandLimitedSteps::PhaseOf(part, whole), level);
@@ -67,6 +87,26 @@ public:
         track_.DirectLevels(*steps_, sample, levels, count);
     }
 
+    // The levels of `count` samples from `sample` on, as SetMeans takes
+    // them, where `write(changes, before)` adds their changes straight into
+    // the buffer (see StepTrack::DirectWrite) and returns the last level and
+    // the highest. Only once the track has started.
+    struct Written {
+        int last;
+        int highest;
+    };
+    template <class Write>
+    void WriteMeans(int sample, int count, Write&& write) {
+        if (count <= 0) return;
+        Reach(sample);
+        track_.DirectWrite(*steps_, sample, [&](std::int32_t* changes, int before) {
+            const Written written = write(changes, before);
+            peak_ = std::max(peak_, written.highest);
+            return written.last;
+        });
+        if (metering_) lastSample_ = sample + count - 1;
+    }
+
     // For a channel that writes its own changes into the buffer (a line
     // rather than steps): the buffer, then the level it holds for the
     // channel from sample `sample` on, and the levels it reached for the meters.
@@ -80,6 +120,7 @@ public:
     }
 
     int Level() const { return track_.Level(); }
+    bool Started() const { return track_.Started(); }
     // The peak over the samples up to the last one the channel reached.
     int Peak() const { return std::max(peak_, track_.Level()); }
     const StepTrack& Track() const { return track_; }

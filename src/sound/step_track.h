@@ -51,6 +51,15 @@ public:
         level_ = levels[count - 1];
     }
 
+    // Direct for a stretch of samples from `sample` on whose changes
+    // `write(changes, before)` adds itself, at steps.DirectChanges(sample)
+    // on and from the level `before`; it returns the stretch's last level.
+    // Only once the track has started.
+    template <class Write>
+    void DirectWrite(BandLimitedSteps& steps, int sample, Write&& write) {
+        level_ = write(steps.DirectChanges(sample), level_);
+    }
+
     // The caller added the changes up to `level` to the buffer itself (a run
     // loop writing a known shape straight in, after the track has started):
     // the track only takes it as its level.
@@ -72,6 +81,8 @@ public:
     }
 
     int Level() const { return level_ == kNotStarted ? 0 : level_; }
+    // Whether the track has had its first level.
+    bool Started() const { return level_ != kNotStarted; }
 
 private:
     template <class Add>
