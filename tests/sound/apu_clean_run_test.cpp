@@ -51,9 +51,13 @@ std::vector<double> Levels(BandLimitedSteps& steps, int count, int block, Add&& 
     return levels;
 }
 
-// Two APUs fed the same: one pulled in runs, one a sample at a time.
+// Two APUs fed the same: one pulled in runs, one a sample at a time; with
+// the meters off (as a render has them) the run loops take their own paths.
 struct Twins {
-    explicit Twins(int rate) : runs(rate), single(rate) {}
+    explicit Twins(int rate, bool metersOn = true) : runs(rate), single(rate), meters(metersOn) {
+        runs.apu->SetMetering(metersOn);
+        single.apu->SetMetering(metersOn);
+    }
 
     void Memory(std::uint16_t address, std::uint8_t value) {
         (*runs.memory)[address] = value;
@@ -84,7 +88,7 @@ struct Twins {
         EXPECT_EQ(expected, actual) << where;
         runs.apu->EndBlock();
         single.apu->EndBlock();
-        for (int channel = 0; channel < CAPU::kChannelCount; ++channel) {
+        for (int channel = 0; meters && channel < CAPU::kChannelCount; ++channel) {
             EXPECT_EQ(single.apu->TakeLevel(channel), runs.apu->TakeLevel(channel))
                 << where << ", meter of channel " << channel;
         }
@@ -95,6 +99,7 @@ struct Twins {
 
     Side runs;
     Side single;
+    bool meters;
 };
 
 // ---------------------------------------------------------------- random writes
@@ -118,12 +123,13 @@ class CleanRuns : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(CleanRuns, MatchOneSampleAtATime) {
     const RandomCase& c = GetParam();
-    for (const int rate : {44100, 11025}) {
+    for (const auto& [rate, meters] :
+         {std::pair{44100, true}, std::pair{11025, true}, std::pair{44100, false}}) {
         std::mt19937 random(static_cast<unsigned>(rate));
         const auto pick = [&random](int first, int last) {
             return std::uniform_int_distribution<int>(first, last)(random);
         };
-        Twins twins(rate);
+        Twins twins(rate, meters);
         for (int a = 0xC000; a <= 0xFFFF; ++a)
             twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(pick(0, 255)));
         int cycle = 0;
@@ -145,7 +151,8 @@ TEST_P(CleanRuns, MatchOneSampleAtATime) {
                 cycle, pick(1, 1600), pick(1, 1024),
                 std::string(c.name) + " at " + std::to_string(rate) + " Hz, frame " + std::to_string(frame));
         }
-        EXPECT_GT(changes, 1000) << c.name << " at " << rate << " Hz made too little sound to compare";
+        EXPECT_GT(changes, 1000) << c.name << " at " << rate << " Hz made too little sound to compare"
+                                 << (meters ? "" : ", meters off");
     }
 }
 
@@ -202,24 +209,27 @@ class CleanRunCorners : public ::testing::TestWithParam<CornerCase> {};
 
 TEST_P(CleanRunCorners, MatchOneSampleAtATime) {
     const CornerCase& c = GetParam();
-    Twins twins(c.rate);
-    for (int a = 0xC000; a <= 0xFFFF; ++a) {
-        twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(a * 37 ^ a >> 3));
-    }
-    const int perFrame = std::max(1, c.rate / 60);
-    int changes = 0;
-    auto next = c.writes.begin();
-    for (int frame = 0; frame < c.frames; ++frame) {
-        const int end = (frame + 1) * kFrameCycles;
-        for (; next != c.writes.end() && next->cycle < end; ++next) {
-            twins.Write(next->cycle, next->address, next->value);
+    for (const bool meters : {true, false}) {
+        Twins twins(c.rate, meters);
+        for (int a = 0xC000; a <= 0xFFFF; ++a) {
+            twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(a * 37 ^ a >> 3));
         }
-        // Blocks that end inside the runs, one sample long now and then.
-        changes += twins.Compare(end, perFrame, frame % 3 == 0 ? 1 : 97,
-                                 c.name + (" frame " + std::to_string(frame)));
-        if (HasFailure()) return;
+        const int perFrame = std::max(1, c.rate / 60);
+        int changes = 0;
+        auto next = c.writes.begin();
+        const std::string where = c.name + std::string(meters ? "" : ", meters off");
+        for (int frame = 0; frame < c.frames; ++frame) {
+            const int end = (frame + 1) * kFrameCycles;
+            for (; next != c.writes.end() && next->cycle < end; ++next) {
+                twins.Write(next->cycle, next->address, next->value);
+            }
+            // Blocks that end inside the runs, one sample long now and then.
+            changes += twins.Compare(end, perFrame, frame % 3 == 0 ? 1 : 97,
+                                     where + " frame " + std::to_string(frame));
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(changes, 0) << where << " made no sound";
     }
-    EXPECT_GT(changes, 0) << c.name << " made no sound";
 }
 
 constexpr int kCycle = 1000;  // a write early in the first frame
