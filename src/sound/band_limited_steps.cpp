@@ -76,8 +76,7 @@ constexpr BandLimitedSteps::KernelTable BandLimitedSteps::MakeKernel() {
     constexpr double kHalf = kTaps / 2.0;
     // The impulse at the grid's midpoints, which lie in pairs either side
     // of its centre at exactly opposite times: it is even to the bit (SinPi
-    // is odd), so half of them are computed. (That also keeps the work in
-    // what compilers allow a constant expression by default.)
+    // is odd), so half of them are computed.
     const WindowedSinc impulse(kHalf, kCutoff, kBeta);
     std::array<double, kGrid> impulses{};
     for (int m = 0; m < kGrid / 2; ++m) {
