@@ -43,6 +43,11 @@ public:
         }
     }
 
+    // Whether a run loop may give its steps to the buffer itself, with
+    // BufferSteps: once the track has started, and while no meter needs
+    // each level. It then tells the level it left with Adopt.
+    bool Unmetered() const { return !metering_ && track_.Started(); }
+
     // The same at `part` / `whole` of the sample.
     void SetAt(int sample, std::int64_t part, std::int64_t whole, int level) {
         Set(sample, BandLimitedSteps::PhaseOf(part, whole), level);
@@ -67,6 +72,18 @@ public:
         track_.DirectLevels(*steps_, sample, levels, count);
     }
 
+    // For a channel that writes its own changes into the buffer (a line
+    // rather than steps): the buffer, then the level it holds for the
+    // channel from sample `sample` on, and the levels it reached for the meters.
+    BandLimitedSteps& Buffer() const { return *steps_; }
+    void Adopt(int sample, int level) {
+        Reach(sample);
+        track_.Adopt(level);
+    }
+    void NotePeak(int level) {
+        if (metering_) peak_ = std::max(peak_, level);
+    }
+
     int Level() const { return track_.Level(); }
     // The peak over the samples up to the last one the channel reached.
     int Peak() const { return std::max(peak_, track_.Level()); }
@@ -85,4 +102,25 @@ private:
     bool metering_;
     int lastSample_ = 0;
     int peak_ = 0;
+};
+
+// A run loop's steps straight into the buffer, for a channel whose
+// ChannelSteps is Unmetered: only the level is kept, in a register, and a
+// change costs its step alone.
+class BufferSteps {
+public:
+    explicit BufferSteps(const ChannelSteps& steps) : steps_(&steps.Buffer()), level_(steps.Level()) {}
+
+    // As ChannelSteps::Set.
+    void Set(int sample, int phase, int level) {
+        if (level == level_) return;
+        steps_->AddStep(sample, phase, level - level_);
+        level_ = level;
+    }
+
+    int Level() const { return level_; }
+
+private:
+    BandLimitedSteps* steps_;
+    int level_;
 };

@@ -52,12 +52,18 @@ public:
     // sample given to At on.
     void Set(int phase, int level) { Step(*steps_, sample_, phase, level); }
 
+    bool Started() const { return level_ != kNotStarted; }
+
     // The same at `part` / `whole` of the sample, worked out only for a change.
     void SetAt(std::int64_t part, std::int64_t whole, int level) {
         if (level != level_) Set(BandLimitedSteps::PhaseOf(part, whole), level);
     }
 
     int Level() const { return level_ == kNotStarted ? 0 : level_; }
+
+    // The buffer holds `level` for the channel now, put there by the
+    // channel's own changes (a line instead of steps): nothing is added.
+    void Adopt(int level) { level_ = level; }
 
 private:
     template <class Add>

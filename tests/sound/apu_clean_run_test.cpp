@@ -1,7 +1,9 @@
 // The APU's clean output made in runs (AddSteps) must give exactly the
 // steps and meter levels that one sample at a time gives
 // (AddStepsEachSample): random writes at random times and pull sizes, a
-// table of the corners the run loops cut at, and the demo tunes.
+// table of the corners the run loops cut at, and the demo tunes; each with
+// the meters on (as the player plays) and off (as a recording renders),
+// which the run loops take different ways.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -27,8 +30,10 @@ constexpr int kFrameCycles = 29781;
 
 // One APU and everything it is built on, with its own step buffer.
 struct Side {
-    explicit Side(int rate)
-        : apu(std::make_unique<CAPU>(DeviceContext{machine, *memory, registers, state, rate})) {}
+    Side(int rate, bool metering)
+        : apu(std::make_unique<CAPU>(DeviceContext{machine, *memory, registers, state, rate})) {
+        apu->SetMetering(metering);
+    }
 
     FakeMachine machine;
     std::unique_ptr<MemoryImage> memory = std::make_unique<MemoryImage>();
@@ -53,7 +58,7 @@ std::vector<double> Levels(BandLimitedSteps& steps, int count, int block, Add&& 
 
 // Two APUs fed the same: one pulled in runs, one a sample at a time.
 struct Twins {
-    explicit Twins(int rate) : runs(rate), single(rate) {}
+    Twins(int rate, bool metering) : runs(rate, metering), single(rate, metering) {}
 
     void Memory(std::uint16_t address, std::uint8_t value) {
         (*runs.memory)[address] = value;
@@ -118,12 +123,13 @@ class CleanRuns : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(CleanRuns, MatchOneSampleAtATime) {
     const RandomCase& c = GetParam();
-    for (const int rate : {44100, 11025}) {
+    for (const auto& [rate, metering] :
+         {std::pair{44100, true}, std::pair{11025, true}, std::pair{44100, false}, std::pair{11025, false}}) {
         std::mt19937 random(static_cast<unsigned>(rate));
         const auto pick = [&random](int first, int last) {
             return std::uniform_int_distribution<int>(first, last)(random);
         };
-        Twins twins(rate);
+        Twins twins(rate, metering);
         for (int a = 0xC000; a <= 0xFFFF; ++a)
             twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(pick(0, 255)));
         int cycle = 0;
@@ -141,9 +147,9 @@ TEST_P(CleanRuns, MatchOneSampleAtATime) {
             }
             if (pick(0, 7) == 0) twins.Mute(pick(0, CAPU::kChannelCount - 1), pick(0, 1) == 1);
             cycle += frameCycles;
-            changes += twins.Compare(
-                cycle, pick(1, 1600), pick(1, 1024),
-                std::string(c.name) + " at " + std::to_string(rate) + " Hz, frame " + std::to_string(frame));
+            changes += twins.Compare(cycle, pick(1, 1600), pick(1, 1024),
+                                     std::string(c.name) + " at " + std::to_string(rate) + " Hz" +
+                                         (metering ? "" : " unmetered") + ", frame " + std::to_string(frame));
         }
         EXPECT_GT(changes, 1000) << c.name << " at " << rate << " Hz made too little sound to compare";
     }
@@ -200,9 +206,9 @@ void PrintTo(const CornerCase& c, std::ostream* out) {
 
 class CleanRunCorners : public ::testing::TestWithParam<CornerCase> {};
 
-TEST_P(CleanRunCorners, MatchOneSampleAtATime) {
-    const CornerCase& c = GetParam();
-    Twins twins(c.rate);
+// The case's writes, frame by frame, compared in blocks that end inside the runs.
+void Corner(const CornerCase& c, bool metering) {
+    Twins twins(c.rate, metering);
     for (int a = 0xC000; a <= 0xFFFF; ++a) {
         twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(a * 37 ^ a >> 3));
     }
@@ -215,11 +221,20 @@ TEST_P(CleanRunCorners, MatchOneSampleAtATime) {
             twins.Write(next->cycle, next->address, next->value);
         }
         // Blocks that end inside the runs, one sample long now and then.
-        changes += twins.Compare(end, perFrame, frame % 3 == 0 ? 1 : 97,
-                                 c.name + (" frame " + std::to_string(frame)));
-        if (HasFailure()) return;
+        changes += twins.Compare(
+            end, perFrame, frame % 3 == 0 ? 1 : 97,
+            c.name + std::string(metering ? "" : " unmetered") + " frame " + std::to_string(frame));
+        if (::testing::Test::HasFailure()) return;
     }
     EXPECT_GT(changes, 0) << c.name << " made no sound";
+}
+
+TEST_P(CleanRunCorners, MatchOneSampleAtATime) {
+    const CornerCase& c = GetParam();
+    for (const bool metering : {true, false}) {
+        Corner(c, metering);
+        if (HasFailure()) return;
+    }
 }
 
 constexpr int kCycle = 1000;  // a write early in the first frame
@@ -318,15 +333,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 class CleanRunDemos : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(CleanRunDemos, MatchOneSampleAtATime) {
+// The demo's first ten seconds, its APU pulled in runs and a sample at a time.
+void Demo(const char* name, bool metering) {
     struct Player : StandalonePlayer {
         BandLimitedSteps steps{1024};
     };
-    const std::string path = std::string(SORVEL_DEMO_DIR) + "/" + GetParam() + ".nsf";
+    const std::string path = std::string(SORVEL_DEMO_DIR) + "/" + name + ".nsf";
     Player runs;
     Player single;
     ASSERT_TRUE(runs.nsf->Load(path));
     ASSERT_TRUE(single.nsf->Load(path));
+    runs.nsf->SetMetering(metering);
+    single.nsf->SetMetering(metering);
     auto* const runsApu = dynamic_cast<CAPU*>(runs.nsf->DeviceA());
     auto* const singleApu = dynamic_cast<CAPU*>(single.nsf->DeviceA());
     ASSERT_NE(runsApu, nullptr);
@@ -340,13 +358,20 @@ TEST_P(CleanRunDemos, MatchOneSampleAtATime) {
                    [&](BandLimitedSteps& s, int n) { singleApu->AddStepsEachSample(s, n); });
         const std::vector<double> actual =
             Levels(runs.steps, count, count, [&](BandLimitedSteps& s, int n) { runsApu->AddSteps(s, n); });
-        ASSERT_EQ(expected, actual) << GetParam() << " frame " << frame;
+        ASSERT_EQ(expected, actual) << name << (metering ? "" : " unmetered") << " frame " << frame;
         runs.nsf->EndDeviceBlocks();
         single.nsf->EndDeviceBlocks();
         for (int channel = 0; channel < CAPU::kChannelCount; ++channel) {
             ASSERT_EQ(singleApu->TakeLevel(channel), runsApu->TakeLevel(channel))
-                << GetParam() << " frame " << frame << " channel " << channel;
+                << name << " frame " << frame << " channel " << channel;
         }
+    }
+}
+
+TEST_P(CleanRunDemos, MatchOneSampleAtATime) {
+    for (const bool metering : {true, false}) {
+        Demo(GetParam(), metering);
+        if (HasFailure()) return;
     }
 }
 
