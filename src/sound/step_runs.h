@@ -39,6 +39,25 @@ public:
         }
     }
 
+    // A number of steps taken at once by Next(Stride): the same time as
+    // that many calls of Next, by additions alone.
+    struct Stride {
+        std::int64_t whole;
+        std::int64_t part;
+    };
+    Stride By(int steps) const {
+        const std::int64_t part = part_ * steps;
+        return {whole_ * steps + part / perSample_, part % perSample_};
+    }
+    void Next(const Stride& stride) {
+        at_ += stride.whole;
+        rest_ += stride.part;
+        if (rest_ >= perSample_) {
+            rest_ -= perSample_;
+            ++at_;
+        }
+    }
+
 private:
     static constexpr int kShift = BandLimitedSteps::kPhaseBits;
 
@@ -88,6 +107,14 @@ private:
     std::uint64_t at_;
     std::uint64_t by_;
 };
+
+// How many steps fall in the first `samples` samples of a run from a
+// phase of `phase` (at least 0): those k with phase + k * rate below
+// samples * perSample.
+inline std::int64_t StepsWithin(std::int64_t phase, int perSample, int rate, int samples) {
+    const std::int64_t room = std::int64_t{samples} * perSample - phase;
+    return room > 0 ? (room + rate - 1) / rate : 0;
+}
 
 // The phase after `samples` samples in which `steps` steps were taken.
 inline std::int64_t PhaseAfter(std::int64_t phase, int perSample, int rate, int samples, std::int64_t steps) {

@@ -251,6 +251,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {kCycle, 0x4002, 0x40},
                     {kCycle, 0x4003, 0x01}},
                    40},
+        // A held note whose duty changes between its steps: the next change
+        // of level then comes mid-sequence.
+        CornerCase{"pulse duty changing mid-note",
+                   44100,
+                   {{kCycle, 0x4015, 0x01},
+                    {kCycle, 0x4000, 0x3F},
+                    {kCycle, 0x4002, 0x80},
+                    {kCycle, 0x4003, 0x00},
+                    {1 * kFrameCycles + 5000, 0x4000, 0xFF},
+                    {2 * kFrameCycles + 777, 0x4000, 0x7F},
+                    {4 * kFrameCycles + 12345, 0x4000, 0xBF},
+                    {5 * kFrameCycles + 2222, 0x4000, 0x3F},
+                    {7 * kFrameCycles + 8000, 0x4000, 0xFF},
+                    {8 * kFrameCycles + 100, 0x4000, 0x7F}},
+                   10},
         // Pulse 2 high up, its length running out half a second in; then a new note.
         CornerCase{"pulse 2 running out of length",
                    44100,
