@@ -1,7 +1,8 @@
 // The clean output's core: one band-limited step (each way of adding its
-// taps), a block of levels given directly, and reading a block through the
-// output filter. Steps and samples per second; callgrind on this program
-// (--benchmark_filter) gives the instructions of each.
+// taps), steps with runs of changes behind them, a block of levels given
+// directly, and reading a block through the output filter. Steps and
+// samples per second; callgrind on this program (--benchmark_filter) gives
+// the instructions of each.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -49,6 +50,27 @@ void StepsThroughTheBuffer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 BENCHMARK(StepsThroughTheBuffer);
+
+// A step with a run of plain changes behind it every 19 samples (the MMC5
+// pulse's sag between its wave steps), then the block read past; items are samples.
+void StepsAndRunsThroughTheBuffer(benchmark::State& state) {
+    constexpr int kStretch = 19;
+    BandLimitedSteps buffer(kBlock);
+    std::array<std::int32_t, BandLimitedSteps::kStepRun> run{};
+    run.fill(-32 * (1 << BandLimitedSteps::kUnitShift));
+    const std::vector<Step> steps = RandomSteps(kBlock / kStretch - 1);
+    for (auto _ : state) {
+        int sample = 0;
+        for (const Step& s : steps) {
+            buffer.AddStepAndRun(sample, s.phase, s.delta, run.data(), kStretch);
+            sample += kStretch;
+        }
+        buffer.Skip(kBlock);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(StepsAndRunsThroughTheBuffer);
 
 // One variant of adding a step's taps, alone.
 void StepKernel(benchmark::State& state, AddKernelFunction* add) {

@@ -6,6 +6,7 @@
 
 #include "chips/device_runs.h"
 #include "chips/fme7_envelope.h"
+#include "sound/step_runs.h"
 
 namespace {
 
@@ -26,6 +27,29 @@ constexpr int kFoldBy = 32 * kPosition;
 bool Holds(int shape) {
     return shape != 8 && shape != 10 && shape != 12 && shape != 14;
 }
+
+// The phase that flips the square from one half to the other.
+constexpr int kHalf = 0x10000;
+
+// When the square flips through a run, by additions: the first flip
+// `toFlip` (1 to kHalf) of phase away, then one every kHalf, the phase
+// moving by `step` (above 0) a sample. A flip belongs to the sample whose
+// end its phase reaches, at the time within it rounded down, so one on the
+// very end of a sample is that sample's, at its last phase: where the
+// one-sample form puts it.
+class FlipTimes {
+public:
+    FlipTimes(int toFlip, int step) : times_(toFlip, step, kHalf) {}
+
+    int Sample() const { return times_.Sample() - (times_.OnSampleStart() ? 1 : 0); }
+    int Phase() const { return times_.OnSampleStart() ? BandLimitedSteps::kPhases - 1 : times_.Phase(); }
+    // Whether the next flip falls in the run's first `samples` samples.
+    bool Before(int samples) const { return Sample() < samples; }
+    void Next() { times_.Next(); }
+
+private:
+    StepTimes times_;
+};
 
 }  // namespace
 
@@ -170,8 +194,8 @@ void CFME7::MixInto(std::int16_t* out, int count) {
 void CFME7::AddSteps(BandLimitedSteps& steps, int count) {
     chips::AddCleanRuns(
         queue_, [this](const PendingWrite& write) { Apply(write); }, [] { return 0; },
-        [this](int channel, int run, auto& sink) { RunChannel(channel, run, sink); }, tracks_, meters_,
-        Metering(), steps, count);
+        [this](int channel, int run, chips::CleanLevels& sink) { CleanRun(channel, run, sink); }, tracks_,
+        meters_, Metering(), steps, count);
 }
 
 bool CFME7::Sounding(int channel) const {
@@ -208,12 +232,52 @@ void CFME7::RunChannel(int channel, int count, Sink& sink) {
     }
 }
 
+// RunChannel's changes for the clean output, found by additions: without
+// the envelope the whole run at one amplitude, with it the run in
+// stretches where the envelope keeps its level; the flips that fall in each.
+void CFME7::CleanRun(int channel, int count, chips::CleanLevels& sink) {
+    Tone& tone = tones_[channel];
+    if (!Sounding(channel) || tone.step <= 0 || (!tone.envelopeMode && tone.volume == 0)) {
+        RunChannel(channel, count, sink);  // silent, or a phase that does not move
+        return;
+    }
+    const int start = tone.phase;
+    const int toFlip = (start | (kHalf - 1)) + 1 - start;
+    bool low = (start & kHalf) != 0;  // the half the square is in until the next flip
+    const auto flipUntil = [&low, &sink](FlipTimes& flips, int end, int amplitude) {
+        for (; flips.Before(end); flips.Next()) {
+            low = !low;
+            sink.Set(flips.Sample(), flips.Phase(), low ? -amplitude : amplitude);
+        }
+    };
+    if (!tone.envelopeMode) {
+        const int amplitude = amplitude_[tone.volume];
+        sink.Set(0, sink.WritePhase(), low ? -amplitude : amplitude);
+        if (toFlip <= std::int64_t{tone.step} * count) {  // a flip within the run
+            FlipTimes flips(toFlip, tone.step);
+            flipUntil(flips, count, amplitude);
+        }
+    } else {
+        FlipTimes flips(toFlip, tone.step);
+        int startPhase = sink.WritePhase();
+        for (int i = 0; i < count;) {
+            const int amplitude = amplitude_[EnvelopeLevel(tone)];
+            const int same = std::min(EnvelopeUnchanged(tone), count - i - 1);
+            sink.Set(i, startPhase, low ? -amplitude : amplitude);
+            startPhase = 0;
+            flipUntil(flips, i + 1 + same, amplitude);
+            SkipEnvelope(tone, same);
+            i += 1 + same;
+        }
+    }
+    tone.phase = static_cast<int>((start + std::int64_t{tone.step} * count) & kPhaseMask);
+}
+
 // The clean output hears the envelope's level from `startPhase` of the
 // sample on and each flip of the square at its time; the exact output only
 // the end.
 template <class Sink>
 int CFME7::StepChannel(Tone& tone, int sample, int startPhase, Sink& sink) {
-    constexpr int kHalf = 0x10000;
     const int amplitude = amplitude_[EnvelopeLevel(tone)];
     const auto output = [amplitude](std::int64_t phase) { return (phase & kHalf) ? -amplitude : amplitude; };
     const std::int64_t before = tone.phase;
@@ -230,7 +294,7 @@ int CFME7::StepChannel(Tone& tone, int sample, int startPhase, Sink& sink) {
     return amplitude;
 }
 
-int CFME7::SamplesUnchanged(const Tone& tone, int amplitude) const {
+int CFME7::EnvelopeUnchanged(const Tone& tone) const {
     int same = INT_MAX;
     if (tone.envelopeMode && envelopeStep_ != 0) {
         const int position = tone.envelopePhase / kPosition;
@@ -240,6 +304,11 @@ int CFME7::SamplesUnchanged(const Tone& tone, int amplitude) const {
             same = ((position + 1) * kPosition - 1 - tone.envelopePhase) / envelopeStep_;
         }
     }
+    return same;
+}
+
+int CFME7::SamplesUnchanged(const Tone& tone, int amplitude) const {
+    int same = EnvelopeUnchanged(tone);
     if (amplitude != 0 && tone.step != 0) {
         // The square keeps its half while the phase stays below the next multiple of 0x10000.
         const int half = (tone.phase | 0xFFFF) + 1;
@@ -250,6 +319,10 @@ int CFME7::SamplesUnchanged(const Tone& tone, int amplitude) const {
 
 void CFME7::Skip(Tone& tone, int count) const {
     tone.phase = static_cast<int>((tone.phase + std::int64_t{tone.step} * count) & kPhaseMask);
+    SkipEnvelope(tone, count);
+}
+
+void CFME7::SkipEnvelope(Tone& tone, int count) const {
     if (!tone.envelopeMode) return;
     std::int64_t phase = tone.envelopePhase + std::int64_t{envelopeStep_} * count;
     // EnvelopeLevel's folds, all at once: once past the fold the phase stays in [16, 48) positions.
@@ -277,7 +350,6 @@ void CFME7::CleanChannel(int channel, StepTrack& track, int writePhase) {
         track.Set(writePhase, 0);
         return;
     }
-    constexpr int kHalf = 0x10000;
     const int amplitude = amplitude_[EnvelopeLevel(tone)];
     const auto output = [amplitude](std::int64_t phase) { return (phase & kHalf) ? -amplitude : amplitude; };
     const std::int64_t before = tone.phase;

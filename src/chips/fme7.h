@@ -65,10 +65,15 @@ private:
     // Sample `sample` of a run as SampleChannel makes it; returns its amplitude.
     template <class Sink>
     int StepChannel(Tone& tone, int sample, int startPhase, Sink& sink);
+    // RunChannel for the clean output, each change's time found by additions.
+    void CleanRun(int channel, int count, chips::CleanLevels& sink);
     // How many samples after the last one keep its output, at `amplitude`.
     int SamplesUnchanged(const Tone& tone, int amplitude) const;
-    // `count` samples on, all at once.
+    // How many samples after the last one keep its envelope's level (INT_MAX: all).
+    int EnvelopeUnchanged(const Tone& tone) const;
+    // `count` samples on, all at once; SkipEnvelope moves only the envelope.
     void Skip(Tone& tone, int count) const;
+    void SkipEnvelope(Tone& tone, int count) const;
     void CleanChannel(int channel, StepTrack& track, int writePhase);
 
     const CycleSource& cycles_;

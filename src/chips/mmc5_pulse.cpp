@@ -6,11 +6,13 @@
 #include <cstring>
 #include <utility>
 
+#include "chips/mmc5_sag_changes.h"
 #include "chips/mmc5_sag_rows.h"
 
 namespace {
 
 using mmc5::kSag;
+using mmc5::kSagChanges;
 using mmc5::kSagLength;
 using mmc5::kStepHigh;
 using mmc5::SagIndex;
@@ -494,16 +496,41 @@ int MMC5Pulse::CleanCoast(BandLimitedSteps& steps, int first, int count, CycleCl
     return made;
 }
 
+// Where `level` lies on its sign's sag row for the clean walk: a row's
+// start, or a few samples past where the last walk left it (the coast's
+// first sample, and a sample that clocks the envelope, sag it on), else searched.
+int MMC5Pulse::CleanSagPlace(int level, int sign) const {
+    const SagRows::Row& row = kSag.level[static_cast<std::size_t>(sign)];
+    if (level == row[0]) return 0;
+    if (sag_.sign == sign) {
+        constexpr int kLookAhead = 3;
+        const int last = std::min(sag_.at + kLookAhead, kSagLength - 1);
+        for (int at = sag_.at; at <= last; ++at) {
+            if (row[static_cast<std::size_t>(at)] == level) return at;
+        }
+    }
+    return SagIndex(level, sign);
+}
+
+// `count` changes from `changes` on, one a sample from block sample
+// `sample` on, straight into the buffer.
+void AddSagRun(BandLimitedSteps& steps, int sample, const std::int32_t* changes, int count) {
+    for (int k = 0; k < count; k += BandLimitedSteps::kUnitRun)
+        steps.AddDirectUnitRun(sample + k, changes + k, count - k);
+}
+
 // CleanWave over `count` samples at an unchanged gain, for a wave that steps
-// at most once a sample. The samples' levels (the sag rows' outputs, which
-// also stand for each step at its sample) go in as plain levels a chunk at a
-// time; each step then moves from there to its own time as a band-limited
-// step, less the plain step it replaces: the same changes as CleanWave's.
+// at most once a sample. A stretch between two steps sags along its row:
+// the row's changes go into the buffer straight from a table (the step's
+// own sample sags too, before it steps), each with the band-limited step
+// from the sagged level that starts it: the same changes as CleanWave's,
+// one pass, no levels in between.
 void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int count, int sampleRate,
                                       int phaseStep, int gain, StepTrack& track, int* peak) {
     const auto& outputs = kSag.output[static_cast<std::size_t>(gain)];
+    const auto& changes = kSagChanges.output[static_cast<std::size_t>(gain)];
     int sign = waveLevel_ > 0 ? 0 : 1;
-    int at = SagIndex(waveLevel_, sign);
+    int at = CleanSagPlace(waveLevel_, sign);
     int i = 0;
     // A level on neither row (a mean of steps the exact output took) sags sample by sample until a step.
     for (; at < 0 && i < count; ++i) {
@@ -515,48 +542,62 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
             at = 0;
         }
     }
-    constexpr int kChunk = 256;
-    std::array<std::int16_t, kChunk + kShortCopy> levels;
-    while (i < count) {
-        const int n = std::min(kChunk, count - i);
-        for (int j = 0; j < n;) {
-            // The samples before the next step: the phase stays at 0 or above.
-            const int plain = std::min(phase_ / phaseStep, n - j);
-            phase_ -= plain * phaseStep;
-            const SagRows::Row& row = outputs[static_cast<std::size_t>(sign)];
-            const int inRow = std::min(kSagLength - 1 - at, plain);
-            if (plain <= kShortCopy && at + kShortCopy <= kSagLength - 1) {
-                // What lands past the stretch is overwritten by the samples after it (or is slack).
-                std::memcpy(levels.data() + j, row.data() + at + 1, kShortCopy * sizeof(std::int16_t));
-            } else {
-                std::copy_n(row.begin() + at + 1, inRow, levels.begin() + j);
-                // Past the row's end the level stands.
-                std::fill(levels.begin() + j + inRow, levels.begin() + j + plain, row[kSagLength - 1]);
-            }
-            // A falling row is highest at its start (a rising one stays below 0).
-            if (peak != nullptr && plain > 0 && sign == 0)
-                RaisePeak(peak, row[static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))]);
-            at += inRow;
-            j += plain;
-            if (j == n) break;
-            // The step's sample: its level sags at its start, then steps.
-            const int sagged = row[static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))];
-            const int phase = PhaseAt(phase_, phaseStep);
-            phase_ += sampleRate - phaseStep;
-            step_ = (step_ + 1) & 7;
-            sign = step_ < duty_ ? 1 : 0;
-            at = 0;
-            const int level = outputs[static_cast<std::size_t>(sign)][0];
-            levels[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(level);
-            if (level != sagged) {
-                steps.AddStep(first + i + j, phase, level - sagged);
-                steps.AddDirect(first + i + j, sagged - level);
-            }
-            RaisePeak(peak, level);
-            ++j;
+    if (at < 0) return;
+    int sample = first + i;
+    const int end = first + count;
+    if (sample == end) return;
+    // The walk's changes start from the track's level, which CleanWave left on the row.
+    const int drift = outputs[static_cast<std::size_t>(sign)][static_cast<std::size_t>(at)] - track.Level();
+    if (drift != 0) steps.AddDirect(sample, drift);
+    // The stretch up to the first step, from where the level is on its row.
+    // The samples before a step: the phase stays at 0 or above.
+    int plain = std::min(phase_ / phaseStep, end - sample);
+    phase_ -= plain * phaseStep;
+    bool stepping = sample + plain < end;
+    // Past the row's end the level stands: no changes.
+    int sagging = std::min(plain + (stepping ? 1 : 0), kSagLength - 1 - at);
+    AddSagRun(steps, sample, changes[static_cast<std::size_t>(sign)].data() + at + 1, sagging);
+    // A falling row is highest at its start (a rising one stays below 0).
+    if (peak != nullptr && plain > 0 && sign == 0)
+        RaisePeak(peak, outputs[0][static_cast<std::size_t>(std::min(at + 1, kSagLength - 1))]);
+    at += sagging;
+    // The loop's state in locals, so that it stays in registers across the buffer's adds.
+    const std::int16_t* const rows[2] = {outputs[0].data(), outputs[1].data()};
+    const std::int32_t* const runs[2] = {changes[0].data() + 1, changes[1].data() + 1};
+    const int duty = duty_;
+    const int afterStep = sampleRate - phaseStep;
+    int phase = phase_;
+    int step = step_;
+    while (stepping) {
+        // The step's sample: its level sagged at its start, then steps (phase < phaseStep, so within the
+        // sample).
+        const int stepSample = sample + plain;
+        const int sagged = rows[sign][at];
+        const int stepPhase = phase * BandLimitedSteps::kPhases / phaseStep;
+        phase += afterStep;
+        step = (step + 1) & 7;
+        sign = step < duty ? 1 : 0;
+        const int level = rows[sign][0];
+        RaisePeak(peak, level);
+        // The stretch after it sags along the new row from its start: the
+        // step and the row's first changes in one go.
+        sample = stepSample + 1;
+        plain = std::min(phase / phaseStep, end - sample);
+        phase -= plain * phaseStep;
+        stepping = sample + plain < end;
+        sagging = std::min(plain + (stepping ? 1 : 0), kSagLength - 1);
+        const std::int32_t* const run = runs[sign];
+        steps.AddStepAndRun(stepSample, stepPhase, level - sagged, run, sagging);
+        if (sagging > BandLimitedSteps::kStepRun) [[unlikely]] {
+            AddSagRun(steps, sample + BandLimitedSteps::kStepRun, run + BandLimitedSteps::kStepRun,
+                      sagging - BandLimitedSteps::kStepRun);
         }
-        track.DirectLevels(steps, first + i, levels.data(), n);
-        i += n;
+        if (peak != nullptr && plain > 0 && sign == 0) RaisePeak(peak, rows[0][1]);
+        at = sagging;
     }
-    if (at >= 0) waveLevel_ = kSag.level[static_cast<std::size_t>(sign)][static_cast<std::size_t>(at)];
+    phase_ = phase;
+    step_ = step;
+    track.Reached(outputs[static_cast<std::size_t>(sign)][static_cast<std::size_t>(at)]);
+    waveLevel_ = kSag.level[static_cast<std::size_t>(sign)][static_cast<std::size_t>(at)];
+    sag_ = {sign, at};
 }

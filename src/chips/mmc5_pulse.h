@@ -101,6 +101,7 @@ private:
                    StepTrack& track);
     int CleanCoast(BandLimitedSteps& steps, int first, int count, CycleClock& clock, int sampleRate,
                    bool audible, int startPhase, StepTrack& track, int* peak);
+    int CleanSagPlace(int level, int sign) const;
     void CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int count, int sampleRate, int phaseStep,
                                int gain, StepTrack& track, int* peak);
     void Apply(const MMC5Event& event);
@@ -127,7 +128,8 @@ private:
     int phase_ = 0;
     int step_ = 0;  // 0-7
     int waveLevel_ = 4096;
-    // Where WaveBetweenSteps last left the level on its sag rows (a hint, checked against the level).
+    // Where WaveBetweenSteps (or its clean form) last left the level on its sag rows (a hint, checked against
+    // the level).
     struct SagPlace {
         int sign = 0;
         int at = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chips/device_runs.h"
+#include "sound/step_runs.h"
 
 namespace {
 
@@ -149,8 +150,14 @@ void CVRC6::MixInto(std::int16_t* out, int count) {
 void CVRC6::AddSteps(BandLimitedSteps& steps, int count) {
     chips::AddCleanRuns(
         queue_, [this](const PendingWrite& write) { Apply(write); }, [] { return 0; },
-        [this](int channel, int run, auto& sink) { RunChannel(channel, run, sink); }, tracks_, meters_,
-        Metering(), steps, count);
+        [this](int channel, int run, chips::CleanLevels& sink) {
+            if (channel < 2) {
+                CleanPulseRun(channel, run, sink);
+            } else {
+                CleanSawtoothRun(run, sink);
+            }
+        },
+        tracks_, meters_, Metering(), steps, count);
 }
 
 template <class Sink>
@@ -200,6 +207,50 @@ void CVRC6::RunPulse(int pulse, int count, Sink& sink) {
         StepPulse(pulse, wave, i, sink);
         ++i;
     }
+    pulse_[pulse] = wave;
+}
+
+// RunPulse for the clean output, each change's time found by additions:
+// the wraps to step 0 (high) and to step duty + 1 (low) change the level,
+// each once every 16 wraps, and the first wrap sets it from a duty written
+// since it was set.
+void CVRC6::CleanPulseRun(int pulse, int count, chips::CleanLevels& sink) {
+    PulseWave wave = pulse_[pulse];
+    const int volume = registers_[pulse * 3] & 0x0F;
+    if (!enabled_[pulse] || period_[pulse] < 4 || volume == 0 || wave.phase < 0) {
+        RunPulse(pulse, count, sink);  // silent (the waves never leave a phase below 0)
+        return;
+    }
+    const int rate = stepRate_[pulse];
+    const int duty = duty_[pulse];
+    const int high = volume * kPulseHigh / 15;
+    sink.Set(0, sink.WritePhase(), wave.level == kPulseHigh ? high : -high);
+    // Wrap k (from 0) falls before the run's end, and leaves the step at wave.step + k + 1.
+    const std::int64_t end = std::int64_t{rate} * count;
+    const auto within = [&](int wraps) { return wave.phase + std::int64_t{wraps} * sampleRate_ < end; };
+    if ((wave.step <= duty) != (wave.level == kPulseHigh) && within(0)) {
+        const StepTimes next(wave.phase, rate, sampleRate_);
+        sink.Set(next.Sample(), next.Phase(), ((wave.step + 1) & 15) <= duty ? high : -high);
+    }
+    const auto wrapsTo = [&wave](int step) { return (step - 1 - wave.step) & 15; };
+    const int toHigh = wrapsTo(0);
+    const int toLow = wrapsTo(duty + 1);
+    if (within(std::min(toHigh, toLow))) {
+        const auto times = [&](int wraps) {
+            return StepTimes(wave.phase + std::int64_t{wraps} * sampleRate_, rate, 16 * sampleRate_);
+        };
+        StepTimes early = times(std::min(toHigh, toLow));
+        StepTimes late = times(std::max(toHigh, toLow));
+        const int earlyLevel = toHigh < toLow ? high : -high;
+        while (early.Before(count)) {
+            sink.Set(early.Sample(), early.Phase(), earlyLevel);
+            early.Next();
+            if (!late.Before(count)) break;
+            sink.Set(late.Sample(), late.Phase(), -earlyLevel);
+            late.Next();
+        }
+    }
+    MovePulse(pulse, wave, count);
     pulse_[pulse] = wave;
 }
 
@@ -263,6 +314,28 @@ void CVRC6::RunSawtooth(int count, Sink& sink) {
         StepSawtooth(wave, i, sink);
         ++i;
     }
+    sawtooth_ = wave;
+}
+
+// RunSawtooth for the clean output: every wrap moves the accumulator, each
+// wrap's time found by additions.
+void CVRC6::CleanSawtoothRun(int count, chips::CleanLevels& sink) {
+    SawtoothWave wave = sawtooth_;
+    const int add = registers_[6] & 0x3F;
+    if (!enabled_[2] || period_[2] == 0 || (add == 0 && wave.accumulator == 0) || wave.phase < 0) {
+        RunSawtooth(count, sink);  // silent, or a wave that stays at 0
+        return;
+    }
+    sink.Set(0, sink.WritePhase(), wave.accumulator * kSawtoothFull / 255);
+    std::int64_t wraps = 0;
+    for (StepTimes times(wave.phase, stepRate_[2], sampleRate_); times.Before(count); times.Next()) {
+        wave.step = wave.step == 6 ? 0 : wave.step + 1;
+        if (wave.step == 0) wave.accumulator = 0;
+        wave.accumulator = static_cast<std::uint8_t>(wave.accumulator + add);
+        sink.Set(times.Sample(), times.Phase(), wave.accumulator * kSawtoothFull / 255);
+        ++wraps;
+    }
+    wave.phase = static_cast<int>(PhaseAfter(wave.phase, stepRate_[2], sampleRate_, count, wraps));
     sawtooth_ = wave;
 }
 

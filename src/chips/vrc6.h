@@ -68,6 +68,9 @@ private:
     void RunPulse(int pulse, int count, Sink& sink);
     template <class Sink>
     void RunSawtooth(int count, Sink& sink);
+    // RunPulse and RunSawtooth for the clean output, each change's time found by additions.
+    void CleanPulseRun(int pulse, int count, chips::CleanLevels& sink);
+    void CleanSawtoothRun(int count, chips::CleanLevels& sink);
     // Sample `sample` of a run as SamplePulse and SampleSawtooth make it.
     template <class Sink>
     void StepPulse(int pulse, PulseWave& wave, int sample, Sink& sink) const;

@@ -19,7 +19,7 @@ BandLimitedSteps::BandLimitedSteps(int maxBlock)
       avx2_(HasAvx2()),
       addKernel_(BestAddKernel()),
       maxBlock_(std::max(maxBlock, 1)),
-      deltas_(static_cast<std::size_t>(maxBlock_ + kTaps), 0) {}
+      deltas_(static_cast<std::size_t>(maxBlock_ + kTaps + kRunRoom), 0) {}
 
 void BandLimitedSteps::Skip(int count) {
     // Summed and cleared in one pass (the level stays known, for a Read

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "sound/step_and_run.h"
 #include "sound/step_kernel.h"
 
 // One accumulation buffer of band-limited steps shared by every channel of
@@ -56,6 +61,25 @@ public:
         }
     }
 
+    // AddStep, and with it AddDirectUnits for the first `count` of the
+    // kStepRun changes at `changes`, one a sample from `sample + 1` on (a
+    // `count` past kStepRun takes them all); all kStepRun of them must be
+    // readable, and the samples of the first `count` in the block. For a
+    // level that steps, then moves every sample in a known shape: one pass
+    // over the buffer.
+    static constexpr int kStepRun = kStepRunLength;
+    void AddStepAndRun(int sample, int phase, int delta, const std::int32_t* changes, int count) {
+        static_assert(kStepRunOffset == kDelay + 1, "the run starts at the step's next sample");
+        std::int32_t* const at = deltas_.data() + sample;
+        const std::int32_t* const taps = (*kernel_)[static_cast<std::size_t>(phase)].data();
+        const std::int32_t* const mask = kRunMasks.data() + kStepRun - (count < kStepRun ? count : kStepRun);
+        if (avx2_) [[likely]] {
+            AddKernelAndRunAvx2Inline(at, taps, delta, changes, mask);
+        } else {
+            AddKernelAndRunPortable(at, taps, delta, changes, mask);
+        }
+    }
+
     // A level change of `delta` (at most 65535 either way) that needs no
     // band-limiting, at sample `sample` of the block.
     void AddDirect(int sample, int delta) {
@@ -81,6 +105,30 @@ public:
         deltas_[static_cast<std::size_t>(sample + kDelay)] += change;
     }
 
+    // AddDirectUnits for the first `count` of the kUnitRun changes at
+    // `changes`, one a sample from `sample` on (a `count` past kUnitRun takes
+    // them all); all kUnitRun of them must be readable, and the samples of
+    // the first `count` in the block. A fixed-size pass, four lanes at a
+    // time, for a run loop that reads a known shape's changes from a table.
+    static constexpr int kUnitRun = 16;
+    void AddDirectUnitRun(int sample, const std::int32_t* changes, int count) {
+        static_assert(kDelay + kUnitRun <= kTaps + 1,
+                      "a run from the block's last sample stays in the buffer");
+        std::int32_t* at = deltas_.data() + sample + kDelay;
+        const std::int32_t* mask = kRunMasks.data() + kStepRun - (count < kUnitRun ? count : kUnitRun);
+#if defined(__SSE2__)
+        for (int i = 0; i < kUnitRun; i += 4) {
+            const __m128i taken =
+                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(changes + i)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i)));
+            auto* to = reinterpret_cast<__m128i*>(at + i);
+            _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), taken));
+        }
+#else
+        for (int i = 0; i < kUnitRun; ++i) at[i] += changes[i] & mask[i];
+#endif
+    }
+
     // AddDirectUnits for the levels of `count` samples from `sample` on,
     // after a level of `before`.
     void AddDirectUnitLevels(int sample, const std::int32_t* levels, int count, std::int32_t before) {
@@ -103,7 +151,9 @@ public:
     // The block's first `count` changes of level (in 1 << kUnitShift of the
     // channels' units; level i is level i - 1 plus change i), for a reader
     // that works on changes; Skip(count) moves on past them.
-    const std::int32_t* Changes() const { return deltas_.data(); }
+    const std::int32_t* Changes() const {
+        return deltas_.data();
+    }
     void Skip(int count);
 
     // Changes and Skip in one pass: `take(changes, count)` reads the block's
@@ -119,7 +169,9 @@ public:
     // The level moves by `delta` at once, from the block's first sample on:
     // where a channel's output starts. A reader of Changes takes it as the
     // level the output rests at.
-    void Settle(int delta) { sum_ += static_cast<std::int64_t>(delta) << kUnitShift; }
+    void Settle(int delta) {
+        sum_ += static_cast<std::int64_t>(delta) << kUnitShift;
+    }
 
     // Fraction `part` / `whole` of a sample in kPhases, rounded down and
     // kept within the sample (in floating point: a division of 64-bit
@@ -131,6 +183,16 @@ public:
     }
 
 private:
+    // Past the last block's taps: room for a step's run from the block's last sample (it adds 0 there).
+    static constexpr int kRunRoom = kStepRunOffset + kStepRun - kTaps;
+    // kStepRun lanes kept (all bits set), then kStepRun dropped: the mask
+    // of a run of n changes starts n lanes before the middle.
+    static constexpr std::array<std::int32_t, 2 * kStepRun> kRunMasks = [] {
+        std::array<std::int32_t, 2 * kStepRun> masks{};
+        for (int i = 0; i < kStepRun; ++i) masks[static_cast<std::size_t>(i)] = -1;
+        return masks;
+    }();
+
     // Each phase's taps, in 32 bits as the step kernel's variants take them.
     using KernelTable = std::array<std::array<std::int32_t, kTaps>, kPhases>;
     static const KernelTable& Kernel();

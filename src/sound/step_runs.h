@@ -30,6 +30,8 @@ public:
     int Phase() const { return static_cast<int>(at_ & (kPhases - 1)); }
     // Whether the next step falls in the run's first `samples` samples.
     bool Before(int samples) const { return at_ < std::int64_t{samples} * kPhases; }
+    // Whether the next step falls exactly on the start of its sample, nothing rounded off.
+    bool OnSampleStart() const { return Phase() == 0 && rest_ == 0; }
     void Next() {
         at_ += whole_;
         rest_ += part_;

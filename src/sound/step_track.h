@@ -42,6 +42,11 @@ public:
         level_ = levels[count - 1];
     }
 
+    // The caller added the changes up to `level` to the buffer itself (a run
+    // loop writing a known shape straight in, after the track has started):
+    // the track only takes it as its level.
+    void Reached(int level) { level_ = level; }
+
     // The per-sample form: the sample the next Set and SetAt calls are about.
     void At(BandLimitedSteps* steps, int sample) {
         steps_ = steps;

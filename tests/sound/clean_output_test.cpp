@@ -23,6 +23,7 @@
 #include "sound/band_limited_steps.h"
 #include "sound/null_device.h"
 #include "sound/output_filter.h"
+#include "sound/step_and_run.h"
 #include "sound/step_kernel.h"
 #include "sound/step_track.h"
 #include "support/fake_machine.h"
@@ -120,6 +121,81 @@ TEST(StepKernel, EveryVariantAddsTheSameLevelChanges) {
             std::vector<std::int32_t> at(41, 5);
             add(at.data(), levels.data(), count, 14);
             EXPECT_EQ(at, expected) << "count " << count;
+        }
+    }
+}
+
+// A step with a run of plain changes behind it adds the step's products and
+// exactly the first `count` changes from the sample after the step on, in
+// every variant; the lanes around stay as they were.
+TEST(StepKernel, StepAndRunAddsTheStepAndTheRunsFirstChanges) {
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    alignas(32) std::array<std::int32_t, kStepKernelTaps> kernel{};
+    for (auto& k : kernel) k = value(random) / 2;
+    std::array<std::int32_t, kStepRunLength> changes{};
+    for (auto& c : changes) c = value(random) * 1024;
+    std::array<std::int32_t, 2 * kStepRunLength> masks{};
+    std::fill_n(masks.begin(), kStepRunLength, -1);
+    std::vector<decltype(&AddKernelAndRunPortable)> variants = {&AddKernelAndRunPortable};
+    if (HasAvx2()) variants.push_back(&AddKernelAndRunAvx2Inline);
+    constexpr int kLanes = kStepRunOffset + kStepRunLength;
+    for (const int count : {0, 1, 15, 16, 17, 31, 32}) {
+        for (const int delta : {0, 1, -65535, 65535, 4097}) {
+            std::array<std::int32_t, kLanes + 2> expected{};
+            std::fill(expected.begin(), expected.end(), 7);
+            for (int t = 0; t < kStepKernelTaps; ++t)
+                expected[static_cast<std::size_t>(t + 1)] += delta * kernel[static_cast<std::size_t>(t)];
+            for (int i = 0; i < count; ++i)
+                expected[static_cast<std::size_t>(1 + kStepRunOffset + i)] +=
+                    changes[static_cast<std::size_t>(i)];
+            for (auto* add : variants) {
+                std::array<std::int32_t, kLanes + 2> at{};
+                std::fill(at.begin(), at.end(), 7);
+                add(at.data() + 1, kernel.data(), delta, changes.data(),
+                    masks.data() + kStepRunLength - count);
+                EXPECT_EQ(at, expected) << "count " << count << ", delta " << delta;
+            }
+        }
+    }
+}
+
+// The buffer's runs of direct changes are AddDirectUnits one sample at a
+// time, the step's too; a run's count past its length takes the whole run,
+// and a run as late in the block as its changes go stays inside the buffer.
+TEST(BandLimitedRuns, AreDirectChangesOneAtATime) {
+    constexpr int kBlock = 64;
+    std::mt19937 random(24);
+    std::uniform_int_distribution<int> value(-4096, 4096);
+    std::array<std::int32_t, BandLimitedSteps::kStepRun> changes{};
+    for (auto& c : changes) c = value(random) * (1 << BandLimitedSteps::kUnitShift);
+    const auto levels = [](BandLimitedSteps& steps) {
+        std::vector<double> read;
+        steps.Read(kBlock, [&](double level) { read.push_back(level); });
+        steps.Read(kBlock, [&](double level) { read.push_back(level); });
+        return read;
+    };
+    for (const bool atTheEnd : {false, true}) {
+        for (const int count : {0, 1, 7, 16, 17, 32, 40}) {
+            // As late in the block as the run's changes still fall in it.
+            const int stepRun = std::min(count, BandLimitedSteps::kStepRun);
+            const int sample = atTheEnd ? kBlock - 1 - stepRun : 0;
+            BandLimitedSteps run(kBlock);
+            BandLimitedSteps single(kBlock);
+            run.AddStepAndRun(sample, 77, 1000, changes.data(), count);
+            single.AddStep(sample, 77, 1000);
+            for (int i = 0; i < stepRun; ++i)
+                single.AddDirectUnits(sample + 1 + i, changes[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(levels(run), levels(single)) << "step and run from " << sample << ", count " << count;
+
+            const int unitRun = std::min(count, BandLimitedSteps::kUnitRun);
+            const int from = atTheEnd ? kBlock - std::max(unitRun, 1) : 0;
+            BandLimitedSteps direct(kBlock);
+            BandLimitedSteps directSingle(kBlock);
+            direct.AddDirectUnitRun(from, changes.data(), count);
+            for (int i = 0; i < unitRun; ++i)
+                directSingle.AddDirectUnits(from + i, changes[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(levels(direct), levels(directSingle)) << "run from " << from << ", count " << count;
         }
     }
 }
