@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "chips/mmc5_sag_changes.h"
@@ -568,32 +569,42 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
     const int afterStep = sampleRate - phaseStep;
     int phase = phase_;
     int step = step_;
-    while (stepping) {
-        // The step's sample: its level sagged at its start, then steps (phase < phaseStep, so within the
-        // sample).
-        const int stepSample = sample + plain;
-        const int sagged = rows[sign][at];
-        const int stepPhase = phase * BandLimitedSteps::kPhases / phaseStep;
-        phase += afterStep;
-        step = (step + 1) & 7;
-        sign = step < duty ? 1 : 0;
-        const int level = rows[sign][0];
-        RaisePeak(peak, level);
-        // The stretch after it sags along the new row from its start: the
-        // step and the row's first changes in one go.
-        sample = stepSample + 1;
-        plain = std::min(phase / phaseStep, end - sample);
-        phase -= plain * phaseStep;
-        stepping = sample + plain < end;
-        sagging = std::min(plain + (stepping ? 1 : 0), kSagLength - 1);
-        const std::int32_t* const run = runs[sign];
-        steps.AddStepAndRun(stepSample, stepPhase, level - sagged, run, sagging);
-        if (sagging > BandLimitedSteps::kStepRun) [[unlikely]] {
-            AddSagRun(steps, sample + BandLimitedSteps::kStepRun, run + BandLimitedSteps::kStepRun,
-                      sagging - BandLimitedSteps::kStepRun);
+    // One loop with the meter and one without, so that neither tests for it every step.
+    const auto walk = [&](auto metering) {
+        while (stepping) {
+            // The step's sample: its level sagged at its start, then steps
+            // (phase < phaseStep, so within the sample).
+            const int stepSample = sample + plain;
+            const int sagged = rows[sign][at];
+            const int stepPhase = phase * BandLimitedSteps::kPhases / phaseStep;
+            phase += afterStep;
+            step = (step + 1) & 7;
+            sign = step < duty ? 1 : 0;
+            const int level = rows[sign][0];
+            // A row is highest at its start.
+            if constexpr (decltype(metering)::value) RaisePeak(peak, level);
+            // The stretch after it sags along the new row from its start: the
+            // step and the row's first changes in one go.
+            sample = stepSample + 1;
+            plain = std::min(phase / phaseStep, end - sample);
+            phase -= plain * phaseStep;
+            stepping = sample + plain < end;
+            sagging = plain + (stepping ? 1 : 0);
+            const std::int32_t* const run = runs[sign];
+            steps.AddStepAndRun(stepSample, stepPhase, level - sagged, run, sagging);
+            if (sagging > BandLimitedSteps::kStepRun) [[unlikely]] {
+                // Past the row's end the level stands: no changes.
+                sagging = std::min(sagging, kSagLength - 1);
+                AddSagRun(steps, sample + BandLimitedSteps::kStepRun, run + BandLimitedSteps::kStepRun,
+                          sagging - BandLimitedSteps::kStepRun);
+            }
+            at = sagging;
         }
-        if (peak != nullptr && plain > 0 && sign == 0) RaisePeak(peak, rows[0][1]);
-        at = sagging;
+    };
+    if (peak != nullptr) {
+        walk(std::true_type{});
+    } else {
+        walk(std::false_type{});
     }
     phase_ = phase;
     step_ = step;

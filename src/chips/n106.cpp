@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "chips/device_runs.h"
 
 namespace {
@@ -53,6 +57,9 @@ void CN106::Reset() {
     firstActive_ = kNoChannel;
     staleIncrements_ = kAllChannels;
     std::fill(samples_.begin(), samples_.begin() + 128, std::int8_t{0});
+    std::fill(samples_.begin() + 256, samples_.end(), std::int8_t{0});
+    ++stores_;
+    ++storesBelowRegisters_;
     queue_.Clear();
     queue_.RestartClock();
 }
@@ -89,10 +96,22 @@ void CN106::Replay(const PendingWrite& access) {
     replayAddress_ = AdvanceAddress(replayAddress_);
 }
 
+// Only a store of a new value into the RAM changes anything the channels
+// play: reads, the address port and stores of what is there already do not.
+bool CN106::Heard(const PendingWrite& access) const {
+    return access.isWrite && access.address == kPortData && ram_[replayAddress_ & 0x7F] != access.value;
+}
+
 void CN106::StoreRam(int index, std::uint8_t value) {
     ram_[index] = value;
     samples_[2 * index] = static_cast<std::int8_t>((value & 0x0F) - 8);
     samples_[2 * index + 1] = static_cast<std::int8_t>((value >> 4) - 8);
+    ++stores_;
+    if (index < kChannelBase) ++storesBelowRegisters_;
+    if (2 * index < kMirrored) {
+        samples_[256 + 2 * index] = samples_[2 * index];
+        samples_[256 + 2 * index + 1] = samples_[2 * index + 1];
+    }
     if (index < kChannelBase) return;
 
     const int number = (index - kChannelBase) / 8;
@@ -223,13 +242,6 @@ void CN106::MixInto(std::int16_t* out, int count) {
     MakeRuns(out, count, true);
 }
 
-void CN106::AddSteps(BandLimitedSteps& steps, int count) {
-    chips::AddCleanRuns(
-        queue_, [this](const PendingWrite& access) { Replay(access); }, [this] { return StartRun(); },
-        [this](int channel, int run, auto& sink) { RunChannel(channel, run, sink); }, tracks_, meters_,
-        Metering(), steps, count);
-}
-
 // A run's accesses are in: the channels' increments follow them, and the
 // channels below the first active one play nothing.
 int CN106::StartRun() {
@@ -292,6 +304,118 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
     const std::int64_t total = fraction + increment * count;
     channel.position = static_cast<int>((start + total / rate) % length);
     channel.fraction = static_cast<int>(total % rate);
+}
+
+// The usual case, an unchanged wave, is a few comparisons in the walk.
+[[gnu::always_inline]] inline N106WaveSteps* CN106::WaveStepsOf(int index, std::int64_t increment) {
+    const Channel& channel = channels_[index];
+    KnownWave& known = knownWaves_[index];
+    const std::uint64_t stores =
+        channel.waveOffset + channel.waveLength <= 2 * kChannelBase ? storesBelowRegisters_ : stores_;
+    if (known.offset != channel.waveOffset || known.length != channel.waveLength || known.stores != stores)
+        [[unlikely]] {
+        LearnWave(index, stores);
+    }
+    if (!known.changes) return nullptr;
+    known.steps.Retime(increment);
+    return &known.steps;
+}
+
+void CN106::LearnWave(int index, std::uint64_t stores) {
+    const Channel& channel = channels_[index];
+    KnownWave& known = knownWaves_[index];
+    known.offset = channel.waveOffset;
+    known.length = channel.waveLength;
+    known.stores = stores;
+    const std::uint32_t changes = WaveChanges(channel.waveOffset, channel.waveLength);
+    known.changes = changes != 0;
+    if (known.changes) {
+        known.steps.Start(samples_.data() + channel.waveOffset, channel.waveLength, changes,
+                          std::int64_t{sampleRate_} * BandLimitedSteps::kPhases);
+    }
+}
+
+// Wave position k of the run (k from 1 on) is reached when the phase has
+// moved k x rate - fraction; in kPhases of a sample that is kPhases / increment
+// times as much, and the walk adds each step's share of it, kept as a
+// quotient and a remainder, from one change to the next. Inlined into the
+// block loop, so that the sink lives in registers through the run.
+[[gnu::always_inline]] inline void CN106::RunChannelClean(int index, int count, chips::CleanLevels& levels) {
+    Channel& channel = channels_[index];
+    if (!channel.sounding) {
+        levels.Set(0, levels.WritePhase(), 0);  // and nothing moves
+        return;
+    }
+    const int rate = sampleRate_;
+    const int length = channel.waveLength;
+    const int offset = channel.waveOffset;
+    const std::int8_t* const wave = samples_.data() + offset;  // the mirror covers any position
+    const int* const levelOf = kLevels[static_cast<std::size_t>(channel.volume)].data() + 8;
+    const std::int64_t increment = std::int64_t{channel.stepWhole} * rate + channel.stepFraction;
+    const int start = WrapPosition(channel.position, length);
+    const int fraction = channel.fraction;  // into the wave position `start`
+    levels.Set(0, levels.WritePhase(), levelOf[wave[start]]);
+    N106WaveSteps* const steps =
+        channel.volume != 0 && increment != 0 ? WaveStepsOf(index, increment) : nullptr;
+    if (steps) {
+        constexpr int kPhases = BandLimitedSteps::kPhases;
+        const std::int64_t end = std::int64_t{count} * kPhases;
+        // The time of the phase -fraction, rounded down: where position 0 of the run would be.
+        const std::int64_t before = std::int64_t{fraction} * kPhases;
+        std::int64_t time = -((before + increment - 1) / increment);
+        std::int64_t rest = -time * increment - before;  // 0 to increment - 1
+        int position = start;
+        for (;;) {
+            const N106WaveSteps::Step& step = steps->From(position);
+            time += step.whole;
+            rest += step.rest;
+            const int carry = rest >= increment ? 1 : 0;  // varies from step to step: no branch
+            time += carry;
+            rest -= carry * increment;
+            // A change that ends a sample exactly is that sample's last phase, as the one-sample form has it.
+            const std::int64_t at = rest == 0 && (time & (kPhases - 1)) == 0 ? time - 1 : time;
+            if (at >= end) break;
+            position = step.next;
+            // Two positions of one wave that differ in sample differ in level at any volume but 0.
+            levels.Move(static_cast<int>(at >> BandLimitedSteps::kPhaseBits),
+                        static_cast<int>(at & (kPhases - 1)), levelOf[step.sample]);
+        }
+    }
+    const std::int64_t total = fraction + increment * count;
+    channel.position = static_cast<int>((start + total / rate) % length);
+    channel.fraction = static_cast<int>(total % rate);
+}
+
+void CN106::AddSteps(BandLimitedSteps& steps, int count) {
+    chips::AddCleanRuns(
+        queue_, [this](const PendingWrite& access) { Replay(access); },
+        [this](const PendingWrite& access) { return Heard(access); }, [this] { return StartRun(); },
+        [this](int channel, int run, chips::CleanLevels& sink) { RunChannelClean(channel, run, sink); },
+        tracks_, meters_, Metering(), steps, count);
+}
+
+std::uint32_t CN106::WaveChanges(int offset, int length) const {
+    const std::int8_t* const wave = samples_.data() + offset;  // positions 0 to 31
+    std::uint32_t changes = 0;
+#if defined(__SSE2__)
+    // Each position against the one before it, 16 at a time: the RAM before
+    // the wave stands in for position -1, put right below.
+    const std::int8_t* const before = samples_.data() + ((offset + 255) & 255);
+    const auto same = [&](int from) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wave + from));
+        const __m128i then = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + from));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, then)));
+    };
+    changes = ~(same(0) | same(16) << 16);
+#else
+    for (int i = 1; i < length; ++i) {
+        if (wave[i] != wave[i - 1]) changes |= 1u << i;
+    }
+#endif
+    if (length < 32) changes &= (1u << length) - 1;
+    changes &= ~1u;
+    if (wave[0] != wave[length - 1]) changes |= 1u;
+    return changes;
 }
 
 template <class Sink>

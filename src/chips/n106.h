@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "chips/level_runs.h"
+#include "chips/n106_wave_steps.h"
 #include "chips/peak_meter.h"
 #include "sound/chip_clock.h"
 #include "sound/device_context.h"
@@ -73,6 +74,8 @@ private:
 
     static std::uint8_t AdvanceAddress(std::uint8_t addressRegister);
     void Replay(const PendingWrite& access);
+    // Whether replaying `access` now can change what the chip plays.
+    bool Heard(const PendingWrite& access) const;
     void StoreRam(int index, std::uint8_t value);
     void UpdateIncrements();
     int SampleChannel(int channel);
@@ -89,6 +92,19 @@ private:
     // more every sample: the exact output hears only where each sample ends.
     template <class Sink>
     void RunChannelBySample(Channel& channel, int count, Sink& sink);
+    // RunChannel for the clean output: the wave's level changes found from
+    // WaveChanges, each change's time without a division.
+    void RunChannelClean(int channel, int count, chips::CleanLevels& sink);
+    // Bit i set where wave position i plays another sample than the position
+    // before it (for position 0: the last one): where the level changes as
+    // the phase passes.
+    std::uint32_t WaveChanges(int offset, int length) const;
+    // The channel's way through its wave at its phase increment (in 1 / sample
+    // rate of a position), kept until the wave or the RAM under it changes;
+    // none for a wave of one level.
+    N106WaveSteps* WaveStepsOf(int channel, std::int64_t increment);
+    // Works the channel's wave out again, the RAM having had `stores` stores.
+    void LearnWave(int channel, std::uint64_t stores);
     void CleanChannel(int channel, StepTrack& track, int writePhase);
 
     const CycleSource& cycles_;
@@ -96,8 +112,11 @@ private:
     Queue queue_;
 
     std::array<std::uint8_t, 128> ram_{};
-    // Entries 2n and 2n+1: low and high nibble of RAM byte n, less 8.
-    std::array<std::int8_t, 256> samples_{};
+    // Entries 2n and 2n+1: low and high nibble of RAM byte n, less 8; the
+    // first kMirrored again after the last, so that a whole wave reads from
+    // any offset in one piece.
+    static constexpr int kMirrored = 32;
+    std::array<std::int8_t, 256 + kMirrored> samples_{};
     std::uint8_t cpuAddress_ = 0;     // as the CPU's accesses leave it
     std::uint8_t replayAddress_ = 0;  // as the replayed accesses leave it
     std::array<Channel, kChannelCount> channels_{};
@@ -111,4 +130,18 @@ private:
     std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
     std::array<StepTrack, kChannelCount> tracks_{};          // the clean output's levels
     chips::LevelDeltas deltas_;                              // NextSamples' run
+
+    // A channel's way through its wave as last worked out, and the RAM stores counted then.
+    struct KnownWave {
+        int offset = -1;
+        int length = 0;
+        std::uint64_t stores = 0;
+        bool changes = false;  // whether the wave has more than one level
+        N106WaveSteps steps;
+    };
+    std::array<KnownWave, kChannelCount> knownWaves_{};
+    // Stores into the RAM (Reset counts as one): all of them, and those below
+    // the channels' registers, where most waves lie.
+    std::uint64_t stores_ = 0;
+    std::uint64_t storesBelowRegisters_ = 0;
 };

@@ -191,48 +191,46 @@ int ApuDpcm::CleanCoast(int first, int count, RunClock& clock, bool audible, int
     }
     const int rate = sampleRate_;
     const int step = stepRate_;
-    const std::int64_t start = synth_.phase;
-    const std::int64_t due = std::max<std::int64_t>((std::int64_t{made} * step - start + rate - 1) / rate, 0);
+    const std::int64_t phase = synth_.phase;
+    const std::int64_t due = std::max<std::int64_t>((std::int64_t{made} * step - phase + rate - 1) / rate, 0);
     const int left = std::max(synth_.bitsRemaining, 0) + 1;  // the sample's last bit included
     const bool ends = left <= due;
     const int bits = ends ? left : static_cast<int>(due);
 
     // The times in samples of the block: as though the phase ran from its first sample.
-    const FixedStepTimes times(start + std::int64_t{first} * step, step, rate);
+    const FixedStepTimes times(phase + std::int64_t{first} * step, step, rate);
     // No faster than the samples, the bits come one a sample at most.
     const bool sparse = step <= rate;
     int lastSample = first;
-    if (steps.Unmetered()) {
-        BufferSteps out(steps);
-        lastSample = sparse ? PlayBits<true>(times, bits, first, out, levels)
-                            : PlayBits<false>(times, bits, first, out, levels);
-        steps.Adopt(lastSample, out.Level());
-    } else {
-        lastSample = sparse ? PlayBits<true>(times, bits, first, steps, levels)
-                            : PlayBits<false>(times, bits, first, steps, levels);
-    }
+    const int start = steps.Level();
+    steps.SetEach([&](auto&& set) {
+        lastSample = sparse ? PlayBits<true>(times, bits, first, start, set, levels)
+                            : PlayBits<false>(times, bits, first, start, set, levels);
+    });
     synth_.bitsRemaining -= bits;
     if (ends) synth_.playing = false;
     synth_.phase =
-        static_cast<int>(PhaseAfter(start, step, rate, ends ? lastSample + 1 - first : made, bits));
+        static_cast<int>(PhaseAfter(phase, step, rate, ends ? lastSample + 1 - first : made, bits));
     level_ = steps.Level();
     levels.Ended(lastSample, level_);
     return made;
 }
 
-// `bits` bits from `times` on, each moving the level by a step within
-// range; the level within a sample is held within range only at its end,
-// as CleanSample holds it, and that is the last bit's level. With
-// `kSparse` the bits come at most one a sample, so each bit's level is its
-// sample's end. Returns the sample of the block the last bit fell in
-// (`first` for none).
-template <bool kSparse, class Steps>
-int ApuDpcm::PlayBits(FixedStepTimes times, int bits, int first, Steps& steps, ApuDpcmLevels& levels) {
+// `bits` bits from `times` on, each moving the level (`start` before
+// them) by a step within range, told to `set` as ChannelSteps::Set takes
+// it; the level within a sample is held within range only at its end, as
+// CleanSample holds it, and that is the last bit's level. With `kSparse`
+// the bits come at most one a sample, so each bit's level is its sample's
+// end. Returns the sample of the block the last bit fell in (`first` for
+// none).
+template <bool kSparse, class Set>
+int ApuDpcm::PlayBits(FixedStepTimes times, int bits, int first, int start, Set&& set,
+                      ApuDpcmLevels& levels) {
     // All in locals, so that nothing need be read back after a step's stores.
     DpcmSynth synth = synth_;
-    Steps out = steps;
     ApuDpcmLevels::Writer ended = levels.Write();
-    int level = out.Level();
+    int level = start;
+    int heard = start;  // the level last told
     int bitSample = first;
     // The samples before the first bit end at the level the run starts at.
     if (kSparse && bits > 0 && times.Sample() != first) ended.Ended(first, level);
@@ -242,14 +240,14 @@ int ApuDpcm::PlayBits(FixedStepTimes times, int bits, int first, Steps& steps, A
         const int at = times.Sample();
         if (!kSparse && at != bitSample) {
             // The sample of the bits before has ended, at the last one's level.
-            level = out.Level();
+            level = heard;
             ended.Ended(bitSample, level);
         }
         bitSample = at;
         // Up a step for a 1, down for a 0, without a branch.
         level += static_cast<int>(byte & 1) * (2 * apu::kDpcmBitStep) - apu::kDpcmBitStep;
-        const int heard = std::clamp(level, 0, apu::kDpcmLevelMax);
-        out.Set(at, times.Phase(), heard);
+        heard = std::clamp(level, 0, apu::kDpcmLevelMax);
+        set(at, times.Phase(), heard);
         if constexpr (kSparse) {
             level = heard;
             ended.Ended(at, heard);
@@ -264,7 +262,6 @@ int ApuDpcm::PlayBits(FixedStepTimes times, int bits, int first, Steps& steps, A
     // Where in the byte the bits stopped: the marker's place.
     synth.bitPosition = 8 - (std::bit_width(byte) - 1);
     levels.Wrote(ended);
-    steps = out;
     synth_ = synth;
     return bitSample;
 }

@@ -55,8 +55,8 @@ private:
     bool NextBit();
     int CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase, ChannelSteps& steps,
                    ApuDpcmLevels& levels);
-    template <bool kSparse, class Steps>
-    int PlayBits(FixedStepTimes times, int bits, int first, Steps& steps, ApuDpcmLevels& levels);
+    template <bool kSparse, class Set>
+    int PlayBits(FixedStepTimes times, int bits, int first, int start, Set&& set, ApuDpcmLevels& levels);
 
     DpcmSynth& synth_;
     const MemoryImage& memory_;

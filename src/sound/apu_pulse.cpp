@@ -294,13 +294,7 @@ int ApuPulse::CleanCoast(int first, int count, RunClock& clock, bool audible, in
         }
     } else {
         taken = StepsWithin(synth_.phase, step, rate, made);
-        if (steps.Unmetered()) {
-            BufferSteps out(steps);
-            StepEdges(first, made, gain, out);
-            steps.Adopt(first + made - 1, out.Level());
-        } else {
-            StepEdges(first, made, gain, steps);
-        }
+        steps.SetEach([&](auto&& set) { StepEdges(first, made, gain, set); });
         if (taken > 0) {
             synth_.position = static_cast<int>((synth_.position + taken) & 7);
             synth_.level = synth_.position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
@@ -318,8 +312,8 @@ int ApuPulse::CleanCoast(int first, int count, RunClock& clock, bool audible, in
 // Only the first change, after a duty or level that did not match the
 // position (or the channel's very first step, from level 0), may come
 // elsewhere; it is found one step at a time.
-template <class Steps>
-void ApuPulse::StepEdges(int first, int made, int gain, Steps& steps) const {
+template <class Set>
+void ApuPulse::StepEdges(int first, int made, int gain, Set&& set) const {
     const int duty = duty_;
     if (duty <= 0 || duty >= 8) return;  // a level that never changes
     StepTimes times(synth_.phase, stepRate_, sampleRate_);
@@ -334,16 +328,14 @@ void ApuPulse::StepEdges(int first, int made, int gain, Steps& steps) const {
     const StepTimes::Stride toRise = times.By(8 - duty);
     const int highLevel = gain * apu::kWaveAmplitude >> 4;
     const int lowLevel = gain * -apu::kWaveAmplitude >> 4;
-    Steps out = steps;  // in registers through the loop
     // The first change may fall mid-sequence: its own way to the next one.
     if (times.Before(made)) {
-        out.Set(first + times.Sample(), times.Phase(), high ? highLevel : lowLevel);
+        set(first + times.Sample(), times.Phase(), high ? highLevel : lowLevel);
         for (int p = position; p != (high ? duty : 0); p = (p + 1) & 7) times.Next();
         while (times.Before(made)) {
             high = !high;
-            out.Set(first + times.Sample(), times.Phase(), high ? highLevel : lowLevel);
+            set(first + times.Sample(), times.Phase(), high ? highLevel : lowLevel);
             times.Next(high ? toFall : toRise);
         }
     }
-    steps = out;
 }

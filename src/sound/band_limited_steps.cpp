@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "sound/windowed_sinc.h"
 
@@ -12,6 +13,14 @@ namespace {
 constexpr double kBeta = 8.0;
 // Cut-off as a fraction of the sample rate, a little below half of it.
 constexpr double kCutoff = 0.46;
+
+// To the nearest whole number, halves away from 0, as std::lround (which
+// is not constexpr) rounds.
+constexpr int Rounded(double x) {
+    const auto whole = static_cast<int>(x);
+    const double rest = x - whole;
+    return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+}
 }  // namespace
 
 BandLimitedSteps::BandLimitedSteps(int maxBlock)
@@ -57,34 +66,105 @@ void BandLimitedSteps::MoveOn(int count) {
 // / kPhases after s, so tap t (sample s + t) holds the rise from the
 // previous tap up to this one. Each phase's taps are adjusted to add up to
 // exactly one unit, so that integrating them gives the level back exactly.
+// Made by the compiler: a clean output starts without computing it.
+constexpr BandLimitedSteps::KernelTable BandLimitedSteps::MakeKernel() {
+    constexpr int kGrid = kTaps * kPhases;
+    constexpr double kHalf = kTaps / 2.0;
+    // The impulse at the grid's midpoints, which lie in pairs either side
+    // of its centre at exactly opposite times: it is even to the bit (SinPi
+    // is odd), so half of them are computed. (That also keeps the work in
+    // what compilers allow a constant expression by default.)
+    const WindowedSinc impulse(kHalf, kCutoff, kBeta);
+    std::array<double, kGrid> impulses{};
+    for (int m = 0; m < kGrid / 2; ++m) {
+        const double value = impulse((m + 0.5) / kPhases - kHalf);
+        impulses[static_cast<std::size_t>(m)] = value;
+        impulses[static_cast<std::size_t>(kGrid - 1 - m)] = value;
+    }
+    std::array<double, kGrid + 1> rise{};
+    for (int m = 0; m < kGrid; ++m) {
+        rise[static_cast<std::size_t>(m + 1)] =
+            rise[static_cast<std::size_t>(m)] + impulses[static_cast<std::size_t>(m)] / kPhases;
+    }
+    KernelTable kernel{};
+    constexpr double kUnit = 1 << kUnitShift;
+    for (int phase = 0; phase < kPhases; ++phase) {
+        auto& taps = kernel[static_cast<std::size_t>(phase)];
+        int total = 0;
+        double before = 0.0;
+        for (int tap = 0; tap < kTaps; ++tap) {
+            const double now = rise[static_cast<std::size_t>((tap + 1) * kPhases - phase)];  // 1 to kGrid
+            taps[static_cast<std::size_t>(tap)] = Rounded((now - before) * kUnit);
+            total += taps[static_cast<std::size_t>(tap)];
+            before = now;
+        }
+        taps[kTaps / 2] += (1 << kUnitShift) - total;
+    }
+    return kernel;
+}
+
 const BandLimitedSteps::KernelTable& BandLimitedSteps::Kernel() {
-    alignas(32) static const KernelTable table = [] {
+    alignas(32) static constexpr KernelTable kTable = MakeKernel();
+    return kTable;
+}
+
+void BandLimitedSteps::AddCorner(int sample, double fraction, std::int32_t change, std::int64_t sum) {
+    const CornerTable& corners = Corners();
+    const double scaled = std::clamp(fraction, 0.0, 1.0) * kPhases;
+    const int phase = std::min(static_cast<int>(scaled), kPhases - 1);
+    const double rest = scaled - phase;
+    const auto& low = corners[static_cast<std::size_t>(phase)];
+    const auto& high = corners[static_cast<std::size_t>(phase + 1)];
+    std::int32_t* const at = deltas_.data() + sample;
+    std::int64_t total = 0;
+    for (int tap = 0; tap < kTaps; ++tap) {
+        const auto t = static_cast<std::size_t>(tap);
+        const double shape = low[t] + rest * (high[t] - low[t]);
+        // Rounded to the nearest, halves away from 0 (a conversion, not a call).
+        const double exact = shape * change;
+        const auto value = static_cast<std::int32_t>(exact + std::copysign(0.5, exact));
+        at[tap] += value;
+        total += value;
+    }
+    // What the rounding and the caller's aim leave: a few units, where the
+    // corner bends most.
+    at[kTaps / 2] += static_cast<std::int32_t>(sum - total);
+}
+
+// The slope's band-limited step integrated once more is the band-limited
+// corner; over sample n of the taps it rises by the step's integral from n
+// - 1 to n (the step's own grid, as in Kernel). A corner at phase p of
+// sample s has its bend kTaps / 2 - 1 + p / kPhases after s, as a step
+// there has its centre; the naive corner adds a whole slope from tap
+// kTaps / 2 on, which each tap has taken off.
+const BandLimitedSteps::CornerTable& BandLimitedSteps::Corners() {
+    static const CornerTable table = [] {
         constexpr int kGrid = kTaps * kPhases;
         constexpr double kHalf = kTaps / 2.0;
         const WindowedSinc impulse(kHalf, kCutoff, kBeta);
+        // rise[m]: the step up to m / kPhases samples from the kernel's start;
+        // area[m]: the rise's integral up to there, in samples.
         std::vector<double> rise(kGrid + 1, 0.0);
+        std::vector<double> area(kGrid + 1, 0.0);
         for (int m = 0; m < kGrid; ++m) {
-            const double u = (m + 0.5) / kPhases - kHalf;
-            rise[static_cast<std::size_t>(m + 1)] = rise[static_cast<std::size_t>(m)] + impulse(u) / kPhases;
+            const auto i = static_cast<std::size_t>(m);
+            rise[i + 1] = rise[i] + impulse((m + 0.5) / kPhases - kHalf) / kPhases;
+            area[i + 1] = area[i] + (rise[i] + rise[i + 1]) / (2.0 * kPhases);
         }
-        const auto riseAt = [&](int m) { return rise[static_cast<std::size_t>(std::clamp(m, 0, kGrid))]; };
-        KernelTable kernel{};
-        constexpr double kUnit = 1 << kUnitShift;
-        for (int phase = 0; phase < kPhases; ++phase) {
-            std::array<std::int16_t, kTaps> taps{};
-            int total = 0;
-            double before = 0.0;
+        const auto areaAt = [&](int m) {
+            if (m <= 0) return 0.0;
+            if (m >= kGrid) return area[kGrid] + static_cast<double>(m - kGrid) / kPhases;
+            return area[static_cast<std::size_t>(m)];
+        };
+        CornerTable corners{};
+        for (int phase = 0; phase <= kPhases; ++phase) {
             for (int tap = 0; tap < kTaps; ++tap) {
-                const double now = riseAt((tap + 1) * kPhases - phase);
-                taps[static_cast<std::size_t>(tap)] =
-                    static_cast<std::int16_t>(std::lround((now - before) * kUnit));
-                total += taps[static_cast<std::size_t>(tap)];
-                before = now;
+                const double box = areaAt((tap + 1) * kPhases - phase) - areaAt(tap * kPhases - phase);
+                corners[static_cast<std::size_t>(phase)][static_cast<std::size_t>(tap)] =
+                    box - (tap >= kTaps / 2 ? 1.0 : 0.0);
             }
-            taps[kTaps / 2] = static_cast<std::int16_t>(taps[kTaps / 2] + (1 << kUnitShift) - total);
-            std::copy(taps.begin(), taps.end(), kernel[static_cast<std::size_t>(phase)].begin());
         }
-        return kernel;
+        return corners;
     }();
     return table;
 }

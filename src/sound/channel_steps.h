@@ -43,10 +43,25 @@ public:
         }
     }
 
-    // Whether a run loop may give its steps to the buffer itself, with
-    // BufferSteps: once the track has started, and while no meter needs
-    // each level. It then tells the level it left with Adopt.
-    bool Unmetered() const { return !metering_ && track_.Started(); }
+    // Set for each of a run's level changes, which `run(set)` gives in
+    // order as set(sample, phase, level): the same steps, but while no
+    // meters are kept the buffer's pointers and the level stay in registers
+    // through the run.
+    template <class Run>
+    void SetEach(Run&& run) {
+        if (metering_ || !track_.Started()) {
+            run([this](int sample, int phase, int level) { Set(sample, phase, level); });
+            return;
+        }
+        const BandLimitedSteps::Adder adder = steps_->StepAdder();
+        int last = track_.Level();
+        run([&adder, &last](int sample, int phase, int level) {
+            if (level == last) return;
+            adder.AddStep(sample, phase, level - last);
+            last = level;
+        });
+        track_.Reached(last);
+    }
 
     // The same at `part` / `whole` of the sample.
     void SetAt(int sample, std::int64_t part, std::int64_t whole, int level) {
@@ -72,19 +87,40 @@ public:
         track_.DirectLevels(*steps_, sample, levels, count);
     }
 
+    // The levels of `count` samples from `sample` on, as SetMeans takes
+    // them, where `write(changes, before)` adds their changes straight into
+    // the buffer (see StepTrack::DirectWrite) and returns the last level and
+    // the highest. Only once the track has started.
+    struct Written {
+        int last;
+        int highest;
+    };
+    template <class Write>
+    void WriteMeans(int sample, int count, Write&& write) {
+        if (count <= 0) return;
+        Reach(sample);
+        track_.DirectWrite(*steps_, sample, [&](std::int32_t* changes, int before) {
+            const Written written = write(changes, before);
+            peak_ = std::max(peak_, written.highest);
+            return written.last;
+        });
+        if (metering_) lastSample_ = sample + count - 1;
+    }
+
     // For a channel that writes its own changes into the buffer (a line
     // rather than steps): the buffer, then the level it holds for the
     // channel from sample `sample` on, and the levels it reached for the meters.
     BandLimitedSteps& Buffer() const { return *steps_; }
     void Adopt(int sample, int level) {
         Reach(sample);
-        track_.Adopt(level);
+        track_.Reached(level);
     }
     void NotePeak(int level) {
         if (metering_) peak_ = std::max(peak_, level);
     }
 
     int Level() const { return track_.Level(); }
+    bool Started() const { return track_.Started(); }
     // The peak over the samples up to the last one the channel reached.
     int Peak() const { return std::max(peak_, track_.Level()); }
     const StepTrack& Track() const { return track_; }
@@ -102,25 +138,4 @@ private:
     bool metering_;
     int lastSample_ = 0;
     int peak_ = 0;
-};
-
-// A run loop's steps straight into the buffer, for a channel whose
-// ChannelSteps is Unmetered: only the level is kept, in a register, and a
-// change costs its step alone.
-class BufferSteps {
-public:
-    explicit BufferSteps(const ChannelSteps& steps) : steps_(&steps.Buffer()), level_(steps.Level()) {}
-
-    // As ChannelSteps::Set.
-    void Set(int sample, int phase, int level) {
-        if (level == level_) return;
-        steps_->AddStep(sample, phase, level - level_);
-        level_ = level;
-    }
-
-    int Level() const { return level_; }
-
-private:
-    BandLimitedSteps* steps_;
-    int level_;
 };

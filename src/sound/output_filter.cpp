@@ -6,7 +6,9 @@
 
 #include "sound/step_kernel.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -190,15 +192,12 @@ int OutputFilter::QuietStart(const std::int32_t* changes, std::int16_t* out, int
     return i;
 }
 
-// The state in locals, four samples a turn; the unit comes with the gains.
-// The changes of a quiet start are all 0: nothing to clear or add there.
+// The state in locals, four samples a turn from sample `i` on; the unit
+// comes with the gains. `total` is the sum of the changes taken before.
 template <OutputFilterKind kKind, bool kTake>
-[[gnu::always_inline]] inline std::uint32_t OutputFilter::RunAs(std::int32_t* changes, double unit,
-                                                                std::int16_t* out, int count) {
-    const double scale = gain_ * unit;
-    const Feedbacks f = feedback_;  // in registers: the stores of samples could be taken to reach them
-    State s = state_;
-    int i = Resting(s) ? QuietStart(changes, out, count) : 0;
+[[gnu::always_inline]] inline std::uint32_t OutputFilter::RunFrom(const Feedbacks& f, State& s, double scale,
+                                                                  std::int32_t* changes, std::int16_t* out,
+                                                                  int i, int count, std::uint32_t total) {
     FourSum sum;
     for (; i + 4 <= count; i += 4) {
         double c[4];
@@ -209,7 +208,7 @@ template <OutputFilterKind kKind, bool kTake>
         const double z3 = Advance<kKind>(f, s, c[3]);
         ToFourSamples(out + i, z0, z1, z2, z3, scale);
     }
-    std::uint32_t total = sum.Total();
+    total += sum.Total();
     for (; i < count; ++i) {
         const std::int32_t change = changes[i];
         if constexpr (kTake) {
@@ -218,17 +217,105 @@ template <OutputFilterKind kKind, bool kTake>
         }
         out[i] = ToSample(Advance<kKind>(f, s, change), scale);
     }
+    return total;
+}
+
+// The changes of a quiet start are all 0: nothing to clear or add there.
+template <OutputFilterKind kKind, bool kTake>
+std::uint32_t OutputFilter::RunAs(std::int32_t* changes, double unit, std::int16_t* out, int count) {
+    const Feedbacks f = feedback_;  // in registers: the stores of samples could be taken to reach them
+    State s = state_;
+    const int i = Resting(s) ? QuietStart(changes, out, count) : 0;
+    const std::uint32_t total = RunFrom<kKind, kTake>(f, s, gain_ * unit, changes, out, i, count, 0);
     state_ = s;
     return total;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+namespace {
+// Four changes in, the section's four outputs out, one after the other as
+// Advance makes them: only putting them together is wide.
+template <class Advancer>
+__attribute__((target("avx2"), always_inline)) inline __m256d AdvanceFour(const std::int32_t* changes,
+                                                                          Advancer advance) {
+    const double z0 = advance(changes[0]);
+    const double z1 = advance(changes[1]);
+    const double z2 = advance(changes[2]);
+    const double z3 = advance(changes[3]);
+    return _mm256_set_m128d(_mm_set_pd(z3, z2), _mm_set_pd(z1, z0));
+}
+
+// Eight changes through the filter: taken (summed into `sum` and cleared)
+// with kTake, the outputs scaled, rounded and packed at once.
+template <bool kTake, class Advancer>
+__attribute__((target("avx2"), always_inline)) inline void RunEight(std::int32_t* changes, std::int16_t* out,
+                                                                    __m256d scales, __m256i& sum,
+                                                                    Advancer advance) {
+    const __m256d z0 = AdvanceFour(changes, advance);
+    const __m256d z4 = AdvanceFour(changes + 4, advance);
+    if constexpr (kTake) {
+        auto* at = reinterpret_cast<__m256i*>(changes);
+        sum = _mm256_add_epi32(sum, _mm256_loadu_si256(at));
+        _mm256_storeu_si256(at, _mm256_setzero_si256());
+    }
+    // The filters' outputs stay far inside 32 bits, and packing saturates.
+    const __m128i low = _mm256_cvtpd_epi32(_mm256_mul_pd(z0, scales));
+    const __m128i high = _mm256_cvtpd_epi32(_mm256_mul_pd(z4, scales));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low, high));
+}
+}  // namespace
+
+// QuietStart sixteen changes at a time (a long silence costs half an
+// instruction a sample so), the rest as QuietStart takes them.
+__attribute__((target("avx2"))) int OutputFilter::QuietStartAvx2(const std::int32_t* changes,
+                                                                 std::int16_t* out, int count) {
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes + i));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes + i + 8));
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any) == 0) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_setzero_si256());
+    }
+    return i + QuietStart(changes + i, out + i, count - i);
+}
+
+// Eight samples a turn: the changes are taken, summed, cleared and
+// converted eight at once, and the outputs scaled, rounded and packed eight
+// at once; the recursion is Advance's, sample by sample, so the samples are
+// RunAs's to the bit. The rest of the block goes as RunAs takes it.
 template <OutputFilterKind kKind, bool kTake>
 __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunAsAvx2(std::int32_t* changes, double unit,
                                                                       std::int16_t* out, int count) {
-    return RunAs<kKind, kTake>(changes, unit, out, count);
+    const double scale = gain_ * unit;
+    const Feedbacks f = feedback_;
+    State s = state_;
+    int i = Resting(s) ? QuietStartAvx2(changes, out, count) : 0;
+    const auto advance = [&](double change) { return Advance<kKind>(f, s, change); };
+    const __m256d scales = _mm256_set1_pd(scale);
+    __m256i sum = _mm256_setzero_si256();
+    // Sixteen a turn, for less of the loop's own counting.
+    for (const int end = count - 15; i < end; i += 16) {
+        RunEight<kTake>(changes + i, out + i, scales, sum, advance);
+        RunEight<kTake>(changes + i + 8, out + i + 8, scales, sum, advance);
+    }
+    if (i + 8 <= count) {
+        RunEight<kTake>(changes + i, out + i, scales, sum, advance);
+        i += 8;
+    }
+    const __m128i four = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    const __m128i pairs = _mm_add_epi32(four, _mm_shuffle_epi32(four, 0x4E));
+    const auto taken =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1))));
+    const std::uint32_t total = RunFrom<kKind, kTake>(f, s, scale, changes, out, i, count, taken);
+    state_ = s;
+    return total;
 }
 #else
+int OutputFilter::QuietStartAvx2(const std::int32_t* changes, std::int16_t* out, int count) {
+    return QuietStart(changes, out, count);
+}
+
 template <OutputFilterKind kKind, bool kTake>
 std::uint32_t OutputFilter::RunAsAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count) {
     return RunAs<kKind, kTake>(changes, unit, out, count);

@@ -54,11 +54,16 @@ private:
     // change (a whole number of units) finds it exactly as from silence.
     static bool Resting(const State& s);
     static int QuietStart(const std::int32_t* changes, std::int16_t* out, int count);
+    static int QuietStartAvx2(const std::int32_t* changes, std::int16_t* out, int count);
+    template <OutputFilterKind kKind, bool kTake>
+    static std::uint32_t RunFrom(const Feedbacks& f, State& s, double scale, std::int32_t* changes,
+                                 std::int16_t* out, int i, int count, std::uint32_t total);
     template <OutputFilterKind kKind, bool kTake>
     std::uint32_t RunAs(std::int32_t* changes, double unit, std::int16_t* out, int count);
-    // RunAs compiled for AVX2 processors: the same arithmetic in the same
-    // order (no fused multiply-adds), with three-operand instructions that
-    // spare the copies between registers.
+    // RunAs for AVX2 processors: the same arithmetic in the same order (no
+    // fused multiply-adds), the conversions and the packing eight samples
+    // wide, with three-operand instructions that spare the copies between
+    // registers.
     template <OutputFilterKind kKind, bool kTake>
     std::uint32_t RunAsAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count);
     template <bool kTake>

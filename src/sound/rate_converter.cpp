@@ -66,16 +66,25 @@ RateConverter::Kernel RateConverter::MakeKernel(double cutoff) {
     Kernel kernel{};
     constexpr double kUnit = 1 << kUnitShift;
     const WindowedSinc impulse(kTaps / 2.0, cutoff, kBeta);
-    for (int phase = 0; phase < kPhases; ++phase) {
-        auto& taps = kernel[static_cast<std::size_t>(phase)];
+    // Tap k of phase p and tap kTaps - 1 - k of phase kPhases - p lie at
+    // exactly opposite times from the impulse's centre, where it is the same
+    // to the bit: half of the phases are computed, the others mirror them.
+    for (int phase = 0; phase <= kPhases / 2; ++phase) {
         const double f = static_cast<double>(phase) / kPhases;
-        int total = 0;
         for (int k = 0; k < kTaps; ++k) {
             const double u = (kTaps / 2 - 1) + f - k;
-            taps[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(std::lround(impulse(u) * kUnit));
-            total += taps[static_cast<std::size_t>(k)];
+            const auto tap = static_cast<std::int16_t>(std::lround(impulse(u) * kUnit));
+            kernel[static_cast<std::size_t>(phase)][static_cast<std::size_t>(k)] = tap;
+            if (phase > 0 && phase < kPhases / 2) {
+                kernel[static_cast<std::size_t>(kPhases - phase)][static_cast<std::size_t>(kTaps - 1 - k)] =
+                    tap;
+            }
         }
-        // Exactly unit gain at 0 Hz, so a standing level comes out unchanged.
+    }
+    // Exactly unit gain at 0 Hz, so a standing level comes out unchanged.
+    for (auto& taps : kernel) {
+        int total = 0;
+        for (const std::int16_t tap : taps) total += tap;
         taps[kTaps / 2] = static_cast<std::int16_t>(taps[kTaps / 2] + (1 << kUnitShift) - total);
     }
     return kernel;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <climits>
 #include <cstdint>
 
@@ -24,6 +25,14 @@ public:
         Change(steps, level, [&](int delta) { steps.AddStep(sample, phase, delta); });
     }
 
+    // Step for a track that has its first level, to a level other than its
+    // own: a run loop that knows both saves the comparisons.
+    void Move(BandLimitedSteps& steps, int sample, int phase, int level) {
+        assert(level_ != kNotStarted && level != level_);
+        steps.AddStep(sample, phase, level - level_);
+        level_ = level;
+    }
+
     // The output is `level` for the whole of sample `sample`, already smooth:
     // no band-limiting, one add.
     void Direct(BandLimitedSteps& steps, int sample, int level) {
@@ -42,6 +51,15 @@ public:
         level_ = levels[count - 1];
     }
 
+    // Direct for a stretch of samples from `sample` on whose changes
+    // `write(changes, before)` adds itself, at steps.DirectChanges(sample)
+    // on and from the level `before`; it returns the stretch's last level.
+    // Only once the track has started.
+    template <class Write>
+    void DirectWrite(BandLimitedSteps& steps, int sample, Write&& write) {
+        level_ = write(steps.DirectChanges(sample), level_);
+    }
+
     // The caller added the changes up to `level` to the buffer itself (a run
     // loop writing a known shape straight in, after the track has started):
     // the track only takes it as its level.
@@ -57,18 +75,14 @@ public:
     // sample given to At on.
     void Set(int phase, int level) { Step(*steps_, sample_, phase, level); }
 
-    bool Started() const { return level_ != kNotStarted; }
-
     // The same at `part` / `whole` of the sample, worked out only for a change.
     void SetAt(std::int64_t part, std::int64_t whole, int level) {
         if (level != level_) Set(BandLimitedSteps::PhaseOf(part, whole), level);
     }
 
     int Level() const { return level_ == kNotStarted ? 0 : level_; }
-
-    // The buffer holds `level` for the channel now, put there by the
-    // channel's own changes (a line instead of steps): nothing is added.
-    void Adopt(int level) { level_ = level; }
+    // Whether the track has had its first level.
+    bool Started() const { return level_ != kNotStarted; }
 
 private:
     template <class Add>

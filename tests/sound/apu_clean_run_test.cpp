@@ -308,6 +308,23 @@ INSTANTIATE_TEST_SUITE_P(
             44100,
             {{kCycle, 0x4015, 0x08}, {kCycle, 0x400C, 0x02}, {kCycle, 0x400E, 0x00}, {kCycle, 0x400F, 0x00}},
             40},
+        // Slow, short and fast noise, their envelopes decaying from 15 to 0
+        // and round again (the runs change the gain where the envelope fires).
+        CornerCase{
+            "slow noise decaying in a loop",
+            44100,
+            {{kCycle, 0x4015, 0x08}, {kCycle, 0x400C, 0x22}, {kCycle, 0x400E, 0x08}, {kCycle, 0x400F, 0x00}},
+            40},
+        CornerCase{
+            "short noise decaying in a loop",
+            48000,
+            {{kCycle, 0x4015, 0x08}, {kCycle, 0x400C, 0x20}, {kCycle, 0x400E, 0x83}, {kCycle, 0x400F, 0x00}},
+            40},
+        CornerCase{
+            "fast noise decaying in a loop",
+            44100,
+            {{kCycle, 0x4015, 0x08}, {kCycle, 0x400C, 0x21}, {kCycle, 0x400E, 0x01}, {kCycle, 0x400F, 0x00}},
+            40},
         // Long noise moved far into its table, then switched to short mode
         // (the position past the short table's end), then slow.
         CornerCase{"noise from long to short mode",

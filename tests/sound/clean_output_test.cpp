@@ -71,6 +71,27 @@ INSTANTIATE_TEST_SUITE_P(Phases, BandLimitedStep,
                          ::testing::Values(StepCase{0, 1000}, StepCase{1, -3000}, StepCase{100, 32767},
                                            StepCase{200, -1}, StepCase{255, 4096}));
 
+// Every tap of every phase, as a step of 1 puts them into the buffer, is
+// the kernel's own: a change of the window, the cut-off or the table's
+// arithmetic (the compiler makes it) shows here first.
+TEST(BandLimitedStep, TapsAreTheKernels) {
+    std::uint64_t hash = 0xcbf29ce484222325;  // FNV-1a over each tap's four bytes
+    for (int phase = 0; phase < BandLimitedSteps::kPhases; ++phase) {
+        BandLimitedSteps steps(1);
+        steps.AddStep(0, phase, 1);
+        int total = 0;
+        for (int tap = 0; tap < BandLimitedSteps::kTaps; ++tap) {
+            const auto bits = static_cast<std::uint32_t>(steps.Changes()[tap]);
+            for (int byte = 0; byte < 4; ++byte) {
+                hash = (hash ^ ((bits >> (8 * byte)) & 0xFF)) * 0x100000001b3;
+            }
+            total += steps.Changes()[tap];
+        }
+        EXPECT_EQ(total, 1 << BandLimitedSteps::kUnitShift) << "phase " << phase;
+    }
+    EXPECT_EQ(hash, 0xea1a8d248d0ced7bU);
+}
+
 // Every way of adding a step's taps gives the same sums as the plain
 // products, up to the widest changes 16-bit levels make.
 TEST(StepKernel, EveryVariantAddsTheExactProducts) {

@@ -91,4 +91,32 @@ TEST(RateConverter, TakesOutWhatWouldFoldBack) {
     EXPECT_LT(20 * std::log10(peak / 20000.0), -50.0);
 }
 
+struct Pinned {
+    Rates rates;
+    std::uint64_t hash;
+};
+
+class ConversionPinned : public ::testing::TestWithParam<Pinned> {};
+
+// The kernel's every coefficient, as a tone through it shows them: a
+// change of the window, the cut-off or how the table is made shows here.
+TEST_P(ConversionPinned, GivesTheSamplesItAlwaysGave) {
+    const auto [rates, hash] = GetParam();
+    const auto converted =
+        Converted(Sine(3001.0, rates.in, 16000, 20000.0), rates.in, rates.out, 6000, {6000});
+    std::uint64_t got = 0xcbf29ce484222325;  // FNV-1a over each sample's four bytes
+    for (const std::int32_t sample : converted) {
+        for (int byte = 0; byte < 4; ++byte) {
+            got = (got ^ ((static_cast<std::uint32_t>(sample) >> (8 * byte)) & 0xFF)) * 0x100000001b3;
+        }
+    }
+    EXPECT_EQ(got, hash) << std::hex << got;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ConversionPinned,
+                         ::testing::Values(Pinned{{49716, 44100}, 0x23b04a6bba328ea5},
+                                           Pinned{{49716, 48000}, 0x57e769f0f2d6844d},
+                                           Pinned{{49716, 96000}, 0x20bd98b6e02c278f},
+                                           Pinned{{49716, 22050}, 0x9f08fdb9892e9b7c}));
+
 }  // namespace
