@@ -60,6 +60,7 @@ void CN106::Reset() {
     std::fill(samples_.begin() + 256, samples_.end(), std::int8_t{0});
     ++stores_;
     ++storesBelowRegisters_;
+    resetBytes_.set();
     queue_.Clear();
     queue_.RestartClock();
 }
@@ -97,9 +98,12 @@ void CN106::Replay(const PendingWrite& access) {
 }
 
 // Only a store of a new value into the RAM changes anything the channels
-// play: reads, the address port and stores of what is there already do not.
+// play: reads, the address port and stores of what is there already do not,
+// except into a byte Reset has left unplayed.
 bool CN106::Heard(const PendingWrite& access) const {
-    return access.isWrite && access.address == kPortData && ram_[replayAddress_ & 0x7F] != access.value;
+    if (!access.isWrite || access.address != kPortData) return false;
+    const int index = replayAddress_ & 0x7F;
+    return ram_[index] != access.value || resetBytes_.test(static_cast<std::size_t>(index));
 }
 
 void CN106::StoreRam(int index, std::uint8_t value) {
@@ -108,6 +112,7 @@ void CN106::StoreRam(int index, std::uint8_t value) {
     samples_[2 * index + 1] = static_cast<std::int8_t>((value >> 4) - 8);
     ++stores_;
     if (index < kChannelBase) ++storesBelowRegisters_;
+    resetBytes_.reset(static_cast<std::size_t>(index));
     if (2 * index < kMirrored) {
         samples_[256 + 2 * index] = samples_[2 * index];
         samples_[256 + 2 * index + 1] = samples_[2 * index + 1];
@@ -373,7 +378,10 @@ void CN106::LearnWave(int index, std::uint64_t stores) {
             time += carry;
             rest -= carry * increment;
             // A change that ends a sample exactly is that sample's last phase, as the one-sample form has it.
-            const std::int64_t at = rest == 0 && (time & (kPhases - 1)) == 0 ? time - 1 : time;
+            std::int64_t at = time;
+            if (rest == 0 && (time & (kPhases - 1)) == 0) [[unlikely]] {
+                --at;
+            }
             if (at >= end) break;
             position = step.next;
             // Two positions of one wave that differ in sample differ in level at any volume but 0.
@@ -390,7 +398,8 @@ void CN106::AddSteps(BandLimitedSteps& steps, int count) {
     chips::AddCleanRuns(
         queue_, [this](const PendingWrite& access) { Replay(access); },
         [this](const PendingWrite& access) { return Heard(access); }, [this] { return StartRun(); },
-        [this](int channel, int run, chips::CleanLevels& sink) { RunChannelClean(channel, run, sink); },
+        [this](int channel, int run, chips::CleanLevels& sink)
+            __attribute__((always_inline)) { RunChannelClean(channel, run, sink); },
         tracks_, meters_, Metering(), steps, count);
 }
 

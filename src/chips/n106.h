@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "chips/level_runs.h"
@@ -117,6 +118,9 @@ private:
     // any offset in one piece.
     static constexpr int kMirrored = 32;
     std::array<std::int8_t, 256 + kMirrored> samples_{};
+    // The RAM bytes not stored since Reset, which silenced what they held:
+    // storing their own value again is heard.
+    std::bitset<128> resetBytes_;
     std::uint8_t cpuAddress_ = 0;     // as the CPU's accesses leave it
     std::uint8_t replayAddress_ = 0;  // as the replayed accesses leave it
     std::array<Channel, kChannelCount> channels_{};

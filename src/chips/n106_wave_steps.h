@@ -18,9 +18,9 @@ public:
     // part and a remainder of the increment.
     struct Step {
         std::int64_t whole = 0;
-        std::int64_t rest = 0;  // 0 to increment - 1
-        int next = 0;           // the position it changes at
-        int sample = 0;         // and the sample there, -8 to 7
+        std::uint32_t rest = 0;  // 0 to increment - 1
+        std::uint8_t next = 0;   // the position it changes at
+        std::int8_t sample = 0;  // and the sample there, -8 to 7
     };
 
     // A new wave of `length` samples (4 to kMaxLength) read from `wave` on,
@@ -38,7 +38,7 @@ public:
         increment_ = 0;
     }
 
-    // The phase moves by `increment` (above 0) a sample: the times follow it.
+    // The phase moves by `increment` (above 0, below 2^32) a sample: the times follow it.
     void Retime(std::int64_t increment) {
         if (increment == increment_) return;
         increment_ = increment;
@@ -60,8 +60,9 @@ private:
         int next = position + ahead;
         if (next >= length_) next -= length_;
         const std::int64_t phase = ahead * perPosition_;
-        steps_[static_cast<std::size_t>(position)] = {phase / increment_, phase % increment_, next,
-                                                      wave_[next]};
+        steps_[static_cast<std::size_t>(position)] = {phase / increment_,
+                                                      static_cast<std::uint32_t>(phase % increment_),
+                                                      static_cast<std::uint8_t>(next), wave_[next]};
         filled_ |= 1u << position;
     }
 

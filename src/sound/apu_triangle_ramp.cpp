@@ -95,20 +95,27 @@ void TriangleRamp::Run(BandLimitedSteps& steps, int sample, int count, std::int6
     const std::int64_t half = half_;
     const std::int64_t move = 2 * kFine * std::int64_t{perSample};  // a sample's way
     const std::int64_t magnitude = slope < 0 ? -std::int64_t{slope} : slope;
-    // Corners lie at places 48 and 144 half steps into each period.
-    std::int64_t toCorner = (48 * half - Within(place)) % (96 * half);
+    // Corners lie at places 48 (the top) and 144 half steps into each period.
+    const std::int64_t within = Within(place);
+    std::int64_t toCorner = (48 * half - within) % (96 * half);
     if (toCorner < 0) toCorner += 96 * half;
+    bool top = within + toCorner == 48 * half || within + toCorner == 240 * half;
     int done = 0;  // samples whose slope is in
-    for (std::int64_t in = toCorner / move; in < count; toCorner += 96 * half, in = toCorner / move) {
+    for (std::int64_t in = toCorner / move; in < count;
+         toCorner += 96 * half, in = toCorner / move, top = !top) {
         const int corner = static_cast<int>(in);
         steps.AddSlope(sample + done + 1, corner - done, slope_);
         level_ += std::int64_t{slope_} * (corner - done);
         done = corner;
-        const bool top = Within(place + toCorner) == 48 * half;
         const auto bent = static_cast<std::int32_t>(top ? -magnitude : magnitude);
         // The corner's taps bring the level to the line's exact one at the
-        // end of its sample, once that sample's slope is in.
-        const std::int64_t aim = LevelAt(place + move * (corner + 1), scale);
+        // end of its sample, once that sample's slope is in: `past` places
+        // on from the corner (LevelAt's value, without its divisions).
+        const std::int64_t past = move * (in + 1) - toCorner;
+        const std::int64_t aim =
+            past < 96 * half
+                ? RoundedDivide((top ? 48 * half - past : past - 48 * half) * scale * 128, 3 * half)
+                : LevelAt(place + move * (in + 1), scale);
         const std::int64_t sum = aim - level_ - bent;
         const double fraction = static_cast<double>(toCorner - in * move) / static_cast<double>(move);
         steps.AddCorner(sample + corner, fraction, bent - slope_, sum);

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sound/windowed_sinc.h"
 
 namespace {
@@ -72,8 +76,7 @@ constexpr BandLimitedSteps::KernelTable BandLimitedSteps::MakeKernel() {
     constexpr double kHalf = kTaps / 2.0;
     // The impulse at the grid's midpoints, which lie in pairs either side
     // of its centre at exactly opposite times: it is even to the bit (SinPi
-    // is odd), so half of them are computed. (That also keeps the work in
-    // what compilers allow a constant expression by default.)
+    // is odd), so half of them are computed.
     const WindowedSinc impulse(kHalf, kCutoff, kBeta);
     std::array<double, kGrid> impulses{};
     for (int m = 0; m < kGrid / 2; ++m) {
@@ -108,27 +111,59 @@ const BandLimitedSteps::KernelTable& BandLimitedSteps::Kernel() {
     return kTable;
 }
 
+void BandLimitedSteps::AddSlope(int sample, int count, std::int32_t slope) {
+    std::int32_t* const at = deltas_.data() + sample + kDelay;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i by = _mm_set1_epi32(slope);
+    for (; i + 8 <= count; i += 8) {
+        auto* const to = reinterpret_cast<__m128i*>(at + i);
+        _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), by));
+        _mm_storeu_si128(to + 1, _mm_add_epi32(_mm_loadu_si128(to + 1), by));
+    }
+#endif
+    for (; i < count; ++i) at[i] += slope;
+}
+
 void BandLimitedSteps::AddCorner(int sample, double fraction, std::int32_t change, std::int64_t sum) {
     const CornerTable& corners = Corners();
     const double scaled = std::clamp(fraction, 0.0, 1.0) * kPhases;
     const int phase = std::min(static_cast<int>(scaled), kPhases - 1);
     const double rest = scaled - phase;
-    const auto& low = corners[static_cast<std::size_t>(phase)];
-    const auto& high = corners[static_cast<std::size_t>(phase + 1)];
+    // Between the two phases' taps, times the change: low * a + high * b.
+    const float* const low = corners[static_cast<std::size_t>(phase)].data();
+    const float* const high = corners[static_cast<std::size_t>(phase + 1)].data();
+    const auto a = static_cast<float>(change * (1.0 - rest));
+    const auto b = static_cast<float>(change * rest);
     std::int32_t* const at = deltas_.data() + sample;
-    std::int64_t total = 0;
-    for (int tap = 0; tap < kTaps; ++tap) {
-        const auto t = static_cast<std::size_t>(tap);
-        const double shape = low[t] + rest * (high[t] - low[t]);
-        // Rounded to the nearest, halves away from 0 (a conversion, not a call).
-        const double exact = shape * change;
-        const auto value = static_cast<std::int32_t>(exact + std::copysign(0.5, exact));
-        at[tap] += value;
-        total += value;
+    // Each tap rounded to the nearest; their sum wraps as the buffer's own
+    // sums do (it is a few slopes at most, which 32 bits hold).
+    std::uint32_t total = 0;
+#if defined(__SSE2__)
+    const __m128 byLow = _mm_set1_ps(a);
+    const __m128 byHigh = _mm_set1_ps(b);
+    __m128i sums = _mm_setzero_si128();
+    for (int tap = 0; tap < kTaps; tap += 4) {
+        const __m128 value = _mm_add_ps(_mm_mul_ps(byLow, _mm_loadu_ps(low + tap)),
+                                        _mm_mul_ps(byHigh, _mm_loadu_ps(high + tap)));
+        const __m128i values = _mm_cvtps_epi32(value);  // to the nearest (the default rounding)
+        auto* const to = reinterpret_cast<__m128i*>(at + tap);
+        _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), values));
+        sums = _mm_add_epi32(sums, values);
     }
+    alignas(16) std::array<std::uint32_t, 4> lanes{};
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes.data()), sums);
+    total = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#else
+    for (int tap = 0; tap < kTaps; ++tap) {
+        const auto value = static_cast<std::int32_t>(std::nearbyint(low[tap] * a + high[tap] * b));
+        at[tap] += value;
+        total += static_cast<std::uint32_t>(value);
+    }
+#endif
     // What the rounding and the caller's aim leave: a few units, where the
     // corner bends most.
-    at[kTaps / 2] += static_cast<std::int32_t>(sum - total);
+    at[kTaps / 2] += static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) - total);
 }
 
 // The slope's band-limited step integrated once more is the band-limited
@@ -161,7 +196,7 @@ const BandLimitedSteps::CornerTable& BandLimitedSteps::Corners() {
             for (int tap = 0; tap < kTaps; ++tap) {
                 const double box = areaAt((tap + 1) * kPhases - phase) - areaAt(tap * kPhases - phase);
                 corners[static_cast<std::size_t>(phase)][static_cast<std::size_t>(tap)] =
-                    box - (tap >= kTaps / 2 ? 1.0 : 0.0);
+                    static_cast<float>(box - (tap >= kTaps / 2 ? 1.0 : 0.0));
             }
         }
         return corners;

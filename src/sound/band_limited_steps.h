@@ -173,11 +173,9 @@ public:
     // A slope: `slope` (in 1 << kUnitShift of a level a sample) added to the
     // `count` changes from `sample` on, landing as AddDirectUnits does. A
     // channel whose output is a straight line between corners gives it so:
-    // one add a sample, no kernel.
-    void AddSlope(int sample, int count, std::int32_t slope) {
-        std::int32_t* const at = deltas_.data() + sample + kDelay;
-        for (int i = 0; i < count; ++i) at[i] += slope;
-    }
+    // an eighth of the adds of a
+    // sample's eight at a time, no kernel.
+    void AddSlope(int sample, int count, std::int32_t slope);
 
     // The band-limited part of a corner: the slope changes by `change` (in
     // AddSlope's units) at `fraction` (0 to 1) into sample `sample`, for a
@@ -186,7 +184,7 @@ public:
     // slope's band-limited step integrated over each sample, less the naive
     // corner; they add up to exactly `sum`, which the caller gives from the
     // level it aims at (about -fraction * change: where the line bends
-    // within the sample). Corners are rare, so this works in doubles.
+    // within the sample).
     void AddCorner(int sample, double fraction, std::int32_t change, std::int64_t sum);
 
     // The block's `count` levels in turn, each handed to `use(level)` (in
@@ -252,7 +250,9 @@ private:
     // Each phase's corner taps for a slope change of 1, phases 0 to kPhases
     // (the last one a whole sample on) so that a time between two phases
     // interpolates; made on the first corner.
-    using CornerTable = std::array<std::array<double, kTaps>, kPhases + 1>;
+    // In floats: four taps to an instruction, and closer than the rounding
+    // to whole units needs.
+    using CornerTable = std::array<std::array<float, kTaps>, kPhases + 1>;
     static const CornerTable& Corners();
     void Shift(int count);
     void MoveOn(int count);

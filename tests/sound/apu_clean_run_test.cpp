@@ -1,9 +1,7 @@
 // The APU's clean output made in runs (AddSteps) must give exactly the
 // steps and meter levels that one sample at a time gives
 // (AddStepsEachSample): random writes at random times and pull sizes, a
-// table of the corners the run loops cut at, and the demo tunes; each with
-// the meters on (as the player plays) and off (as a recording renders),
-// which the run loops take different ways.
+// table of the corners the run loops cut at, and the demo tunes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +10,6 @@
 #include <ostream>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -30,10 +27,8 @@ constexpr int kFrameCycles = 29781;
 
 // One APU and everything it is built on, with its own step buffer.
 struct Side {
-    Side(int rate, bool metering)
-        : apu(std::make_unique<CAPU>(DeviceContext{machine, *memory, registers, state, rate})) {
-        apu->SetMetering(metering);
-    }
+    explicit Side(int rate)
+        : apu(std::make_unique<CAPU>(DeviceContext{machine, *memory, registers, state, rate})) {}
 
     FakeMachine machine;
     std::unique_ptr<MemoryImage> memory = std::make_unique<MemoryImage>();
@@ -56,9 +51,13 @@ std::vector<double> Levels(BandLimitedSteps& steps, int count, int block, Add&& 
     return levels;
 }
 
-// Two APUs fed the same: one pulled in runs, one a sample at a time.
+// Two APUs fed the same: one pulled in runs, one a sample at a time; with
+// the meters off (as a render has them) the run loops take their own paths.
 struct Twins {
-    Twins(int rate, bool metering) : runs(rate, metering), single(rate, metering) {}
+    explicit Twins(int rate, bool metersOn = true) : runs(rate), single(rate), meters(metersOn) {
+        runs.apu->SetMetering(metersOn);
+        single.apu->SetMetering(metersOn);
+    }
 
     void Memory(std::uint16_t address, std::uint8_t value) {
         (*runs.memory)[address] = value;
@@ -89,7 +88,7 @@ struct Twins {
         EXPECT_EQ(expected, actual) << where;
         runs.apu->EndBlock();
         single.apu->EndBlock();
-        for (int channel = 0; channel < CAPU::kChannelCount; ++channel) {
+        for (int channel = 0; meters && channel < CAPU::kChannelCount; ++channel) {
             EXPECT_EQ(single.apu->TakeLevel(channel), runs.apu->TakeLevel(channel))
                 << where << ", meter of channel " << channel;
         }
@@ -100,6 +99,7 @@ struct Twins {
 
     Side runs;
     Side single;
+    bool meters;
 };
 
 // ---------------------------------------------------------------- random writes
@@ -123,13 +123,13 @@ class CleanRuns : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(CleanRuns, MatchOneSampleAtATime) {
     const RandomCase& c = GetParam();
-    for (const auto& [rate, metering] :
+    for (const auto& [rate, meters] :
          {std::pair{44100, true}, std::pair{11025, true}, std::pair{44100, false}, std::pair{11025, false}}) {
         std::mt19937 random(static_cast<unsigned>(rate));
         const auto pick = [&random](int first, int last) {
             return std::uniform_int_distribution<int>(first, last)(random);
         };
-        Twins twins(rate, metering);
+        Twins twins(rate, meters);
         for (int a = 0xC000; a <= 0xFFFF; ++a)
             twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(pick(0, 255)));
         int cycle = 0;
@@ -147,11 +147,12 @@ TEST_P(CleanRuns, MatchOneSampleAtATime) {
             }
             if (pick(0, 7) == 0) twins.Mute(pick(0, CAPU::kChannelCount - 1), pick(0, 1) == 1);
             cycle += frameCycles;
-            changes += twins.Compare(cycle, pick(1, 1600), pick(1, 1024),
-                                     std::string(c.name) + " at " + std::to_string(rate) + " Hz" +
-                                         (metering ? "" : " unmetered") + ", frame " + std::to_string(frame));
+            changes += twins.Compare(
+                cycle, pick(1, 1600), pick(1, 1024),
+                std::string(c.name) + " at " + std::to_string(rate) + " Hz, frame " + std::to_string(frame));
         }
-        EXPECT_GT(changes, 1000) << c.name << " at " << rate << " Hz made too little sound to compare";
+        EXPECT_GT(changes, 1000) << c.name << " at " << rate << " Hz made too little sound to compare"
+                                 << (meters ? "" : ", meters off");
     }
 }
 
@@ -206,34 +207,28 @@ void PrintTo(const CornerCase& c, std::ostream* out) {
 
 class CleanRunCorners : public ::testing::TestWithParam<CornerCase> {};
 
-// The case's writes, frame by frame, compared in blocks that end inside the runs.
-void Corner(const CornerCase& c, bool metering) {
-    Twins twins(c.rate, metering);
-    for (int a = 0xC000; a <= 0xFFFF; ++a) {
-        twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(a * 37 ^ a >> 3));
-    }
-    const int perFrame = std::max(1, c.rate / 60);
-    int changes = 0;
-    auto next = c.writes.begin();
-    for (int frame = 0; frame < c.frames; ++frame) {
-        const int end = (frame + 1) * kFrameCycles;
-        for (; next != c.writes.end() && next->cycle < end; ++next) {
-            twins.Write(next->cycle, next->address, next->value);
-        }
-        // Blocks that end inside the runs, one sample long now and then.
-        changes += twins.Compare(
-            end, perFrame, frame % 3 == 0 ? 1 : 97,
-            c.name + std::string(metering ? "" : " unmetered") + " frame " + std::to_string(frame));
-        if (::testing::Test::HasFailure()) return;
-    }
-    EXPECT_GT(changes, 0) << c.name << " made no sound";
-}
-
 TEST_P(CleanRunCorners, MatchOneSampleAtATime) {
     const CornerCase& c = GetParam();
-    for (const bool metering : {true, false}) {
-        Corner(c, metering);
-        if (HasFailure()) return;
+    for (const bool meters : {true, false}) {
+        Twins twins(c.rate, meters);
+        for (int a = 0xC000; a <= 0xFFFF; ++a) {
+            twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(a * 37 ^ a >> 3));
+        }
+        const int perFrame = std::max(1, c.rate / 60);
+        int changes = 0;
+        auto next = c.writes.begin();
+        const std::string where = c.name + std::string(meters ? "" : ", meters off");
+        for (int frame = 0; frame < c.frames; ++frame) {
+            const int end = (frame + 1) * kFrameCycles;
+            for (; next != c.writes.end() && next->cycle < end; ++next) {
+                twins.Write(next->cycle, next->address, next->value);
+            }
+            // Blocks that end inside the runs, one sample long now and then.
+            changes += twins.Compare(end, perFrame, frame % 3 == 0 ? 1 : 97,
+                                     where + " frame " + std::to_string(frame));
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(changes, 0) << where << " made no sound";
     }
 }
 
@@ -365,8 +360,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class CleanRunDemos : public ::testing::TestWithParam<const char*> {};
 
-// The demo's first ten seconds, its APU pulled in runs and a sample at a time.
-void Demo(const char* name, bool metering) {
+// The demo's first ten seconds, its APU pulled in runs and a sample at a
+// time; with the meters off (as a render has them) the meters are not compared.
+void Demo(const char* name, bool meters) {
     struct Player : StandalonePlayer {
         BandLimitedSteps steps{1024};
     };
@@ -375,12 +371,13 @@ void Demo(const char* name, bool metering) {
     Player single;
     ASSERT_TRUE(runs.nsf->Load(path));
     ASSERT_TRUE(single.nsf->Load(path));
-    runs.nsf->SetMetering(metering);
-    single.nsf->SetMetering(metering);
+    runs.nsf->SetMetering(meters);
+    single.nsf->SetMetering(meters);
     auto* const runsApu = dynamic_cast<CAPU*>(runs.nsf->DeviceA());
     auto* const singleApu = dynamic_cast<CAPU*>(single.nsf->DeviceA());
     ASSERT_NE(runsApu, nullptr);
     ASSERT_NE(singleApu, nullptr);
+    const std::string where = name + std::string(meters ? "" : ", meters off");
     for (int frame = 0; frame < 600; ++frame) {
         runs.nsf->RunEmulationFrame();
         single.nsf->RunEmulationFrame();
@@ -390,19 +387,19 @@ void Demo(const char* name, bool metering) {
                    [&](BandLimitedSteps& s, int n) { singleApu->AddStepsEachSample(s, n); });
         const std::vector<double> actual =
             Levels(runs.steps, count, count, [&](BandLimitedSteps& s, int n) { runsApu->AddSteps(s, n); });
-        ASSERT_EQ(expected, actual) << name << (metering ? "" : " unmetered") << " frame " << frame;
+        ASSERT_EQ(expected, actual) << where << " frame " << frame;
         runs.nsf->EndDeviceBlocks();
         single.nsf->EndDeviceBlocks();
-        for (int channel = 0; channel < CAPU::kChannelCount; ++channel) {
+        for (int channel = 0; meters && channel < CAPU::kChannelCount; ++channel) {
             ASSERT_EQ(singleApu->TakeLevel(channel), runsApu->TakeLevel(channel))
-                << name << " frame " << frame << " channel " << channel;
+                << where << " frame " << frame << " channel " << channel;
         }
     }
 }
 
 TEST_P(CleanRunDemos, MatchOneSampleAtATime) {
-    for (const bool metering : {true, false}) {
-        Demo(GetParam(), metering);
+    for (const bool meters : {true, false}) {
+        Demo(GetParam(), meters);
         if (HasFailure()) return;
     }
 }
