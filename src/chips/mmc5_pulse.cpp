@@ -576,7 +576,8 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
             // (phase < phaseStep, so within the sample).
             const int stepSample = sample + plain;
             const int sagged = rows[sign][at];
-            const int stepPhase = phase * BandLimitedSteps::kPhases / phaseStep;
+            const auto stepPhase =
+                static_cast<int>(std::int64_t{phase} * BandLimitedSteps::kPhases / phaseStep);
             phase += afterStep;
             step = (step + 1) & 7;
             sign = step < duty ? 1 : 0;
