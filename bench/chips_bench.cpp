@@ -1,7 +1,8 @@
 // Samples per second of each software expansion chip with every channel
 // sounding, and the real-time factor at 44100 Hz: one sample at a time, and
 // for the Namco 106, FME-7 and VRC6 also through the run loops the player
-// takes (NextSamples for the exact output, AddSteps for the clean one). The
+// takes (NextSamples for the exact output, AddSteps for the clean one), the
+// FME-7 and VRC6 also with their registers written again every frame. The
 // benchmark program's main() lives in another bench file.
 #include <benchmark/benchmark.h>
 
@@ -72,12 +73,14 @@ Writes N106AllChannels() {
     return writes;
 }
 
-// Tones on A, B and C; C follows a repeating envelope.
-Writes Fme7AllChannels() {
+// Tones on A, B and C; C follows a repeating envelope (register 13 starts
+// it, so `withShape` false leaves it running).
+Writes Fme7AllChannels(bool withShape = true) {
     Writes writes;
     const int registers[][2] = {{0, 0xFD}, {1, 0x01},  {2, 0x40},  {3, 0x01},  {4, 0x90}, {5, 0x00}, {8, 15},
                                 {9, 15},   {10, 0x10}, {11, 0x02}, {12, 0x00}, {13, 14},  {7, 0x38}};
     for (const auto& [reg, value] : registers) {
+        if (reg == 13 && !withShape) continue;
         writes.emplace_back(0xC000, reg);
         writes.emplace_back(0xE000, value);
     }
@@ -86,9 +89,12 @@ Writes Fme7AllChannels() {
 
 enum class Path { kOneSample, kBlocks, kClean };
 
-// One frame's worth of samples per iteration, then EndBlock as the stream does.
+// One frame's worth of samples per iteration, then EndBlock as the stream
+// does. `eachFrame` is written again every frame, spread over it, as a
+// tune's PLAY routine writes its registers whether they change or not.
 template <class Device>
-void RunChip(benchmark::State& benchState, const Writes& writes, Path path = Path::kOneSample) {
+void RunChip(benchmark::State& benchState, const Writes& writes, Path path = Path::kOneSample,
+             const Writes& eachFrame = {}) {
     auto rig = std::make_unique<Rig>();
     // Heap-allocated, as the player does: the write queues make it large.
     auto device =
@@ -96,10 +102,20 @@ void RunChip(benchmark::State& benchState, const Writes& writes, Path path = Pat
     for (const auto& [address, value] : writes) device->Write(address, value);
 
     constexpr int kFrame = kRate / 60;
+    constexpr int kFrameCycles = 29781;
     std::vector<std::int16_t> out(kFrame);
     BandLimitedSteps steps(kFrame);
     std::int64_t samples = 0;
+    int frameStart = 0;
     for (auto _ : benchState) {
+        for (std::size_t i = 0; i < eachFrame.size(); ++i) {
+            rig->machine.cycles = frameStart + static_cast<int>(i * kFrameCycles / eachFrame.size());
+            device->Write(eachFrame[i].first, eachFrame[i].second);
+        }
+        if (!eachFrame.empty()) {
+            frameStart = (frameStart + kFrameCycles) % (1 << 28);  // wraps now and then, as the stamps do
+            rig->machine.cycles = frameStart;
+        }
         if (path == Path::kOneSample) {
             for (int i = 0; i < kFrame; ++i) benchmark::DoNotOptimize(device->NextSample());
         } else if (path == Path::kBlocks) {
@@ -151,6 +167,18 @@ void BM_Fme7AllChannelsBlocks(benchmark::State& state) {
 void BM_Fme7AllChannelsClean(benchmark::State& state) {
     RunChip<CFME7>(state, Fme7AllChannels(), Path::kClean);
 }
+void BM_Vrc6RewrittenBlocks(benchmark::State& state) {
+    RunChip<CVRC6>(state, Vrc6AllChannels(), Path::kBlocks, Vrc6AllChannels());
+}
+void BM_Vrc6RewrittenClean(benchmark::State& state) {
+    RunChip<CVRC6>(state, Vrc6AllChannels(), Path::kClean, Vrc6AllChannels());
+}
+void BM_Fme7RewrittenBlocks(benchmark::State& state) {
+    RunChip<CFME7>(state, Fme7AllChannels(), Path::kBlocks, Fme7AllChannels(false));
+}
+void BM_Fme7RewrittenClean(benchmark::State& state) {
+    RunChip<CFME7>(state, Fme7AllChannels(), Path::kClean, Fme7AllChannels(false));
+}
 
 BENCHMARK(BM_Vrc6AllChannels);
 BENCHMARK(BM_FdsModulated);
@@ -163,5 +191,9 @@ BENCHMARK(BM_N106EightChannelsBlocks);
 BENCHMARK(BM_N106EightChannelsClean);
 BENCHMARK(BM_Fme7AllChannelsBlocks);
 BENCHMARK(BM_Fme7AllChannelsClean);
+BENCHMARK(BM_Vrc6RewrittenBlocks);
+BENCHMARK(BM_Vrc6RewrittenClean);
+BENCHMARK(BM_Fme7RewrittenBlocks);
+BENCHMARK(BM_Fme7RewrittenClean);
 
 }  // namespace

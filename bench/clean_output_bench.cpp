@@ -1,6 +1,7 @@
 // The clean output's core: one band-limited step (each way of adding its
 // taps), steps with runs of changes behind them, a block of levels given
-// directly, and reading a block through the output filter. Steps and
+// directly, fast noise's means (each way), the triangle's line and its
+// corners, and reading a block through the output filter. Steps and
 // samples per second; callgrind on this program (--benchmark_filter) gives
 // the instructions of each.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,9 @@
 #include <random>
 #include <vector>
 
+#include "sound/apu_noise_means.h"
+#include "sound/apu_tables.h"
+#include "sound/apu_triangle_ramp.h"
 #include "sound/band_limited_steps.h"
 #include "sound/output_filter.h"
 #include "sound/step_kernel.h"
@@ -102,6 +106,57 @@ void DirectLevels(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 BENCHMARK(DirectLevels);
+
+// A block of fast noise's means at volume 15, for the noise's $400E period
+// (0: ten steps a sample, 3: 1.3), added as changes.
+using AddNoiseMeans = void(const NoiseMeanWalk&, NoiseMeanState&, std::int32_t*, int);
+void NoiseMeans(benchmark::State& state, AddNoiseMeans* add) {
+    const int stepRate = apu::kNoiseRateTable[static_cast<std::size_t>(state.range(0))];
+    const NoiseMeanWalk walk{kRate, stepRate / kRate, stepRate % kRate,
+                             static_cast<float>(15 / (16.0 * stepRate))};
+    NoiseMeanState at{0, 1, 0, 0};
+    std::vector<std::int32_t> changes(kBlock);
+    for (auto _ : state) {
+        add(walk, at, changes.data(), kBlock);
+        benchmark::DoNotOptimize(changes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK_CAPTURE(NoiseMeans, portable, &AddNoiseMeansPortable)->Arg(0)->Arg(3);
+BENCHMARK_CAPTURE(NoiseMeans, avx2, HasAvx2() ? &AddNoiseMeansAvx2 : &AddNoiseMeansPortable)->Arg(0)->Arg(3);
+
+// The triangle's line through a block at 523 Hz (C5; 96 * 523 phase a
+// sample): a slope each sample and a corner twice a period.
+void TriangleLine(benchmark::State& state) {
+    BandLimitedSteps buffer(kBlock);
+    TriangleRamp line(kRate);
+    constexpr int kPerSample = 96 * 523;
+    std::int64_t place = line.PlaceOf(0, 0, kPerSample);
+    line.Start(buffer, 0, place, 16384, 0);
+    for (auto _ : state) {
+        line.Run(buffer, 0, kBlock, place, kPerSample, 16384);
+        place += std::int64_t{2} * 256 * kPerSample * kBlock;
+        buffer.Skip(kBlock);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(TriangleLine);
+
+// One band-limited corner alone, at times spread over the sample.
+void Corner(benchmark::State& state) {
+    BandLimitedSteps buffer(kBlock);
+    const std::vector<Step> steps = RandomSteps(kBlock);
+    for (auto _ : state) {
+        for (const Step& s : steps) {
+            buffer.AddCorner(s.sample, s.phase / 256.0, s.delta * 4096, -s.phase * s.delta * 16);
+        }
+        buffer.Skip(kBlock);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(Corner);
 
 // A block of changes read through the filter, as CleanOutput::Mix does:
 // changes in every block (in silence the filter rests and costs nearly

@@ -92,6 +92,39 @@ void CFME7::Apply(const PendingWrite& write) {
     }
 }
 
+// The latch, register 6 (the noise, not played), the registers past 13 and
+// a value that leaves what its register sets as it is change nothing that
+// sounds. Register 13 starts the envelope again whatever its value.
+bool CFME7::Heard(const PendingWrite& write) const {
+    if (write.address != kDataAddress || latch_ >= kRegisterCount) return false;
+    const int reg = latch_;
+    const int value = write.value;
+    if (reg < 6) {
+        // A song's start leaves the periods but clears the steps they set.
+        return registers_[reg] != value || tones_[reg / 2].step == 0;
+    }
+    switch (reg) {
+        case 6:
+            return false;
+        case 7:
+            for (int c = 0; c < kChannelCount; ++c) {
+                if (tones_[c].toneEnabled != !(value & (1 << c))) return true;
+            }
+            return false;
+        case 8:
+        case 9:
+        case 10: {
+            const Tone& tone = tones_[reg - 8];
+            return tone.volume != (value & 0x0F) || tone.envelopeMode != ((value & 0x10) != 0);
+        }
+        case 11:
+        case 12:
+            return registers_[reg] != value;
+        default:
+            return true;
+    }
+}
+
 void CFME7::WriteRegister(int reg, std::uint8_t value) {
     registers_[reg] = value;
     if (reg < 6) {
@@ -193,7 +226,8 @@ void CFME7::MixInto(std::int16_t* out, int count) {
 
 void CFME7::AddSteps(BandLimitedSteps& steps, int count) {
     chips::AddCleanRuns(
-        queue_, [this](const PendingWrite& write) { Apply(write); }, [] { return 0; },
+        queue_, [this](const PendingWrite& write) { Apply(write); },
+        [this](const PendingWrite& write) { return Heard(write); }, [] { return 0; },
         [this](int channel, int run, chips::CleanLevels& sink) { CleanRun(channel, run, sink); }, tracks_,
         meters_, Metering(), steps, count);
 }
@@ -244,10 +278,11 @@ void CFME7::CleanRun(int channel, int count, chips::CleanLevels& sink) {
     const int start = tone.phase;
     const int toFlip = (start | (kHalf - 1)) + 1 - start;
     bool low = (start & kHalf) != 0;  // the half the square is in until the next flip
+    // Each flip moves the level to the other side of 0 (at amplitude 0 nothing is heard).
     const auto flipUntil = [&low, &sink](FlipTimes& flips, int end, int amplitude) {
         for (; flips.Before(end); flips.Next()) {
             low = !low;
-            sink.Set(flips.Sample(), flips.Phase(), low ? -amplitude : amplitude);
+            if (amplitude != 0) sink.Move(flips.Sample(), flips.Phase(), low ? -amplitude : amplitude);
         }
     };
     if (!tone.envelopeMode) {

@@ -51,6 +51,8 @@ private:
     };
 
     void Apply(const PendingWrite& write);
+    // Whether `write`, not yet applied, can change what the device plays.
+    bool Heard(const PendingWrite& write) const;
     void WriteRegister(int reg, std::uint8_t value);
     int EnvelopeLevel(Tone& tone);
     bool Sounding(int channel) const;

@@ -146,9 +146,11 @@ private:
     HeardPeak peak_;
 };
 
-// One channel's changes as band-limited steps at their times, through the
-// channel's StepTrack (which costs nothing for a level it already has);
-// `first` is the block sample the run starts at.
+// One channel's changes as band-limited steps at their times, through a
+// copy of the channel's StepTrack (which costs nothing for a level it
+// already has); `first` is the block sample the run starts at. The copy
+// lets a run loop hold the sink in locals, the level in a register across
+// the steps; the block loop takes Track() back after the run.
 class CleanLevels {
 public:
     static constexpr bool kTimed = true;
@@ -156,12 +158,17 @@ public:
     // `metering`: whether Peak is read. `writePhase`: when within the run's
     // first sample the write that began the run fell, in
     // BandLimitedSteps::kPhases (0 when none did).
-    CleanLevels(StepTrack& track, BandLimitedSteps& steps, int first, bool metering, int writePhase = 0)
-        : track_(track), steps_(steps), first_(first), writePhase_(writePhase), metering_(metering) {}
+    CleanLevels(const StepTrack& track, BandLimitedSteps& steps, int first, bool metering, int writePhase = 0)
+        : track_(track), steps_(&steps), first_(first), writePhase_(writePhase), metering_(metering) {}
 
     void Set(int sample, int phase, int level) {
         if (metering_ && level != track_.Level()) peak_.Change(sample, track_.Level());
-        track_.Step(steps_, first_ + sample, phase, level);
+        track_.Step(*steps_, first_ + sample, phase, level);
+    }
+    // Set for a level other than the track's, after the run's first Set.
+    void Move(int sample, int phase, int level) {
+        if (metering_) peak_.Change(sample, track_.Level());
+        track_.Move(*steps_, first_ + sample, phase, level);
     }
     // Where the run's first level goes in its first sample: at the write that began the run.
     int WritePhase() const { return writePhase_; }
@@ -175,10 +182,12 @@ public:
     }
 
     int Peak() const { return peak_.Of(track_.Level()); }
+    // The channel's track as the run has left it.
+    const StepTrack& Track() const { return track_; }
 
 private:
-    StepTrack& track_;
-    BandLimitedSteps& steps_;
+    StepTrack track_;
+    BandLimitedSteps* steps_;
     int first_;
     int writePhase_;
     bool metering_;

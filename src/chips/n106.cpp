@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "chips/device_runs.h"
 
 namespace {
@@ -53,6 +57,7 @@ void CN106::Reset() {
     firstActive_ = kNoChannel;
     staleIncrements_ = kAllChannels;
     std::fill(samples_.begin(), samples_.begin() + 128, std::int8_t{0});
+    for (std::uint16_t& byte : ram_) byte |= kUnplayed;
     queue_.Clear();
     queue_.RestartClock();
 }
@@ -75,7 +80,7 @@ std::uint8_t CN106::Read(int address) {
     queue_.Post(chips::CpuCycles(cycles_), address, 0, false);
     if (address == kPortAddress) return cpuAddress_ & 0x7F;
     // The RAM as the replayed writes have left it: a write still queued is not seen yet.
-    const std::uint8_t byte = ram_[cpuAddress_ & 0x7F];
+    const auto byte = static_cast<std::uint8_t>(ram_[cpuAddress_ & 0x7F]);
     cpuAddress_ = AdvanceAddress(cpuAddress_);
     return byte;
 }
@@ -87,6 +92,13 @@ void CN106::Replay(const PendingWrite& access) {
     }
     if (access.isWrite) StoreRam(replayAddress_ & 0x7F, access.value);
     replayAddress_ = AdvanceAddress(replayAddress_);
+}
+
+// Only a store of a new value into the RAM changes anything the channels
+// play: reads, the address port and stores of what is there already do not
+// (a byte Reset left unplayed equals no value).
+bool CN106::Heard(const PendingWrite& access) const {
+    return access.isWrite && access.address == kPortData && ram_[replayAddress_ & 0x7F] != access.value;
 }
 
 void CN106::StoreRam(int index, std::uint8_t value) {
@@ -223,13 +235,6 @@ void CN106::MixInto(std::int16_t* out, int count) {
     MakeRuns(out, count, true);
 }
 
-void CN106::AddSteps(BandLimitedSteps& steps, int count) {
-    chips::AddCleanRuns(
-        queue_, [this](const PendingWrite& access) { Replay(access); }, [this] { return StartRun(); },
-        [this](int channel, int run, auto& sink) { RunChannel(channel, run, sink); }, tracks_, meters_,
-        Metering(), steps, count);
-}
-
 // A run's accesses are in: the channels' increments follow them, and the
 // channels below the first active one play nothing.
 int CN106::StartRun() {
@@ -292,6 +297,138 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
     const std::int64_t total = fraction + increment * count;
     channel.position = static_cast<int>((start + total / rate) % length);
     channel.fraction = static_cast<int>(total % rate);
+}
+
+// The usual case, an unchanged wave, is a few comparisons in the walk.
+[[gnu::always_inline]] inline N106WaveSteps* CN106::WaveStepsOf(int index, std::int64_t increment) {
+    const Channel& channel = channels_[index];
+    KnownWave& known = knownWaves_[index];
+    if (known.offset != channel.waveOffset || known.length != channel.waveLength || !StillHolds(known))
+        [[unlikely]] {
+        LearnWave(index);
+    }
+    if (!known.changes) return nullptr;
+    known.steps.Retime(increment);
+    return &known.steps;
+}
+
+[[gnu::always_inline]] inline bool CN106::StillHolds(const KnownWave& known) const {
+    const std::int8_t* const now = samples_.data() + known.offset;
+    const std::int8_t* const then = known.samples.data() + 1;
+#if defined(__SSE2__)
+    if (known.offset + known.length <= 256) {
+        // 32 samples from the offset, the read-ahead room past the end; those past the wave do not count.
+        const auto same = [&](int from) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + from));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(then + from));
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+        };
+        const std::uint32_t differ = ~(same(0) | same(16) << 16);
+        return (known.length < 32 ? differ & ((1u << known.length) - 1) : differ) == 0;
+    }
+#endif
+    for (int i = 0; i < known.length; ++i) {
+        if (samples_[static_cast<std::size_t>((known.offset + i) & 255)] != then[i]) return false;
+    }
+    return true;
+}
+
+void CN106::LearnWave(int index) {
+    const Channel& channel = channels_[index];
+    KnownWave& known = knownWaves_[index];
+    known.offset = channel.waveOffset;
+    known.length = channel.waveLength;
+    for (int i = 0; i < known.length; ++i) {
+        known.samples[static_cast<std::size_t>(i + 1)] =
+            samples_[static_cast<std::size_t>((known.offset + i) & 255)];
+    }
+    known.samples[0] = known.samples[static_cast<std::size_t>(known.length)];
+    const std::uint32_t changes = WaveChanges(known.samples.data(), known.length);
+    known.changes = changes != 0;
+    if (known.changes) {
+        known.steps.Start(known.samples.data() + 1, known.length, changes,
+                          std::int64_t{sampleRate_} * BandLimitedSteps::kPhases);
+    }
+}
+
+// Wave position k of the run (k from 1 on) is reached when the phase has
+// moved k x rate - fraction; in kPhases of a sample that is kPhases / increment
+// times as much, and the walk adds each step's share of it, kept as a
+// quotient and a remainder, from one change to the next. Inlined into the
+// block loop, so that the sink lives in registers through the run.
+[[gnu::always_inline]] inline void CN106::RunChannelClean(int index, int count, chips::CleanLevels& levels) {
+    Channel& channel = channels_[index];
+    if (!channel.sounding) {
+        levels.Set(0, levels.WritePhase(), 0);  // and nothing moves
+        return;
+    }
+    const int rate = sampleRate_;
+    const int length = channel.waveLength;
+    const int offset = channel.waveOffset;
+    const int* const levelOf = kLevels[static_cast<std::size_t>(channel.volume)].data() + 8;
+    const std::int64_t increment = std::int64_t{channel.stepWhole} * rate + channel.stepFraction;
+    const int start = WrapPosition(channel.position, length);
+    const int fraction = channel.fraction;  // into the wave position `start`
+    levels.Set(0, levels.WritePhase(), levelOf[samples_[static_cast<std::size_t>((start + offset) & 255)]]);
+    N106WaveSteps* const steps =
+        channel.volume != 0 && increment != 0 ? WaveStepsOf(index, increment) : nullptr;
+    if (steps) {
+        constexpr int kPhases = BandLimitedSteps::kPhases;
+        const std::int64_t end = std::int64_t{count} * kPhases;
+        // The time of the phase -fraction, rounded down: where position 0 of the run would be.
+        const std::int64_t before = std::int64_t{fraction} * kPhases;
+        std::int64_t time = -((before + increment - 1) / increment);
+        std::int64_t rest = -time * increment - before;  // 0 to increment - 1
+        int position = start;
+        for (;;) {
+            const N106WaveSteps::Step& step = steps->From(position);
+            time += step.whole;
+            rest += step.rest;
+            const int carry = rest >= increment ? 1 : 0;  // varies from step to step: no branch
+            time += carry;
+            rest -= carry * increment;
+            // A change that ends a sample exactly is that sample's last phase, as the one-sample form has it.
+            std::int64_t at = time;
+            if (rest == 0 && (time & (kPhases - 1)) == 0) [[unlikely]] {
+                --at;
+            }
+            if (at >= end) break;
+            position = step.next;
+            // Two positions of one wave that differ in sample differ in level at any volume but 0.
+            levels.Move(static_cast<int>(at >> BandLimitedSteps::kPhaseBits),
+                        static_cast<int>(at & (kPhases - 1)), levelOf[step.sample]);
+        }
+    }
+    const std::int64_t total = fraction + increment * count;
+    channel.position = static_cast<int>((start + total / rate) % length);
+    channel.fraction = static_cast<int>(total % rate);
+}
+
+void CN106::AddSteps(BandLimitedSteps& steps, int count) {
+    chips::AddCleanRuns(
+        queue_, [this](const PendingWrite& access) { Replay(access); },
+        [this](const PendingWrite& access) { return Heard(access); }, [this] { return StartRun(); },
+        [this](int channel, int run, chips::CleanLevels& sink)
+            __attribute__((always_inline)) { RunChannelClean(channel, run, sink); },
+        tracks_, meters_, Metering(), steps, count);
+}
+
+std::uint32_t CN106::WaveChanges(const std::int8_t* samples, int length) {
+    std::uint32_t changes = 0;
+#if defined(__SSE2__)
+    // Each position against the one before it, 16 at a time.
+    const auto same = [samples](int from) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 1 + from));
+        const __m128i then = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + from));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, then)));
+    };
+    changes = ~(same(0) | same(16) << 16);
+#else
+    for (int i = 0; i < length; ++i) {
+        if (samples[i + 1] != samples[i]) changes |= 1u << i;
+    }
+#endif
+    return length < 32 ? changes & ((1u << length) - 1) : changes;
 }
 
 template <class Sink>

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "chips/level_runs.h"
+#include "chips/n106_wave_steps.h"
 #include "chips/peak_meter.h"
 #include "sound/chip_clock.h"
 #include "sound/device_context.h"
@@ -65,6 +66,16 @@ private:
         int stepFraction = 0;
     };
 
+    // A channel's way through its wave as last worked out, and the wave it was worked out for.
+    struct KnownWave {
+        int offset = -1;
+        int length = 0;
+        // The wave's samples at 1 to length; at 0 the last one again, the one before position 0.
+        std::array<std::int8_t, N106WaveSteps::kMaxLength + 1> samples{};
+        bool changes = false;  // whether the wave has more than one level
+        N106WaveSteps steps;
+    };
+
     static constexpr int kNoChannel = 8;  // first active channel while nothing plays
     static constexpr std::uint8_t kAllChannels = 0xFF;
     static constexpr std::uint8_t kAutoIncrement = 0x80;
@@ -73,6 +84,8 @@ private:
 
     static std::uint8_t AdvanceAddress(std::uint8_t addressRegister);
     void Replay(const PendingWrite& access);
+    // Whether replaying `access` now can change what the chip plays.
+    bool Heard(const PendingWrite& access) const;
     void StoreRam(int index, std::uint8_t value);
     void UpdateIncrements();
     int SampleChannel(int channel);
@@ -89,15 +102,35 @@ private:
     // more every sample: the exact output hears only where each sample ends.
     template <class Sink>
     void RunChannelBySample(Channel& channel, int count, Sink& sink);
+    // RunChannel for the clean output: the wave's level changes found from
+    // WaveChanges, each change's time without a division.
+    void RunChannelClean(int channel, int count, chips::CleanLevels& sink);
+    // Bit i set where wave position i plays another sample than the position
+    // before it (for position 0: the last one): where the level changes as
+    // the phase passes. `samples` as KnownWave holds them.
+    static std::uint32_t WaveChanges(const std::int8_t* samples, int length);
+    // The channel's way through its wave at its phase increment (in 1 / sample
+    // rate of a position), kept until the wave or the RAM under it changes;
+    // none for a wave of one level.
+    N106WaveSteps* WaveStepsOf(int channel, std::int64_t increment);
+    // Whether the RAM still holds the wave `known` was worked out for.
+    bool StillHolds(const KnownWave& known) const;
+    // Works the channel's wave out again.
+    void LearnWave(int channel);
     void CleanChannel(int channel, StepTrack& track, int writePhase);
 
     const CycleSource& cycles_;
     int sampleRate_;
     Queue queue_;
 
-    std::array<std::uint8_t, 128> ram_{};
-    // Entries 2n and 2n+1: low and high nibble of RAM byte n, less 8.
-    std::array<std::int8_t, 256> samples_{};
+    // The RAM's bytes; kUnplayed is set in those not stored since Reset,
+    // which silenced what they held, so that no store equals one of them.
+    static constexpr std::uint16_t kUnplayed = 0x100;
+    std::array<std::uint16_t, 128> ram_{};
+    // Entries 2n and 2n+1: low and high nibble of RAM byte n, less 8; then
+    // room for a whole wave to be read from any offset in one piece.
+    static constexpr int kReadAhead = 32;
+    std::array<std::int8_t, 256 + kReadAhead> samples_{};
     std::uint8_t cpuAddress_ = 0;     // as the CPU's accesses leave it
     std::uint8_t replayAddress_ = 0;  // as the replayed accesses leave it
     std::array<Channel, kChannelCount> channels_{};
@@ -111,4 +144,6 @@ private:
     std::array<std::int16_t, kChannelCount> lastOutputs_{};  // of the last NextSample
     std::array<StepTrack, kChannelCount> tracks_{};          // the clean output's levels
     chips::LevelDeltas deltas_;                              // NextSamples' run
+
+    std::array<KnownWave, kChannelCount> knownWaves_{};
 };

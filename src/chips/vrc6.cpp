@@ -38,11 +38,23 @@ std::uint8_t CVRC6::Read(int /*address*/) {
     return 0;
 }
 
+bool CVRC6::Decode(int address, int& channel, int& reg) {
+    channel = (address >> 12) - 0x9;  // $9xxx pulse 1, $Axxx pulse 2, $Bxxx sawtooth
+    reg = address & 0x0FFF;
+    return channel >= 0 && channel < kChannelCount && reg <= 2;
+}
+
+// What the device plays follows from its registers alone.
+bool CVRC6::Heard(const PendingWrite& write) const {
+    int channel = 0;
+    int reg = 0;
+    return Decode(write.address, channel, reg) && registers_[channel * 3 + reg] != write.value;
+}
+
 void CVRC6::Apply(const PendingWrite& write) {
-    const int address = write.address;
-    const int channel = (address >> 12) - 0x9;  // $9xxx pulse 1, $Axxx pulse 2, $Bxxx sawtooth
-    const int reg = address & 0x0FFF;
-    if (channel < 0 || channel >= kChannelCount || reg > 2) return;
+    int channel = 0;
+    int reg = 0;
+    if (!Decode(write.address, channel, reg)) return;
 
     const int base = channel * 3;
     registers_[base + reg] = write.value;
@@ -149,7 +161,8 @@ void CVRC6::MixInto(std::int16_t* out, int count) {
 
 void CVRC6::AddSteps(BandLimitedSteps& steps, int count) {
     chips::AddCleanRuns(
-        queue_, [this](const PendingWrite& write) { Apply(write); }, [] { return 0; },
+        queue_, [this](const PendingWrite& write) { Apply(write); },
+        [this](const PendingWrite& write) { return Heard(write); }, [] { return 0; },
         [this](int channel, int run, chips::CleanLevels& sink) {
             if (channel < 2) {
                 CleanPulseRun(channel, run, sink);
@@ -242,12 +255,17 @@ void CVRC6::CleanPulseRun(int pulse, int count, chips::CleanLevels& sink) {
         StepTimes early = times(std::min(toHigh, toLow));
         StepTimes late = times(std::max(toHigh, toLow));
         const int earlyLevel = toHigh < toLow ? high : -high;
-        while (early.Before(count)) {
+        // The first may give the level the first wrap gave; each after it changes the level.
+        if (early.Before(count)) {
             sink.Set(early.Sample(), early.Phase(), earlyLevel);
             early.Next();
-            if (!late.Before(count)) break;
-            sink.Set(late.Sample(), late.Phase(), -earlyLevel);
+        }
+        while (late.Before(count)) {
+            sink.Move(late.Sample(), late.Phase(), -earlyLevel);
             late.Next();
+            if (!early.Before(count)) break;
+            sink.Move(early.Sample(), early.Phase(), earlyLevel);
+            early.Next();
         }
     }
     MovePulse(pulse, wave, count);

@@ -53,6 +53,10 @@ private:
         std::uint8_t accumulator = 0;
     };
 
+    // The channel and the register (0-2) at `address`; false for none.
+    static bool Decode(int address, int& channel, int& reg);
+    // Whether `write`, not yet applied, can change what the device plays.
+    bool Heard(const PendingWrite& write) const;
     void Apply(const PendingWrite& write);
     void SetPeriod(int channel, int period);
     int SamplePulse(int pulse);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <limits>
 #include <utility>
 
+#include "sound/apu_noise_means.h"
+#include "sound/step_kernel.h"
 #include "sound/step_runs.h"
 
 namespace {
@@ -23,7 +26,8 @@ int SkipSteps(int position, int count, int lastStep) {
 }
 }  // namespace
 
-ApuNoise::ApuNoise(NoiseSynth& synth, int sampleRate) : synth_(synth), sampleRate_(sampleRate) {}
+ApuNoise::ApuNoise(NoiseSynth& synth, int sampleRate)
+    : synth_(synth), sampleRate_(sampleRate), avx2_(HasAvx2()) {}
 
 void ApuNoise::Reset() {
     volume_ = periodIndex_ = decay_ = 0;
@@ -104,24 +108,19 @@ int ApuNoise::Run(std::int16_t* out, int count, RunClock& clock, bool audible) {
         [this, audible](std::int16_t* o, int n, RunClock& c) { return Coast(o, n, c, audible); });
 }
 
-int ApuNoise::QuietSamples(bool audible) const {
-    if (Silent(audible)) return INT_MAX;
-    // A phase out of the usual range (left by a device at another rate) is
-    // brought back by the one-sample path.
-    if (synth_.phase < 0 || synth_.phase >= sampleRate_) return 0;
-    return std::min(synth_.sequencer.EnvelopeQuiet(sampleRate_), synth_.sequencer.LengthQuiet(sampleRate_));
+int ApuNoise::CoastSamples(bool audible) const {
+    const int quiet = CleanCoastSamples(audible);
+    if (quiet == 0 || Silent(audible) || (synth_.control & kConstantVolume) != 0) return quiet;
+    return std::min(quiet, synth_.sequencer.EnvelopeQuiet(sampleRate_));
 }
 
-int ApuNoise::CoastSamples(bool audible) const {
+int ApuNoise::CleanCoastSamples(bool audible) const {
     if (Silent(audible)) return INT_MAX;
     if (synth_.phase < 0 || synth_.phase >= sampleRate_) return 0;
     const ApuSequencer& sequencer = synth_.sequencer;
-    int quiet = INT_MAX;
-    if ((synth_.control & kConstantVolume) == 0) quiet = sequencer.EnvelopeQuiet(sampleRate_);
-    if ((synth_.control & kHaltLoop) == 0 || sequencer.SwitchPending()) {
-        quiet = std::min(quiet, sequencer.LengthQuiet(sampleRate_));
-    }
-    return quiet;
+    if ((synth_.control & kHaltLoop) == 0 || sequencer.SwitchPending())
+        return sequencer.LengthQuiet(sampleRate_);
+    return INT_MAX;
 }
 
 void ApuNoise::CoastSequencer(int samples) {
@@ -280,62 +279,30 @@ bool ApuNoise::Averaged() const {
     return !shortMode_ && stepRate_ >= sampleRate_;
 }
 
-namespace {
-// A sum of levels in 1 / 2^ApuNoise::kMeanShift of a level, times `gainScale`
-// (ApuNoise::GainScale), rounded to a level.
-int Rounded(std::int64_t sum, std::int64_t gainScale) {
-    return static_cast<int>((sum * gainScale + (std::int64_t{1} << (ApuNoise::kMeanShift - 1))) >>
-                            ApuNoise::kMeanShift);
-}
-
-// MeanLevel for 1 to apu::kNoiseSumsReach steps, which need no wrap: the
-// steps' levels add up from the prefix sums, each one the difference of two.
-// All in 64 bits, which spares the loop of means its conversions.
-int MeanOfSteps(const apu::NoiseSums& sums, std::int64_t rate, std::int64_t lead, std::int64_t count,
-                std::int64_t tail, std::int64_t gainScale, std::int64_t& position, std::int64_t& held) {
-    const std::int64_t end = position + count;
-    const std::int64_t through = sums[static_cast<std::size_t>(end)];
-    const std::int64_t last = through - sums[static_cast<std::size_t>(end - 1)];
-    const std::int64_t sum =
-        held * lead + rate * (through - sums[static_cast<std::size_t>(position)]) - last * tail;
-    position = end >= apu::kNoiseTableSize ? end - apu::kNoiseTableSize : end;
-    held = last;
-    return Rounded(sum, gainScale);
-}
-}  // namespace
-
 // In parts of the step rate's, a sample is the step rate long and a step
 // the sample rate: the table level before (`held`) for the first `lead`
 // parts, each step's level for a whole step, less the part of the last one
 // that falls in the next sample. Any number of steps, whole rounds of the
-// table included (below 7 kHz a sample can take more than MeanOfSteps does).
-int ApuNoise::MeanLevel(int lead, int count, int tail, std::int64_t gainScale, int& position,
-                        int& held) const {
-    if (count == 0) return Rounded(std::int64_t{held} * stepRate_, gainScale);
-    if (count <= apu::kNoiseSumsReach) {
-        std::int64_t at = position;
-        std::int64_t level = held;
-        const int mean = MeanOfSteps(sums_, sampleRate_, lead, count, tail, gainScale, at, level);
-        position = static_cast<int>(at);
-        held = static_cast<int>(level);
-        return mean;
-    }
-    // The rounds and the rest, which reaches up to two rounds on.
+// table included (below 7 kHz a sample can take more than the prefix sums
+// reach past the table's end). The sum of levels is at most 2048 step
+// rates either way, so it fits in 32 bits as the run loops keep it.
+int ApuNoise::MeanLevel(int lead, int count, int tail, float scale, int& position, int& held) const {
     constexpr int kSize = apu::kNoiseTableSize;
-    const std::int64_t rounds = (count - 1) / kSize;
-    const int end = position + count - static_cast<int>(rounds) * kSize;
+    const int rounds = count == 0 ? 0 : (count - 1) / kSize;
+    // Up to two rounds on from the start of the table.
+    const int end = position + count - rounds * kSize;
     const auto sumTo = [this](int at) {
         return at <= kSize ? std::int64_t{sums_[static_cast<std::size_t>(at)]}
                            : sums_[kSize] + std::int64_t{sums_[static_cast<std::size_t>(at - kSize)]};
     };
     const std::int64_t levels =
-        rounds * sums_[kSize] + sumTo(end) - sums_[static_cast<std::size_t>(position)];
-    const int last = static_cast<int>(sumTo(end) - sumTo(end - 1));
+        std::int64_t{rounds} * sums_[kSize] + sumTo(end) - sums_[static_cast<std::size_t>(position)];
+    const int last = count == 0 ? held : static_cast<int>(sumTo(end) - sumTo(end - 1));
     const std::int64_t sum =
         std::int64_t{held} * lead + std::int64_t{sampleRate_} * levels - std::int64_t{last} * tail;
     position = end >= kSize ? end - kSize : end;
     held = last;
-    return Rounded(sum, gainScale);
+    return NoiseMean(static_cast<std::int32_t>(sum), scale);
 }
 
 // The table level played before `position` (long mode's order).
@@ -343,18 +310,15 @@ int ApuNoise::HeldLevel(int position) const {
     return table_[static_cast<std::size_t>(position == 0 ? kLastLongStep : position - 1)];
 }
 
-// gain * 2^kMeanShift / (16 * step rate), so that a mean is a product and a
-// shift: a sum stays below 2^13 step rates, the product below 2^57, and the
-// quotient's rounding moves no mean by a hundredth of a level.
-std::int64_t ApuNoise::GainScale(int gain) const {
-    return (std::int64_t{gain} << kMeanShift) / (std::int64_t{16} * stepRate_);
+float ApuNoise::GainScale(int gain) const {
+    return static_cast<float>(gain / (16.0 * stepRate_));
 }
 
 int ApuNoise::CleanRun(int first, int count, RunClock& clock, bool audible, int startPhase,
                        ChannelSteps& steps) {
     // Only the run's first sample follows the events; the phase is 0 after it.
     return StepInStretches(
-        first, count, clock, [this, audible] { return QuietSamples(audible); },
+        first, count, clock, [this, audible] { return CleanCoastSamples(audible); },
         [&](int sample) { CleanSample(audible, sample, std::exchange(startPhase, 0), steps); },
         [&](int at, int n, RunClock& c) {
             return CleanCoast(at, n, c, audible, std::exchange(startPhase, 0), steps);
@@ -379,9 +343,30 @@ int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, in
         return clock.Reach(count);
     }
     const int made = clock.Reach(count);
-    const int gain = (synth_.control & kConstantVolume) != 0 ? volume_ : 15 - decay_;
+    if (!Averaged()) steps.Set(first, startPhase, synth_.lastOutput);
+    ApuSequencer& sequencer = synth_.sequencer;
+    if ((synth_.control & kConstantVolume) != 0) {
+        CleanStretch(first, made, volume_, steps);
+        sequencer.RunEnvelope(made, sampleRate_, [this] { ClockEnvelope(); });
+    } else {
+        // The decaying envelope changes the gain from the sample it fires
+        // in on: a stretch for each gain.
+        for (int done = 0; done < made;) {
+            const int firing = sequencer.EnvelopeQuiet(sampleRate_) == 0 ? 1 : 0;
+            if (firing != 0) sequencer.RunEnvelope(1, sampleRate_, [this] { ClockEnvelope(); });
+            const int n = std::min(made - done, firing + sequencer.EnvelopeQuiet(sampleRate_));
+            sequencer.SkipEnvelope(n - firing);
+            CleanStretch(first + done, n, 15 - decay_, steps);
+            done += n;
+        }
+    }
+    sequencer.RunLength(made, sampleRate_);
+    return made;
+}
+
+// The table's steps or means through `made` samples at one gain.
+void ApuNoise::CleanStretch(int first, int made, int gain, ChannelSteps& steps) {
     const bool averaged = Averaged();
-    if (!averaged) steps.Set(first, startPhase, synth_.lastOutput);
     int phase = synth_.phase;
     int position = synth_.position;
     int output = synth_.lastOutput;
@@ -393,66 +378,78 @@ int ApuNoise::CleanCoast(int first, int count, RunClock& clock, bool audible, in
         phase = synth_.phase;
         position = synth_.position;
     } else if (averaged) {
-        const std::int64_t gainScale = GainScale(gain);
-        std::array<std::int16_t, 256> means;
-        if (stepWhole_ < apu::kNoiseSumsReach) {
-            // Each sample takes `whole` steps or one more (the phase's carry).
-            const std::int64_t whole = stepWhole_;
-            const std::int64_t fraction = stepFraction_;
-            const std::int64_t wrap = rate;
-            std::int64_t at = phase;
-            std::int64_t next = position;
-            std::int64_t level = HeldLevel(position);
-            for (int done = 0; done < made;) {
-                const int n = std::min(static_cast<int>(means.size()), made - done);
-                for (int i = 0; i < n; ++i) {
-                    const std::int64_t lead = at;
-                    at -= fraction;
-                    std::int64_t taken = whole;
-                    if (at < 0) {
-                        at += wrap;
-                        ++taken;
-                    }
-                    means[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
-                        MeanOfSteps(sums_, wrap, lead, taken, at, gainScale, next, level));
-                }
-                steps.SetMeans(first + done, means.data(), n);
-                done += n;
-            }
-            phase = static_cast<int>(at);
-            position = static_cast<int>(next);
-            output = static_cast<int>(level) * gain >> 4;
-        } else {
-            int held = HeldLevel(position);
-            for (int i = 0; i < made; ++i) {
-                const int lead = phase;
-                int taken = 0;
-                phase -= stepRate_;
-                if (phase < 0) {
-                    taken = (-phase - 1) / rate + 1;
-                    phase += taken * rate;
-                }
-                steps.SetMean(first + i, MeanLevel(lead, taken, phase, gainScale, position, held));
-            }
-            output = held * gain >> 4;
-        }
+        AddMeans(first, made, gain, steps);
+        phase = synth_.phase;
+        position = synth_.position;
+        output = synth_.lastOutput;
     } else {
         const int lastStep = shortMode_ ? kLastShortStep : kLastLongStep;
-        std::int64_t taken = 0;
-        ChannelSteps out = steps;  // in registers through the loop
-        for (StepTimes times(phase, stepRate_, rate); times.Before(made); times.Next()) {
-            output = table_[position] * gain >> 4;
-            position = position >= lastStep ? 0 : position + 1;
-            out.Set(first + times.Sample(), times.Phase(), output);
-            ++taken;
-        }
-        steps = out;
+        // Step k falls at phase + k * rate parts of the step rate's.
+        const std::int64_t through = std::int64_t{made} * stepRate_;
+        const std::int64_t taken = through > phase ? (through - phase - 1) / rate + 1 : 0;
+        steps.SetEach([&](auto&& set) {
+            StepTimes times(phase, stepRate_, rate);
+            // In stretches that end at the table's end, where it starts again;
+            // an entry past it (left by a switch to short mode) is one alone.
+            for (std::int64_t left = taken; left > 0;) {
+                const int stretch =
+                    position >= lastStep
+                        ? 1
+                        : static_cast<int>(std::min<std::int64_t>(left, lastStep - position + 1));
+                const std::int16_t* const entries = table_.data() + position;
+                for (int k = 0; k < stretch; ++k, times.Next()) {
+                    output = entries[k] * gain >> 4;
+                    set(first + times.Sample(), times.Phase(), output);
+                }
+                position += stretch;
+                if (position > lastStep) position = 0;
+                left -= stretch;
+            }
+        });
         phase = static_cast<int>(PhaseAfter(phase, stepRate_, rate, made, taken));
     }
     synth_.phase = phase;
     synth_.position = position;
     synth_.lastOutput = output;
-    synth_.sequencer.SkipEnvelope(made);
-    synth_.sequencer.SkipLength(made);
-    return made;
+}
+
+void ApuNoise::AddMeans(int first, int count, int gain, ChannelSteps& steps) {
+    const float scale = GainScale(gain);
+    int& phase = synth_.phase;
+    int& position = synth_.position;
+    if (stepWhole_ >= apu::kNoiseSumsReach) {
+        int held = HeldLevel(position);
+        for (int i = 0; i < count; ++i) {
+            const int lead = phase;
+            int taken = 0;
+            phase -= stepRate_;
+            if (phase < 0) {
+                taken = (-phase - 1) / sampleRate_ + 1;
+                phase += taken * sampleRate_;
+            }
+            steps.SetMean(first + i, MeanLevel(lead, taken, phase, scale, position, held));
+        }
+        synth_.lastOutput = held * gain >> 4;
+        return;
+    }
+    const NoiseMeanWalk walk{sampleRate_, stepWhole_, stepFraction_, scale};
+    // The walk counts the table's start as its end, so that the entry before is always there.
+    NoiseMeanState state{phase, position == 0 ? apu::kNoiseTableSize : position, 0,
+                         std::numeric_limits<int>::min()};
+    int done = 0;
+    if (!steps.Started()) {
+        // The first level is where the output starts: not a change.
+        std::int32_t unused = 0;
+        AddNoiseMeansPortable(walk, state, &unused, 1);
+        steps.SetMean(first, state.level);
+        done = 1;
+    }
+    steps.WriteMeans(first + done, count - done, [&](std::int32_t* changes, int before) {
+        state.level = before;
+        (avx2_ ? AddNoiseMeansAvx2 : AddNoiseMeansPortable)(walk, state, changes, count - done);
+        return ChannelSteps::Written{state.level, state.highest};
+    });
+    phase = state.phase;
+    position = state.position == apu::kNoiseTableSize ? 0 : state.position;
+    synth_.lastOutput = table_[static_cast<std::size_t>(state.position - 1)] * gain >> 4;
 }

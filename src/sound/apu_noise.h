@@ -25,9 +25,6 @@ class ApuNoise {
 public:
     ApuNoise(NoiseSynth& synth, int sampleRate);
 
-    // The clean output's means are worked out in 1 / 2^kMeanShift of a level.
-    static constexpr int kMeanShift = 44;
-
     void Reset();
     void Apply(const ApuEvent& event);
     // Output within +-1920; 0 when disabled, muted or out of length.
@@ -45,24 +42,30 @@ public:
 
 private:
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
-    // Samples in which no sequencer counter fires and the phase is in its usual range.
-    int QuietSamples(bool audible) const;
-    // The same for Coast, which also takes the firings that cannot change
-    // what is heard: the length's while halted, the envelope's while the
-    // volume is constant.
+    // Samples for Coast and CleanCoast: the phase in its usual range and no
+    // sequencer counter firing but those that cannot change what is heard
+    // (the length's while halted, the envelope's while the volume is constant).
     int CoastSamples(bool audible) const;
-    // The sequencer over `samples` that Coast made, with those firings.
+    // The same for CleanCoast, which also takes the decaying envelope's
+    // firings: it changes the gain there itself.
+    int CleanCoastSamples(bool audible) const;
+    // The sequencer over `samples` that a coast made, with those firings.
     void CoastSequencer(int samples);
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
     int CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase, ChannelSteps& steps);
+    // CleanCoast's steps or means through `made` samples at one gain.
+    void CleanStretch(int first, int made, int gain, ChannelSteps& steps);
     // Whether the clean output gives the mean of each sample instead of each step.
     bool Averaged() const;
     // The sample's mean level, from the table level `held` and `count`
     // steps from `position` on (see the definition); moves `position` and
     // `held` on by the steps.
-    int MeanLevel(int lead, int count, int tail, std::int64_t gainScale, int& position, int& held) const;
+    int MeanLevel(int lead, int count, int tail, float scale, int& position, int& held) const;
     int HeldLevel(int position) const;
-    std::int64_t GainScale(int gain) const;
+    // gain / (16 * step rate): what turns a sample's sum of levels into its mean.
+    float GainScale(int gain) const;
+    // CleanCoast's means, from `first` for `count` samples.
+    void AddMeans(int first, int count, int gain, ChannelSteps& steps);
     // Moves the table on by the steps of `count` samples at once, where
     // all of them give 0.
     void SkipSilently(int count);
@@ -73,6 +76,7 @@ private:
 
     NoiseSynth& synth_;
     int sampleRate_;
+    bool avx2_;  // the means eight samples at a time
     static constexpr const apu::NoiseTable& table_ = apu::kNoiseTable;
     static constexpr const apu::NoiseSums& sums_ = apu::kNoiseSums;
 

@@ -30,7 +30,7 @@ inline constexpr NoiseTable kNoiseTable = BuildNoiseTable();
 // stretch of it add up in one subtraction; on past the table's end by
 // kNoiseSumsReach levels from its start again, so that a stretch of up to
 // that many needs no wrap.
-inline constexpr int kNoiseSumsReach = 64;
+inline constexpr int kNoiseSumsReach = 128;
 using NoiseSums = std::array<std::int32_t, kNoiseTableSize + kNoiseSumsReach + 1>;
 
 constexpr NoiseSums BuildNoiseSums(const NoiseTable& table) {

@@ -16,7 +16,8 @@ int DpcmScale(int dpcmLevel) {
 }
 }  // namespace
 
-ApuTriangle::ApuTriangle(TriangleSynth& synth, int sampleRate) : synth_(synth), sampleRate_(sampleRate) {}
+ApuTriangle::ApuTriangle(TriangleSynth& synth, int sampleRate)
+    : synth_(synth), sampleRate_(sampleRate), ramp_(sampleRate) {}
 
 void ApuTriangle::Reset() {
     period_ = stepRate_ = stepWhole_ = stepFraction_ = 0;
@@ -222,18 +223,56 @@ int ApuTriangle::Sample(bool audible, int dpcmLevel) {
     return synth_.lastOutput;
 }
 
-// Sample's steps, each told at its fraction of the sample.
+bool ApuTriangle::Ramps() const {
+    return linesAllowed_ && 2 * apu::kTriangleSteps * stepRate_ >= sampleRate_ && synth_.phase >= 0 &&
+           synth_.phase < sampleRate_;
+}
+
+void ApuTriangle::RampSamples(int sample, int count, int scale, ChannelSteps& steps) {
+    BandLimitedSteps& buffer = steps.Buffer();
+    const int perSample = apu::kTriangleSteps * stepRate_;
+    const std::int64_t place = ramp_.PlaceOf(synth_.position, synth_.phase, perSample);
+    if (!ramp_.On()) {
+        steps.Set(sample, 0, synth_.lastOutput);  // where a track that had no level yet starts
+        ramp_.Start(buffer, sample, place, scale, steps.Level());
+    }
+    ramp_.Run(buffer, sample, count, place, perSample, scale);
+    steps.NotePeak(ramp_.TakePeak());
+    // The staircase's own steps over the samples, all at once.
+    const std::int64_t phase = synth_.phase;
+    const std::int64_t moved = std::int64_t{perSample} * count;
+    const std::int64_t taken = moved > phase ? (moved - phase + sampleRate_ - 1) / sampleRate_ : 0;
+    synth_.phase = static_cast<int>(PhaseAfter(phase, perSample, sampleRate_, count, taken));
+    synth_.position = static_cast<int>((synth_.position + taken) % apu::kTriangleSteps);
+    synth_.held = apu::kTriangleWave[synth_.position];
+    synth_.lastOutput = synth_.held * scale / 16384;
+}
+
+void ApuTriangle::LeaveRamp(int sample, ChannelSteps& steps) {
+    if (!ramp_.On()) return;
+    ramp_.Stop(steps.Buffer(), sample, synth_.lastOutput);
+    steps.Adopt(sample, synth_.lastOutput);
+}
+
+// Sample's steps, each told at its fraction of the sample; or the line.
 void ApuTriangle::CleanSample(bool audible, int dpcmLevel, int sample, ChannelSteps& steps) {
     if (Silent(audible)) {
+        LeaveRamp(sample, steps);
         steps.Set(sample, 0, synth_.lastOutput);
         return;
     }
     ClockCounters();
     if (synth_.linear <= 0 || period_ < 4) {
+        LeaveRamp(sample, steps);
         steps.Set(sample, 0, synth_.lastOutput);
         return;
     }
     const int scale = DpcmScale(dpcmLevel);
+    if (Ramps()) {
+        RampSamples(sample, 1, scale, steps);
+        return;
+    }
+    LeaveRamp(sample, steps);
     steps.Nudge(sample, synth_.held * scale / 16384);
     const int step = apu::kTriangleSteps * stepRate_;
     const std::int64_t before = synth_.phase;
@@ -260,37 +299,51 @@ int ApuTriangle::CleanRun(int first, int count, RunClock& clock, bool audible, A
 int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
                             ChannelSteps& steps) {
     if (Silent(audible)) {
+        LeaveRamp(first, steps);
         steps.Set(first, 0, synth_.lastOutput);
         return clock.Reach(count);
     }
     const int made = clock.Reach(count);
     if (synth_.linear <= 0 || period_ < 4) {
+        LeaveRamp(first, steps);
         steps.Set(first, 0, synth_.lastOutput);
+    } else if (Ramps()) {
+        // The line in stretches of one DPCM level.
+        int scale = DpcmScale(dpcmLevels.At(first));
+        const int end = first + made;
+        for (int from = first;;) {
+            const int to = std::min(dpcmLevels.NextChange(), end);
+            RampSamples(from, to - from, scale, steps);
+            if (to == end) break;
+            scale = DpcmScale(dpcmLevels.TakeNext());
+            from = to;
+        }
     } else {
+        LeaveRamp(first, steps);
         int scale = DpcmScale(dpcmLevels.At(first));
         int next = dpcmLevels.NextChange();  // the next sample at another DPCM level
         int position = synth_.position;
         int held = synth_.held;
-        ChannelSteps out = steps;  // in registers through the loop
-        out.Nudge(first, held * scale / 16384);
-        const auto takeLevelsBefore = [&](int sample) {
-            for (; next < sample; next = dpcmLevels.NextChange()) {
-                scale = DpcmScale(dpcmLevels.TakeNext());
-                out.Nudge(next, held * scale / 16384);
-            }
-        };
         const int step = apu::kTriangleSteps * stepRate_;
         std::int64_t taken = 0;
-        for (StepTimes times(synth_.phase, step, sampleRate_); times.Before(made); times.Next()) {
-            const int at = first + times.Sample();
-            if (at >= next) takeLevelsBefore(at + 1);
-            position = position == apu::kTriangleSteps - 1 ? 0 : position + 1;
-            held = apu::kTriangleWave[position];
-            out.Set(at, times.Phase(), held * scale / 16384);
-            ++taken;
-        }
-        takeLevelsBefore(first + made);
-        steps = out;
+        steps.Each([&](auto& out) {
+            out.Nudge(first, held * scale / 16384);
+            const auto takeLevelsBefore = [&](int sample) {
+                for (; next < sample; next = dpcmLevels.NextChange()) {
+                    scale = DpcmScale(dpcmLevels.TakeNext());
+                    out.Nudge(next, held * scale / 16384);
+                }
+            };
+            for (StepTimes times(synth_.phase, step, sampleRate_); times.Before(made); times.Next()) {
+                const int at = first + times.Sample();
+                if (at >= next) takeLevelsBefore(at + 1);
+                position = position == apu::kTriangleSteps - 1 ? 0 : position + 1;
+                held = apu::kTriangleWave[position];
+                out.Set(at, times.Phase(), held * scale / 16384);
+                ++taken;
+            }
+            takeLevelsBefore(first + made);
+        });
         synth_.phase = static_cast<int>(PhaseAfter(synth_.phase, step, sampleRate_, made, taken));
         synth_.position = position;
         synth_.held = held;

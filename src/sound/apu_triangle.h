@@ -7,6 +7,7 @@
 #include "sound/apu_event_queue.h"
 #include "sound/apu_state.h"
 #include "sound/apu_tables.h"
+#include "sound/apu_triangle_ramp.h"
 #include "sound/channel_steps.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
@@ -45,6 +46,11 @@ public:
     int CleanRun(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
                  ChannelSteps& steps);
 
+    // On by default: a note that steps at least half the sample rate comes
+    // out as its band-limited line (TriangleRamp). Off keeps the
+    // band-limited staircase at every note, the line's reference.
+    void AllowLines(bool allow) { linesAllowed_ = allow; }
+
 private:
     void ClockCounters();
     bool Silent(bool audible) const { return !synth_.enabled || !audible || synth_.length <= 0; }
@@ -56,6 +62,14 @@ private:
     void Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels, bool dpcmStands);
     int CleanCoast(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
                    ChannelSteps& steps);
+    // Whether the clean output draws the moving waveform as its line
+    // (TriangleRamp): it steps at least half the sample rate.
+    bool Ramps() const;
+    // `count` samples of the line from sample `sample` on at loudness
+    // `scale`, the staircase's phase and position kept going beneath.
+    void RampSamples(int sample, int count, int scale, ChannelSteps& steps);
+    // The line hands back to the staircase at sample `sample`, if it was drawn.
+    void LeaveRamp(int sample, ChannelSteps& steps);
     void SetPeriod(int period);
     // The waveform at the loudness a standing DPCM level gives (`scale` / 16384).
     const std::array<std::int16_t, apu::kTriangleSteps>& ScaledWave(int scale);
@@ -71,4 +85,8 @@ private:
     int stepFraction_ = 0;
     std::array<std::int16_t, apu::kTriangleSteps> scaledWave_{};
     int scaledFor_ = -1;  // the scale scaledWave_ was made for
+    // Not reset with the channel: a line still drawn ends at the next
+    // clean sample, from where it is.
+    TriangleRamp ramp_;
+    bool linesAllowed_ = true;
 };

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sound/windowed_sinc.h"
 
@@ -70,8 +76,7 @@ constexpr BandLimitedSteps::KernelTable BandLimitedSteps::MakeKernel() {
     constexpr double kHalf = kTaps / 2.0;
     // The impulse at the grid's midpoints, which lie in pairs either side
     // of its centre at exactly opposite times: it is even to the bit (SinPi
-    // is odd), so half of them are computed. (That also keeps the work in
-    // what compilers allow a constant expression by default.)
+    // is odd), so half of them are computed.
     const WindowedSinc impulse(kHalf, kCutoff, kBeta);
     std::array<double, kGrid> impulses{};
     for (int m = 0; m < kGrid / 2; ++m) {
@@ -104,4 +109,97 @@ constexpr BandLimitedSteps::KernelTable BandLimitedSteps::MakeKernel() {
 const BandLimitedSteps::KernelTable& BandLimitedSteps::Kernel() {
     alignas(32) static constexpr KernelTable kTable = MakeKernel();
     return kTable;
+}
+
+void BandLimitedSteps::AddSlope(int sample, int count, std::int32_t slope) {
+    std::int32_t* const at = deltas_.data() + sample + kDelay;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i by = _mm_set1_epi32(slope);
+    for (; i + 8 <= count; i += 8) {
+        auto* const to = reinterpret_cast<__m128i*>(at + i);
+        _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), by));
+        _mm_storeu_si128(to + 1, _mm_add_epi32(_mm_loadu_si128(to + 1), by));
+    }
+#endif
+    for (; i < count; ++i) at[i] += slope;
+}
+
+void BandLimitedSteps::AddCorner(int sample, double fraction, std::int32_t change, std::int64_t sum) {
+    const CornerTable& corners = Corners();
+    const double scaled = std::clamp(fraction, 0.0, 1.0) * kPhases;
+    const int phase = std::min(static_cast<int>(scaled), kPhases - 1);
+    const double rest = scaled - phase;
+    // Between the two phases' taps, times the change: low * a + high * b.
+    const float* const low = corners[static_cast<std::size_t>(phase)].data();
+    const float* const high = corners[static_cast<std::size_t>(phase + 1)].data();
+    const auto a = static_cast<float>(change * (1.0 - rest));
+    const auto b = static_cast<float>(change * rest);
+    std::int32_t* const at = deltas_.data() + sample;
+    // Each tap rounded to the nearest; their sum wraps as the buffer's own
+    // sums do (it is a few slopes at most, which 32 bits hold).
+    std::uint32_t total = 0;
+#if defined(__SSE2__)
+    const __m128 byLow = _mm_set1_ps(a);
+    const __m128 byHigh = _mm_set1_ps(b);
+    __m128i sums = _mm_setzero_si128();
+    for (int tap = 0; tap < kTaps; tap += 4) {
+        const __m128 value = _mm_add_ps(_mm_mul_ps(byLow, _mm_loadu_ps(low + tap)),
+                                        _mm_mul_ps(byHigh, _mm_loadu_ps(high + tap)));
+        const __m128i values = _mm_cvtps_epi32(value);  // to the nearest (the default rounding)
+        auto* const to = reinterpret_cast<__m128i*>(at + tap);
+        _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), values));
+        sums = _mm_add_epi32(sums, values);
+    }
+    alignas(16) std::array<std::uint32_t, 4> lanes{};
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes.data()), sums);
+    total = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#else
+    for (int tap = 0; tap < kTaps; ++tap) {
+        const auto value = static_cast<std::int32_t>(std::nearbyint(low[tap] * a + high[tap] * b));
+        at[tap] += value;
+        total += static_cast<std::uint32_t>(value);
+    }
+#endif
+    // What the rounding and the caller's aim leave: a few units, where the
+    // corner bends most.
+    at[kTaps / 2] += static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) - total);
+}
+
+// The slope's band-limited step integrated once more is the band-limited
+// corner; over sample n of the taps it rises by the step's integral from n
+// - 1 to n (the step's own grid, as in Kernel). A corner at phase p of
+// sample s has its bend kTaps / 2 - 1 + p / kPhases after s, as a step
+// there has its centre; the naive corner adds a whole slope from tap
+// kTaps / 2 on, which each tap has taken off.
+const BandLimitedSteps::CornerTable& BandLimitedSteps::Corners() {
+    static const CornerTable table = [] {
+        constexpr int kGrid = kTaps * kPhases;
+        constexpr double kHalf = kTaps / 2.0;
+        const WindowedSinc impulse(kHalf, kCutoff, kBeta);
+        // rise[m]: the step up to m / kPhases samples from the kernel's start;
+        // area[m]: the rise's integral up to there, in samples.
+        std::vector<double> rise(kGrid + 1, 0.0);
+        std::vector<double> area(kGrid + 1, 0.0);
+        for (int m = 0; m < kGrid; ++m) {
+            const auto i = static_cast<std::size_t>(m);
+            rise[i + 1] = rise[i] + impulse((m + 0.5) / kPhases - kHalf) / kPhases;
+            area[i + 1] = area[i] + (rise[i] + rise[i + 1]) / (2.0 * kPhases);
+        }
+        const auto areaAt = [&](int m) {
+            if (m <= 0) return 0.0;
+            if (m >= kGrid) return area[kGrid] + static_cast<double>(m - kGrid) / kPhases;
+            return area[static_cast<std::size_t>(m)];
+        };
+        CornerTable corners{};
+        for (int phase = 0; phase <= kPhases; ++phase) {
+            for (int tap = 0; tap < kTaps; ++tap) {
+                const double box = areaAt((tap + 1) * kPhases - phase) - areaAt(tap * kPhases - phase);
+                corners[static_cast<std::size_t>(phase)][static_cast<std::size_t>(tap)] =
+                    static_cast<float>(box - (tap >= kTaps / 2 ? 1.0 : 0.0));
+            }
+        }
+        return corners;
+    }();
+    return table;
 }

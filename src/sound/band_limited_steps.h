@@ -61,6 +61,38 @@ public:
         }
     }
 
+    // AddStep for a run loop that adds many: a copy of what a step needs,
+    // which the loop keeps in registers (AddStep loads it from the buffer
+    // again after every step, whose stores might have changed it). Valid
+    // while the buffer is.
+    class Adder {
+    public:
+        void AddStep(int sample, int phase, int delta) const {
+            std::int32_t* const at = deltas_ + sample;
+            const std::int32_t* const taps = kernel_[phase].data();
+            if (avx2_) [[likely]] {
+                AddKernelAvx2Inline(at, taps, delta);
+            } else {
+                addKernel_(at, taps, delta);
+            }
+        }
+
+        // AddDirect, through the same pointers.
+        void AddDirect(int sample, int delta) const { deltas_[sample + kDelay] += delta * (1 << kUnitShift); }
+
+    private:
+        friend class BandLimitedSteps;
+        using Taps = std::array<std::int32_t, kTaps>;
+        Adder(std::int32_t* deltas, const Taps* kernel, bool avx2, AddKernelFunction* addKernel)
+            : deltas_(deltas), kernel_(kernel), avx2_(avx2), addKernel_(addKernel) {}
+
+        std::int32_t* deltas_;
+        const Taps* kernel_;  // each phase's taps
+        bool avx2_;
+        AddKernelFunction* addKernel_;
+    };
+    Adder StepAdder() { return Adder(deltas_.data(), kernel_->data(), avx2_, addKernel_); }
+
     // AddStep, and with it AddDirectUnits for the first `count` of the
     // kStepRun changes at `changes`, one a sample from `sample + 1` on (a
     // `count` past kStepRun takes them all); all kStepRun of them must be
@@ -109,6 +141,10 @@ public:
         deltas_[static_cast<std::size_t>(sample + kDelay)] += change;
     }
 
+    // Where AddDirect's change for sample `sample` goes, for a run loop that
+    // adds a stretch of such changes itself (in 1 << kUnitShift units).
+    std::int32_t* DirectChanges(int sample) { return deltas_.data() + sample + kDelay; }
+
     // AddDirectUnits for the first `count` of the kUnitRun changes at
     // `changes`, one a sample from `sample` on (a `count` past kUnitRun takes
     // them all); all kUnitRun of them must be readable, and the samples of
@@ -140,6 +176,23 @@ public:
         at[0] += levels[0] - before;
         for (int i = 1; i < count; ++i) at[i] += levels[i] - levels[i - 1];
     }
+
+    // A slope: `slope` (in 1 << kUnitShift of a level a sample) added to the
+    // `count` changes from `sample` on, landing as AddDirectUnits does. A
+    // channel whose output is a straight line between corners gives it so:
+    // an eighth of the adds of a
+    // sample's eight at a time, no kernel.
+    void AddSlope(int sample, int count, std::int32_t slope);
+
+    // The band-limited part of a corner: the slope changes by `change` (in
+    // AddSlope's units) at `fraction` (0 to 1) into sample `sample`, for a
+    // channel that gives the new slope from that sample's change on with
+    // AddSlope (the naive corner at the sample's end). The 32 taps are the
+    // slope's band-limited step integrated over each sample, less the naive
+    // corner; they add up to exactly `sum`, which the caller gives from the
+    // level it aims at (about -fraction * change: where the line bends
+    // within the sample).
+    void AddCorner(int sample, double fraction, std::int32_t change, std::int64_t sum);
 
     // The block's `count` levels in turn, each handed to `use(level)` (in
     // the channels' units), then the buffer moves on by `count` samples.
@@ -201,6 +254,13 @@ private:
     using KernelTable = std::array<std::array<std::int32_t, kTaps>, kPhases>;
     static constexpr KernelTable MakeKernel();
     static const KernelTable& Kernel();
+    // Each phase's corner taps for a slope change of 1, phases 0 to kPhases
+    // (the last one a whole sample on) so that a time between two phases
+    // interpolates; made on the first corner.
+    // In floats: four taps to an instruction, and closer than the rounding
+    // to whole units needs.
+    using CornerTable = std::array<std::array<float, kTaps>, kPhases + 1>;
+    static const CornerTable& Corners();
     void Shift(int count);
     void MoveOn(int count);
 

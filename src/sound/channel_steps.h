@@ -43,6 +43,68 @@ public:
         }
     }
 
+    // Set for each of a run's level changes, which `run(set)` gives in
+    // order as set(sample, phase, level): the same steps, but while no
+    // meters are kept the buffer's pointers and the level stay in registers
+    // through the run.
+    template <class Run>
+    void SetEach(Run&& run) {
+        if (metering_ || !track_.Started()) {
+            run([this](int sample, int phase, int level) { Set(sample, phase, level); });
+            return;
+        }
+        const BandLimitedSteps::Adder adder = steps_->StepAdder();
+        int last = track_.Level();
+        run([&adder, &last](int sample, int phase, int level) {
+            if (level == last) return;
+            adder.AddStep(sample, phase, level - last);
+            last = level;
+        });
+        track_.Reached(last);
+    }
+
+    // A run's Set and Nudge while no meters are kept and the track has
+    // started: the same changes, with the buffer's pointers and the level in
+    // registers through the run.
+    class Lean {
+    public:
+        Lean(const BandLimitedSteps::Adder& adder, int level) : adder_(adder), level_(level) {}
+        void Set(int sample, int phase, int level) {
+            if (level == level_) return;
+            adder_.AddStep(sample, phase, level - level_);
+            level_ = level;
+        }
+        void Nudge(int sample, int level) {
+            const int change = level - level_;
+            if (change == 0) return;
+            if (change > kSmallChange || change < -kSmallChange) {
+                adder_.AddStep(sample, 0, change);
+            } else {
+                adder_.AddDirect(sample, change);
+            }
+            level_ = level;
+        }
+        int Level() const { return level_; }
+
+    private:
+        BandLimitedSteps::Adder adder_;
+        int level_;
+    };
+
+    // `run(out)` gives a run's changes through out.Set and out.Nudge, `out`
+    // being this or, where it can, a Lean writer: one loop, written once
+    // (a generic lambda), for both.
+    template <class Run>
+    void Each(Run&& run) {
+        if (metering_ || !track_.Started()) {
+            run(*this);
+            return;
+        }
+        Lean lean(steps_->StepAdder(), track_.Level());
+        run(lean);
+        track_.Reached(lean.Level());
+    }
+
     // The same at `part` / `whole` of the sample.
     void SetAt(int sample, std::int64_t part, std::int64_t whole, int level) {
         Set(sample, BandLimitedSteps::PhaseOf(part, whole), level);
@@ -67,7 +129,40 @@ public:
         track_.DirectLevels(*steps_, sample, levels, count);
     }
 
+    // The levels of `count` samples from `sample` on, as SetMeans takes
+    // them, where `write(changes, before)` adds their changes straight into
+    // the buffer (see StepTrack::DirectWrite) and returns the last level and
+    // the highest. Only once the track has started.
+    struct Written {
+        int last;
+        int highest;
+    };
+    template <class Write>
+    void WriteMeans(int sample, int count, Write&& write) {
+        if (count <= 0) return;
+        Reach(sample);
+        track_.DirectWrite(*steps_, sample, [&](std::int32_t* changes, int before) {
+            const Written written = write(changes, before);
+            peak_ = std::max(peak_, written.highest);
+            return written.last;
+        });
+        if (metering_) lastSample_ = sample + count - 1;
+    }
+
+    // For a channel that writes its own changes into the buffer (a line
+    // rather than steps): the buffer, then the level it holds for the
+    // channel from sample `sample` on, and the levels it reached for the meters.
+    BandLimitedSteps& Buffer() const { return *steps_; }
+    void Adopt(int sample, int level) {
+        Reach(sample);
+        track_.Reached(level);
+    }
+    void NotePeak(int level) {
+        if (metering_) peak_ = std::max(peak_, level);
+    }
+
     int Level() const { return track_.Level(); }
+    bool Started() const { return track_.Started(); }
     // The peak over the samples up to the last one the channel reached.
     int Peak() const { return std::max(peak_, track_.Level()); }
     const StepTrack& Track() const { return track_; }

@@ -265,6 +265,21 @@ __attribute__((target("avx2"), always_inline)) inline void RunEight(std::int32_t
 }
 }  // namespace
 
+// QuietStart sixteen changes at a time (a long silence costs half an
+// instruction a sample so), the rest as QuietStart takes them.
+__attribute__((target("avx2"))) int OutputFilter::QuietStartAvx2(const std::int32_t* changes,
+                                                                 std::int16_t* out, int count) {
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes + i));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes + i + 8));
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any) == 0) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_setzero_si256());
+    }
+    return i + QuietStart(changes + i, out + i, count - i);
+}
+
 // Eight samples a turn: the changes are taken, summed, cleared and
 // converted eight at once, and the outputs scaled, rounded and packed eight
 // at once; the recursion is Advance's, sample by sample, so the samples are
@@ -275,7 +290,7 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunAsAvx2(std::int32
     const double scale = gain_ * unit;
     const Feedbacks f = feedback_;
     State s = state_;
-    int i = Resting(s) ? QuietStart(changes, out, count) : 0;
+    int i = Resting(s) ? QuietStartAvx2(changes, out, count) : 0;
     const auto advance = [&](double change) { return Advance<kKind>(f, s, change); };
     const __m256d scales = _mm256_set1_pd(scale);
     __m256i sum = _mm256_setzero_si256();
@@ -297,6 +312,10 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunAsAvx2(std::int32
     return total;
 }
 #else
+int OutputFilter::QuietStartAvx2(const std::int32_t* changes, std::int16_t* out, int count) {
+    return QuietStart(changes, out, count);
+}
+
 template <OutputFilterKind kKind, bool kTake>
 std::uint32_t OutputFilter::RunAsAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count) {
     return RunAs<kKind, kTake>(changes, unit, out, count);

@@ -54,6 +54,7 @@ private:
     // change (a whole number of units) finds it exactly as from silence.
     static bool Resting(const State& s);
     static int QuietStart(const std::int32_t* changes, std::int16_t* out, int count);
+    static int QuietStartAvx2(const std::int32_t* changes, std::int16_t* out, int count);
     template <OutputFilterKind kKind, bool kTake>
     static std::uint32_t RunFrom(const Feedbacks& f, State& s, double scale, std::int32_t* changes,
                                  std::int16_t* out, int i, int count, std::uint32_t total);

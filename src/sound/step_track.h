@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <climits>
 #include <cstdint>
 
@@ -24,6 +25,14 @@ public:
         Change(steps, level, [&](int delta) { steps.AddStep(sample, phase, delta); });
     }
 
+    // Step for a track that has its first level, to a level other than its
+    // own: a run loop that knows both saves the comparisons.
+    void Move(BandLimitedSteps& steps, int sample, int phase, int level) {
+        assert(level_ != kNotStarted && level != level_);
+        steps.AddStep(sample, phase, level - level_);
+        level_ = level;
+    }
+
     // The output is `level` for the whole of sample `sample`, already smooth:
     // no band-limiting, one add.
     void Direct(BandLimitedSteps& steps, int sample, int level) {
@@ -40,6 +49,15 @@ public:
         }
         steps.AddDirectLevels(sample, levels, count, level_);
         level_ = levels[count - 1];
+    }
+
+    // Direct for a stretch of samples from `sample` on whose changes
+    // `write(changes, before)` adds itself, at steps.DirectChanges(sample)
+    // on and from the level `before`; it returns the stretch's last level.
+    // Only once the track has started.
+    template <class Write>
+    void DirectWrite(BandLimitedSteps& steps, int sample, Write&& write) {
+        level_ = write(steps.DirectChanges(sample), level_);
     }
 
     // The caller added the changes up to `level` to the buffer itself (a run
@@ -63,6 +81,8 @@ public:
     }
 
     int Level() const { return level_ == kNotStarted ? 0 : level_; }
+    // Whether the track has had its first level.
+    bool Started() const { return level_ != kNotStarted; }
 
 private:
     template <class Add>

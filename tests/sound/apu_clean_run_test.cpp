@@ -51,9 +51,13 @@ std::vector<double> Levels(BandLimitedSteps& steps, int count, int block, Add&& 
     return levels;
 }
 
-// Two APUs fed the same: one pulled in runs, one a sample at a time.
+// Two APUs fed the same: one pulled in runs, one a sample at a time; with
+// the meters off (as a render has them) the run loops take their own paths.
 struct Twins {
-    explicit Twins(int rate) : runs(rate), single(rate) {}
+    explicit Twins(int rate, bool metersOn = true) : runs(rate), single(rate), meters(metersOn) {
+        runs.apu->SetMetering(metersOn);
+        single.apu->SetMetering(metersOn);
+    }
 
     void Memory(std::uint16_t address, std::uint8_t value) {
         (*runs.memory)[address] = value;
@@ -84,7 +88,7 @@ struct Twins {
         EXPECT_EQ(expected, actual) << where;
         runs.apu->EndBlock();
         single.apu->EndBlock();
-        for (int channel = 0; channel < CAPU::kChannelCount; ++channel) {
+        for (int channel = 0; meters && channel < CAPU::kChannelCount; ++channel) {
             EXPECT_EQ(single.apu->TakeLevel(channel), runs.apu->TakeLevel(channel))
                 << where << ", meter of channel " << channel;
         }
@@ -95,6 +99,7 @@ struct Twins {
 
     Side runs;
     Side single;
+    bool meters;
 };
 
 // ---------------------------------------------------------------- random writes
@@ -118,12 +123,13 @@ class CleanRuns : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(CleanRuns, MatchOneSampleAtATime) {
     const RandomCase& c = GetParam();
-    for (const int rate : {44100, 11025}) {
+    for (const auto& [rate, meters] :
+         {std::pair{44100, true}, std::pair{11025, true}, std::pair{44100, false}, std::pair{11025, false}}) {
         std::mt19937 random(static_cast<unsigned>(rate));
         const auto pick = [&random](int first, int last) {
             return std::uniform_int_distribution<int>(first, last)(random);
         };
-        Twins twins(rate);
+        Twins twins(rate, meters);
         for (int a = 0xC000; a <= 0xFFFF; ++a)
             twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(pick(0, 255)));
         int cycle = 0;
@@ -145,7 +151,8 @@ TEST_P(CleanRuns, MatchOneSampleAtATime) {
                 cycle, pick(1, 1600), pick(1, 1024),
                 std::string(c.name) + " at " + std::to_string(rate) + " Hz, frame " + std::to_string(frame));
         }
-        EXPECT_GT(changes, 1000) << c.name << " at " << rate << " Hz made too little sound to compare";
+        EXPECT_GT(changes, 1000) << c.name << " at " << rate << " Hz made too little sound to compare"
+                                 << (meters ? "" : ", meters off");
     }
 }
 
@@ -202,24 +209,27 @@ class CleanRunCorners : public ::testing::TestWithParam<CornerCase> {};
 
 TEST_P(CleanRunCorners, MatchOneSampleAtATime) {
     const CornerCase& c = GetParam();
-    Twins twins(c.rate);
-    for (int a = 0xC000; a <= 0xFFFF; ++a) {
-        twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(a * 37 ^ a >> 3));
-    }
-    const int perFrame = std::max(1, c.rate / 60);
-    int changes = 0;
-    auto next = c.writes.begin();
-    for (int frame = 0; frame < c.frames; ++frame) {
-        const int end = (frame + 1) * kFrameCycles;
-        for (; next != c.writes.end() && next->cycle < end; ++next) {
-            twins.Write(next->cycle, next->address, next->value);
+    for (const bool meters : {true, false}) {
+        Twins twins(c.rate, meters);
+        for (int a = 0xC000; a <= 0xFFFF; ++a) {
+            twins.Memory(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(a * 37 ^ a >> 3));
         }
-        // Blocks that end inside the runs, one sample long now and then.
-        changes += twins.Compare(end, perFrame, frame % 3 == 0 ? 1 : 97,
-                                 c.name + (" frame " + std::to_string(frame)));
-        if (HasFailure()) return;
+        const int perFrame = std::max(1, c.rate / 60);
+        int changes = 0;
+        auto next = c.writes.begin();
+        const std::string where = c.name + std::string(meters ? "" : ", meters off");
+        for (int frame = 0; frame < c.frames; ++frame) {
+            const int end = (frame + 1) * kFrameCycles;
+            for (; next != c.writes.end() && next->cycle < end; ++next) {
+                twins.Write(next->cycle, next->address, next->value);
+            }
+            // Blocks that end inside the runs, one sample long now and then.
+            changes += twins.Compare(end, perFrame, frame % 3 == 0 ? 1 : 97,
+                                     where + " frame " + std::to_string(frame));
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(changes, 0) << where << " made no sound";
     }
-    EXPECT_GT(changes, 0) << c.name << " made no sound";
 }
 
 constexpr int kCycle = 1000;  // a write early in the first frame
@@ -236,6 +246,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {kCycle, 0x4002, 0x40},
                     {kCycle, 0x4003, 0x01}},
                    40},
+        // A held note whose duty changes between its steps: the next change
+        // of level then comes mid-sequence.
+        CornerCase{"pulse duty changing mid-note",
+                   44100,
+                   {{kCycle, 0x4015, 0x01},
+                    {kCycle, 0x4000, 0x3F},
+                    {kCycle, 0x4002, 0x80},
+                    {kCycle, 0x4003, 0x00},
+                    {1 * kFrameCycles + 5000, 0x4000, 0xFF},
+                    {2 * kFrameCycles + 777, 0x4000, 0x7F},
+                    {4 * kFrameCycles + 12345, 0x4000, 0xBF},
+                    {5 * kFrameCycles + 2222, 0x4000, 0x3F},
+                    {7 * kFrameCycles + 8000, 0x4000, 0xFF},
+                    {8 * kFrameCycles + 100, 0x4000, 0x7F}},
+                   10},
         // Pulse 2 high up, its length running out half a second in; then a new note.
         CornerCase{"pulse 2 running out of length",
                    44100,
@@ -278,6 +303,23 @@ INSTANTIATE_TEST_SUITE_P(
             44100,
             {{kCycle, 0x4015, 0x08}, {kCycle, 0x400C, 0x02}, {kCycle, 0x400E, 0x00}, {kCycle, 0x400F, 0x00}},
             40},
+        // Slow, short and fast noise, their envelopes decaying from 15 to 0
+        // and round again (the runs change the gain where the envelope fires).
+        CornerCase{
+            "slow noise decaying in a loop",
+            44100,
+            {{kCycle, 0x4015, 0x08}, {kCycle, 0x400C, 0x22}, {kCycle, 0x400E, 0x08}, {kCycle, 0x400F, 0x00}},
+            40},
+        CornerCase{
+            "short noise decaying in a loop",
+            48000,
+            {{kCycle, 0x4015, 0x08}, {kCycle, 0x400C, 0x20}, {kCycle, 0x400E, 0x83}, {kCycle, 0x400F, 0x00}},
+            40},
+        CornerCase{
+            "fast noise decaying in a loop",
+            44100,
+            {{kCycle, 0x4015, 0x08}, {kCycle, 0x400C, 0x21}, {kCycle, 0x400E, 0x01}, {kCycle, 0x400F, 0x00}},
+            40},
         // Long noise moved far into its table, then switched to short mode
         // (the position past the short table's end), then slow.
         CornerCase{"noise from long to short mode",
@@ -318,19 +360,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 class CleanRunDemos : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(CleanRunDemos, MatchOneSampleAtATime) {
+// The demo's first ten seconds, its APU pulled in runs and a sample at a
+// time; with the meters off (as a render has them) the meters are not compared.
+void Demo(const char* name, bool meters) {
     struct Player : StandalonePlayer {
         BandLimitedSteps steps{1024};
     };
-    const std::string path = std::string(SORVEL_DEMO_DIR) + "/" + GetParam() + ".nsf";
+    const std::string path = std::string(SORVEL_DEMO_DIR) + "/" + name + ".nsf";
     Player runs;
     Player single;
     ASSERT_TRUE(runs.nsf->Load(path));
     ASSERT_TRUE(single.nsf->Load(path));
+    runs.nsf->SetMetering(meters);
+    single.nsf->SetMetering(meters);
     auto* const runsApu = dynamic_cast<CAPU*>(runs.nsf->DeviceA());
     auto* const singleApu = dynamic_cast<CAPU*>(single.nsf->DeviceA());
     ASSERT_NE(runsApu, nullptr);
     ASSERT_NE(singleApu, nullptr);
+    const std::string where = name + std::string(meters ? "" : ", meters off");
     for (int frame = 0; frame < 600; ++frame) {
         runs.nsf->RunEmulationFrame();
         single.nsf->RunEmulationFrame();
@@ -340,13 +387,20 @@ TEST_P(CleanRunDemos, MatchOneSampleAtATime) {
                    [&](BandLimitedSteps& s, int n) { singleApu->AddStepsEachSample(s, n); });
         const std::vector<double> actual =
             Levels(runs.steps, count, count, [&](BandLimitedSteps& s, int n) { runsApu->AddSteps(s, n); });
-        ASSERT_EQ(expected, actual) << GetParam() << " frame " << frame;
+        ASSERT_EQ(expected, actual) << where << " frame " << frame;
         runs.nsf->EndDeviceBlocks();
         single.nsf->EndDeviceBlocks();
-        for (int channel = 0; channel < CAPU::kChannelCount; ++channel) {
+        for (int channel = 0; meters && channel < CAPU::kChannelCount; ++channel) {
             ASSERT_EQ(singleApu->TakeLevel(channel), runsApu->TakeLevel(channel))
-                << GetParam() << " frame " << frame << " channel " << channel;
+                << where << " frame " << frame << " channel " << channel;
         }
+    }
+}
+
+TEST_P(CleanRunDemos, MatchOneSampleAtATime) {
+    for (const bool meters : {true, false}) {
+        Demo(GetParam(), meters);
+        if (HasFailure()) return;
     }
 }
 
