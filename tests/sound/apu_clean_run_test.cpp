@@ -283,6 +283,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {kCycle, 0x4013, 0x20},
                     {kCycle, 0x4015, 0x14}},
                    30},
+        // The triangle's line (above 230 Hz) and its staircase (below) in
+        // turn as its period crosses, the DPCM playing under both; then muted
+        // by $4015 while a line.
+        CornerCase{"triangle crossing between its line and its staircase",
+                   48000,
+                   {{kCycle, 0x4015, 0x14},
+                    {kCycle, 0x4008, 0xFF},
+                    {kCycle, 0x400A, 0x60},
+                    {kCycle, 0x400B, 0x00},
+                    {kCycle, 0x4010, 0x0C},
+                    {kCycle, 0x4012, 0x10},
+                    {kCycle, 0x4013, 0x40},
+                    {6 * kFrameCycles + 77, 0x400B, 0x01},
+                    {12 * kFrameCycles + 5, 0x400B, 0x00},
+                    {15 * kFrameCycles + 900, 0x400A, 0x20},
+                    {20 * kFrameCycles + 3, 0x4015, 0x10}},
+                   24},
         // At 11025 Hz the fastest DPCM takes three bits a sample; its sample
         // runs out within one and restarts with bits still due.
         CornerCase{"DPCM running out within a sample",
