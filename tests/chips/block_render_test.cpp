@@ -112,7 +112,8 @@ public:
             const int address = c.latched ? c.ports[0].first : Pick(port.first, port.last);
             const int value =
                 c.latched ? Pick(0, c.ports[0].maxValue) : Pick(0, port.maxValue) | port.setBits;
-            const int data = Pick(0, 255);
+            // A latched case's data port limits its bytes as the other ports do.
+            const int data = c.latched ? Pick(0, c.ports[1].maxValue) | c.ports[1].setBits : Pick(0, 255);
             const int at = cycle_ + Pick(0, cycles - 1);
             for (Bench* b : {&single, &block}) {
                 b->machine.cycles = at;
@@ -335,6 +336,9 @@ const std::vector<Port> kVrc6Ports = {{0x9000, 0x9002}, {0xA000, 0xA002}, {0xB00
 const std::vector<Port> kN106Ports = {{0xF800, 0xF800}, {0x4800, 0x4800}};
 const std::vector<Port> kN106RepeatingPorts = {{0xF800, 0xF800}, {0x4800, 0x4800, 0x0F, 0xF0}};
 const std::vector<Port> kFme7Ports = {{0xC000, 0xC000, 15}, {0xE000, 0xE000}};
+const std::vector<Port> kFme7RepeatingPorts = {{0xC000, 0xC000, 15}, {0xE000, 0xE000, 0x03, 0x10}};
+const std::vector<Port> kVrc6RepeatingPorts = {
+    {0x9000, 0x9002, 0x03, 0x30}, {0xA000, 0xA002, 0x03, 0x30}, {0xB000, 0xB002, 0x03, 0x30}};
 const std::vector<int> kHighRates = {44100, 11025, 400000};
 const std::vector<Port> kMmc5Ports = {{0x5000, 0x5007}, {0x5015, 0x5015}};
 const std::vector<Port> kMmc5FadingPorts = {{0x5000, 0x5007}, {0x5015, 0x5015}, {0x5000, 0x5000, 0}};
@@ -389,6 +393,11 @@ INSTANTIATE_TEST_SUITE_P(
         // and the waves' offsets wrap past the RAM's end.
         DeviceCase{"N106Repeating", Make<CN106>, kN106RepeatingPorts, 8, false, AddStepsBySample<CN106>},
         DeviceCase{"Fme7", Make<CFME7>, kFme7Ports, 3, true, AddStepsBySample<CFME7>},
+        // One of four values a write, so that many write what their register
+        // holds already (the runs they begin are walked with the run before);
+        // the FME-7's in envelope mode, its shape written again now and then.
+        DeviceCase{"Fme7Repeating", Make<CFME7>, kFme7RepeatingPorts, 3, true, AddStepsBySample<CFME7>},
+        DeviceCase{"Vrc6Repeating", Make<CVRC6>, kVrc6RepeatingPorts, 3, false, AddStepsBySample<CVRC6>},
         DeviceCase{"Mmc5", Make<CMMC5>, kMmc5Ports, 2, false, AddStepsBySample<CMMC5>, kHighRates},
         DeviceCase{"Mmc5Fading", Make<CMMC5>, kMmc5FadingPorts, 2, false, AddStepsBySample<CMMC5>}),
     chip_test::CaseName<DeviceCase>);
