@@ -57,10 +57,7 @@ void CN106::Reset() {
     firstActive_ = kNoChannel;
     staleIncrements_ = kAllChannels;
     std::fill(samples_.begin(), samples_.begin() + 128, std::int8_t{0});
-    std::fill(samples_.begin() + 256, samples_.end(), std::int8_t{0});
-    ++stores_;
-    ++storesBelowRegisters_;
-    resetBytes_.set();
+    for (std::uint16_t& byte : ram_) byte |= kUnplayed;
     queue_.Clear();
     queue_.RestartClock();
 }
@@ -83,7 +80,7 @@ std::uint8_t CN106::Read(int address) {
     queue_.Post(chips::CpuCycles(cycles_), address, 0, false);
     if (address == kPortAddress) return cpuAddress_ & 0x7F;
     // The RAM as the replayed writes have left it: a write still queued is not seen yet.
-    const std::uint8_t byte = ram_[cpuAddress_ & 0x7F];
+    const auto byte = static_cast<std::uint8_t>(ram_[cpuAddress_ & 0x7F]);
     cpuAddress_ = AdvanceAddress(cpuAddress_);
     return byte;
 }
@@ -98,25 +95,16 @@ void CN106::Replay(const PendingWrite& access) {
 }
 
 // Only a store of a new value into the RAM changes anything the channels
-// play: reads, the address port and stores of what is there already do not,
-// except into a byte Reset has left unplayed.
+// play: reads, the address port and stores of what is there already do not
+// (a byte Reset left unplayed equals no value).
 bool CN106::Heard(const PendingWrite& access) const {
-    if (!access.isWrite || access.address != kPortData) return false;
-    const int index = replayAddress_ & 0x7F;
-    return ram_[index] != access.value || resetBytes_.test(static_cast<std::size_t>(index));
+    return access.isWrite && access.address == kPortData && ram_[replayAddress_ & 0x7F] != access.value;
 }
 
 void CN106::StoreRam(int index, std::uint8_t value) {
     ram_[index] = value;
     samples_[2 * index] = static_cast<std::int8_t>((value & 0x0F) - 8);
     samples_[2 * index + 1] = static_cast<std::int8_t>((value >> 4) - 8);
-    ++stores_;
-    if (index < kChannelBase) ++storesBelowRegisters_;
-    resetBytes_.reset(static_cast<std::size_t>(index));
-    if (2 * index < kMirrored) {
-        samples_[256 + 2 * index] = samples_[2 * index];
-        samples_[256 + 2 * index + 1] = samples_[2 * index + 1];
-    }
     if (index < kChannelBase) return;
 
     const int number = (index - kChannelBase) / 8;
@@ -315,27 +303,50 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
 [[gnu::always_inline]] inline N106WaveSteps* CN106::WaveStepsOf(int index, std::int64_t increment) {
     const Channel& channel = channels_[index];
     KnownWave& known = knownWaves_[index];
-    const std::uint64_t stores =
-        channel.waveOffset + channel.waveLength <= 2 * kChannelBase ? storesBelowRegisters_ : stores_;
-    if (known.offset != channel.waveOffset || known.length != channel.waveLength || known.stores != stores)
+    if (known.offset != channel.waveOffset || known.length != channel.waveLength || !StillHolds(known))
         [[unlikely]] {
-        LearnWave(index, stores);
+        LearnWave(index);
     }
     if (!known.changes) return nullptr;
     known.steps.Retime(increment);
     return &known.steps;
 }
 
-void CN106::LearnWave(int index, std::uint64_t stores) {
+[[gnu::always_inline]] inline bool CN106::StillHolds(const KnownWave& known) const {
+    const std::int8_t* const now = samples_.data() + known.offset;
+    const std::int8_t* const then = known.samples.data() + 1;
+#if defined(__SSE2__)
+    if (known.offset + known.length <= 256) {
+        // 32 samples from the offset, the read-ahead room past the end; those past the wave do not count.
+        const auto same = [&](int from) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + from));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(then + from));
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+        };
+        const std::uint32_t differ = ~(same(0) | same(16) << 16);
+        return (known.length < 32 ? differ & ((1u << known.length) - 1) : differ) == 0;
+    }
+#endif
+    for (int i = 0; i < known.length; ++i) {
+        if (samples_[static_cast<std::size_t>((known.offset + i) & 255)] != then[i]) return false;
+    }
+    return true;
+}
+
+void CN106::LearnWave(int index) {
     const Channel& channel = channels_[index];
     KnownWave& known = knownWaves_[index];
     known.offset = channel.waveOffset;
     known.length = channel.waveLength;
-    known.stores = stores;
-    const std::uint32_t changes = WaveChanges(channel.waveOffset, channel.waveLength);
+    for (int i = 0; i < known.length; ++i) {
+        known.samples[static_cast<std::size_t>(i + 1)] =
+            samples_[static_cast<std::size_t>((known.offset + i) & 255)];
+    }
+    known.samples[0] = known.samples[static_cast<std::size_t>(known.length)];
+    const std::uint32_t changes = WaveChanges(known.samples.data(), known.length);
     known.changes = changes != 0;
     if (known.changes) {
-        known.steps.Start(samples_.data() + channel.waveOffset, channel.waveLength, changes,
+        known.steps.Start(known.samples.data() + 1, known.length, changes,
                           std::int64_t{sampleRate_} * BandLimitedSteps::kPhases);
     }
 }
@@ -354,12 +365,11 @@ void CN106::LearnWave(int index, std::uint64_t stores) {
     const int rate = sampleRate_;
     const int length = channel.waveLength;
     const int offset = channel.waveOffset;
-    const std::int8_t* const wave = samples_.data() + offset;  // the mirror covers any position
     const int* const levelOf = kLevels[static_cast<std::size_t>(channel.volume)].data() + 8;
     const std::int64_t increment = std::int64_t{channel.stepWhole} * rate + channel.stepFraction;
     const int start = WrapPosition(channel.position, length);
     const int fraction = channel.fraction;  // into the wave position `start`
-    levels.Set(0, levels.WritePhase(), levelOf[wave[start]]);
+    levels.Set(0, levels.WritePhase(), levelOf[samples_[static_cast<std::size_t>((start + offset) & 255)]]);
     N106WaveSteps* const steps =
         channel.volume != 0 && increment != 0 ? WaveStepsOf(index, increment) : nullptr;
     if (steps) {
@@ -403,28 +413,22 @@ void CN106::AddSteps(BandLimitedSteps& steps, int count) {
         tracks_, meters_, Metering(), steps, count);
 }
 
-std::uint32_t CN106::WaveChanges(int offset, int length) const {
-    const std::int8_t* const wave = samples_.data() + offset;  // positions 0 to 31
+std::uint32_t CN106::WaveChanges(const std::int8_t* samples, int length) {
     std::uint32_t changes = 0;
 #if defined(__SSE2__)
-    // Each position against the one before it, 16 at a time: the RAM before
-    // the wave stands in for position -1, put right below.
-    const std::int8_t* const before = samples_.data() + ((offset + 255) & 255);
-    const auto same = [&](int from) {
-        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wave + from));
-        const __m128i then = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + from));
+    // Each position against the one before it, 16 at a time.
+    const auto same = [samples](int from) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 1 + from));
+        const __m128i then = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + from));
         return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, then)));
     };
     changes = ~(same(0) | same(16) << 16);
 #else
-    for (int i = 1; i < length; ++i) {
-        if (wave[i] != wave[i - 1]) changes |= 1u << i;
+    for (int i = 0; i < length; ++i) {
+        if (samples[i + 1] != samples[i]) changes |= 1u << i;
     }
 #endif
-    if (length < 32) changes &= (1u << length) - 1;
-    changes &= ~1u;
-    if (wave[0] != wave[length - 1]) changes |= 1u;
-    return changes;
+    return length < 32 ? changes & ((1u << length) - 1) : changes;
 }
 
 template <class Sink>

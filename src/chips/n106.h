@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 
 #include "chips/level_runs.h"
@@ -67,6 +66,16 @@ private:
         int stepFraction = 0;
     };
 
+    // A channel's way through its wave as last worked out, and the wave it was worked out for.
+    struct KnownWave {
+        int offset = -1;
+        int length = 0;
+        // The wave's samples at 1 to length; at 0 the last one again, the one before position 0.
+        std::array<std::int8_t, N106WaveSteps::kMaxLength + 1> samples{};
+        bool changes = false;  // whether the wave has more than one level
+        N106WaveSteps steps;
+    };
+
     static constexpr int kNoChannel = 8;  // first active channel while nothing plays
     static constexpr std::uint8_t kAllChannels = 0xFF;
     static constexpr std::uint8_t kAutoIncrement = 0x80;
@@ -98,29 +107,30 @@ private:
     void RunChannelClean(int channel, int count, chips::CleanLevels& sink);
     // Bit i set where wave position i plays another sample than the position
     // before it (for position 0: the last one): where the level changes as
-    // the phase passes.
-    std::uint32_t WaveChanges(int offset, int length) const;
+    // the phase passes. `samples` as KnownWave holds them.
+    static std::uint32_t WaveChanges(const std::int8_t* samples, int length);
     // The channel's way through its wave at its phase increment (in 1 / sample
     // rate of a position), kept until the wave or the RAM under it changes;
     // none for a wave of one level.
     N106WaveSteps* WaveStepsOf(int channel, std::int64_t increment);
-    // Works the channel's wave out again, the RAM having had `stores` stores.
-    void LearnWave(int channel, std::uint64_t stores);
+    // Whether the RAM still holds the wave `known` was worked out for.
+    bool StillHolds(const KnownWave& known) const;
+    // Works the channel's wave out again.
+    void LearnWave(int channel);
     void CleanChannel(int channel, StepTrack& track, int writePhase);
 
     const CycleSource& cycles_;
     int sampleRate_;
     Queue queue_;
 
-    std::array<std::uint8_t, 128> ram_{};
-    // Entries 2n and 2n+1: low and high nibble of RAM byte n, less 8; the
-    // first kMirrored again after the last, so that a whole wave reads from
-    // any offset in one piece.
-    static constexpr int kMirrored = 32;
-    std::array<std::int8_t, 256 + kMirrored> samples_{};
-    // The RAM bytes not stored since Reset, which silenced what they held:
-    // storing their own value again is heard.
-    std::bitset<128> resetBytes_;
+    // The RAM's bytes; kUnplayed is set in those not stored since Reset,
+    // which silenced what they held, so that no store equals one of them.
+    static constexpr std::uint16_t kUnplayed = 0x100;
+    std::array<std::uint16_t, 128> ram_{};
+    // Entries 2n and 2n+1: low and high nibble of RAM byte n, less 8; then
+    // room for a whole wave to be read from any offset in one piece.
+    static constexpr int kReadAhead = 32;
+    std::array<std::int8_t, 256 + kReadAhead> samples_{};
     std::uint8_t cpuAddress_ = 0;     // as the CPU's accesses leave it
     std::uint8_t replayAddress_ = 0;  // as the replayed accesses leave it
     std::array<Channel, kChannelCount> channels_{};
@@ -135,17 +145,5 @@ private:
     std::array<StepTrack, kChannelCount> tracks_{};          // the clean output's levels
     chips::LevelDeltas deltas_;                              // NextSamples' run
 
-    // A channel's way through its wave as last worked out, and the RAM stores counted then.
-    struct KnownWave {
-        int offset = -1;
-        int length = 0;
-        std::uint64_t stores = 0;
-        bool changes = false;  // whether the wave has more than one level
-        N106WaveSteps steps;
-    };
     std::array<KnownWave, kChannelCount> knownWaves_{};
-    // Stores into the RAM (Reset counts as one): all of them, and those below
-    // the channels' registers, where most waves lie.
-    std::uint64_t stores_ = 0;
-    std::uint64_t storesBelowRegisters_ = 0;
 };

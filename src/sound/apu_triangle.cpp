@@ -324,26 +324,26 @@ int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
         int next = dpcmLevels.NextChange();  // the next sample at another DPCM level
         int position = synth_.position;
         int held = synth_.held;
-        ChannelSteps out = steps;  // in registers through the loop
-        out.Nudge(first, held * scale / 16384);
-        const auto takeLevelsBefore = [&](int sample) {
-            for (; next < sample; next = dpcmLevels.NextChange()) {
-                scale = DpcmScale(dpcmLevels.TakeNext());
-                out.Nudge(next, held * scale / 16384);
-            }
-        };
         const int step = apu::kTriangleSteps * stepRate_;
         std::int64_t taken = 0;
-        for (StepTimes times(synth_.phase, step, sampleRate_); times.Before(made); times.Next()) {
-            const int at = first + times.Sample();
-            if (at >= next) takeLevelsBefore(at + 1);
-            position = position == apu::kTriangleSteps - 1 ? 0 : position + 1;
-            held = apu::kTriangleWave[position];
-            out.Set(at, times.Phase(), held * scale / 16384);
-            ++taken;
-        }
-        takeLevelsBefore(first + made);
-        steps = out;
+        steps.Each([&](auto& out) {
+            out.Nudge(first, held * scale / 16384);
+            const auto takeLevelsBefore = [&](int sample) {
+                for (; next < sample; next = dpcmLevels.NextChange()) {
+                    scale = DpcmScale(dpcmLevels.TakeNext());
+                    out.Nudge(next, held * scale / 16384);
+                }
+            };
+            for (StepTimes times(synth_.phase, step, sampleRate_); times.Before(made); times.Next()) {
+                const int at = first + times.Sample();
+                if (at >= next) takeLevelsBefore(at + 1);
+                position = position == apu::kTriangleSteps - 1 ? 0 : position + 1;
+                held = apu::kTriangleWave[position];
+                out.Set(at, times.Phase(), held * scale / 16384);
+                ++taken;
+            }
+            takeLevelsBefore(first + made);
+        });
         synth_.phase = static_cast<int>(PhaseAfter(synth_.phase, step, sampleRate_, made, taken));
         synth_.position = position;
         synth_.held = held;

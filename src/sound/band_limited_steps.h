@@ -77,6 +77,9 @@ public:
             }
         }
 
+        // AddDirect, through the same pointers.
+        void AddDirect(int sample, int delta) const { deltas_[sample + kDelay] += delta * (1 << kUnitShift); }
+
     private:
         friend class BandLimitedSteps;
         using Taps = std::array<std::int32_t, kTaps>;

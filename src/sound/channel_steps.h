@@ -63,6 +63,48 @@ public:
         track_.Reached(last);
     }
 
+    // A run's Set and Nudge while no meters are kept and the track has
+    // started: the same changes, with the buffer's pointers and the level in
+    // registers through the run.
+    class Lean {
+    public:
+        Lean(const BandLimitedSteps::Adder& adder, int level) : adder_(adder), level_(level) {}
+        void Set(int sample, int phase, int level) {
+            if (level == level_) return;
+            adder_.AddStep(sample, phase, level - level_);
+            level_ = level;
+        }
+        void Nudge(int sample, int level) {
+            const int change = level - level_;
+            if (change == 0) return;
+            if (change > kSmallChange || change < -kSmallChange) {
+                adder_.AddStep(sample, 0, change);
+            } else {
+                adder_.AddDirect(sample, change);
+            }
+            level_ = level;
+        }
+        int Level() const { return level_; }
+
+    private:
+        BandLimitedSteps::Adder adder_;
+        int level_;
+    };
+
+    // `run(out)` gives a run's changes through out.Set and out.Nudge, `out`
+    // being this or, where it can, a Lean writer: one loop, written once
+    // (a generic lambda), for both.
+    template <class Run>
+    void Each(Run&& run) {
+        if (metering_ || !track_.Started()) {
+            run(*this);
+            return;
+        }
+        Lean lean(steps_->StepAdder(), track_.Level());
+        run(lean);
+        track_.Reached(lean.Level());
+    }
+
     // The same at `part` / `whole` of the sample.
     void SetAt(int sample, std::int64_t part, std::int64_t whole, int level) {
         Set(sample, BandLimitedSteps::PhaseOf(part, whole), level);
