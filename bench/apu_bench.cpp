@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sound/apu.h"
 #include "sound/band_limited_steps.h"
@@ -78,6 +79,34 @@ void BM_ApuCleanAllChannels(benchmark::State& benchState) {
     Report(benchState, samples);
 }
 BENCHMARK(BM_ApuCleanAllChannels)->Arg(0x00)->Arg(0x08)->Arg(0x80);
+
+// The two pulses and the DPCM alone (its fastest rate), the meters off as a
+// recording renders: the exact block path (clean:0) beside the clean output
+// (clean:1, its level changes read out of the step buffer unfiltered).
+void BM_ApuPulsesAndDpcm(benchmark::State& benchState) {
+    auto rig = std::make_unique<Rig>();
+    const std::unique_ptr<CAPU> apu = AllChannels(*rig, 0x08);
+    apu->Write(0x4015, 0x13);
+    apu->SetMetering(false);
+    const bool clean = benchState.range(0) != 0;
+    BandLimitedSteps steps(1024);
+    std::vector<std::int16_t> out(kRate / 60);
+    std::int64_t samples = 0;
+    for (auto _ : benchState) {
+        if (clean) {
+            apu->AddSteps(steps, kRate / 60);
+            steps.Read(kRate / 60, [](double level) { benchmark::DoNotOptimize(level); });
+        } else {
+            apu->NextSamples(out.data(), kRate / 60);
+            benchmark::DoNotOptimize(out.data());
+        }
+        apu->EndBlock();
+        apu->Write(0x4015, 0x13);
+        samples += kRate / 60;
+    }
+    Report(benchState, samples);
+}
+BENCHMARK(BM_ApuPulsesAndDpcm)->ArgName("clean")->Arg(0)->Arg(1);
 
 BENCHMARK(BM_ApuNextSampleAllChannels);
 

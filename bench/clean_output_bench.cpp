@@ -6,6 +6,7 @@
 // the instructions of each.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -126,22 +127,31 @@ BENCHMARK_CAPTURE(NoiseMeans, portable, &AddNoiseMeansPortable)->Arg(0)->Arg(3);
 BENCHMARK_CAPTURE(NoiseMeans, avx2, HasAvx2() ? &AddNoiseMeansAvx2 : &AddNoiseMeansPortable)->Arg(0)->Arg(3);
 
 // The triangle's line through a block at 523 Hz (C5; 96 * 523 phase a
-// sample): a slope each sample and a corner twice a period.
+// sample): a slope each sample and a corner twice a period; with the
+// argument above 0, a DPCM sample playing under it changes its loudness
+// every that many samples.
 void TriangleLine(benchmark::State& state) {
     BandLimitedSteps buffer(kBlock);
     TriangleRamp line(kRate);
     constexpr int kPerSample = 96 * 523;
+    const auto every = static_cast<int>(state.range(0));
     std::int64_t place = line.PlaceOf(0, 0, kPerSample);
     line.Start(buffer, 0, place, 16384, 0);
+    int scale = 16384;
     for (auto _ : state) {
-        line.Run(buffer, 0, kBlock, place, kPerSample, 16384);
-        place += std::int64_t{2} * 256 * kPerSample * kBlock;
+        for (int from = 0; from < kBlock;) {
+            const int n = every > 0 ? std::min(every, kBlock - from) : kBlock;
+            line.Run(buffer, from, n, place, kPerSample, scale);
+            place = TriangleRamp::PlaceAfter(place, kPerSample, n);
+            scale = scale == 16384 ? 16448 : 16384;  // a DPCM bit up and down
+            from += n;
+        }
         buffer.Skip(kBlock);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
-BENCHMARK(TriangleLine);
+BENCHMARK(TriangleLine)->Arg(0)->Arg(3);
 
 // One band-limited corner alone, at times spread over the sample.
 void Corner(benchmark::State& state) {

@@ -7,8 +7,10 @@
 // devices that keep a one-sample reference of it).
 //
 // The input: a device (APU, VRC6, VRC7, FDS, MMC5, Namco 106, FME-7), a
-// sampling rate, the cycle count to start at (so that stamps wrap), then
-// three-byte steps, each an operation and two operands.
+// sampling rate and whether the meters are on (off, as a recording renders,
+// the run loops take other ways; the meters' levels are then not compared),
+// the cycle count to start at (so that stamps wrap), then three-byte steps,
+// each an operation and two operands.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -178,6 +180,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Rig& single = pair.single;
     block.Restart();
     single.Restart();
+    const bool metering = (data[1] & 0x80) == 0;
+    for (Rig* rig : {&block, &single}) {
+        rig->device->SetMetering(metering);
+        // Peaks an input before left unmetered on one path only: none to compare.
+        for (int channel = 0; channel < 16; ++channel) rig->device->TakeLevel(channel);
+    }
     std::vector<std::int16_t> blockOut(kMaxPull);
     std::vector<std::int16_t> singleOut(kMaxPull);
     int samplesLeft = kMaxSamplesPerInput;
@@ -249,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         break;
                     }
                     case 1:
-                        if (block.device->TakeLevel(a % 16) != single.device->TakeLevel(a % 16)) {
+                        if (metering && block.device->TakeLevel(a % 16) != single.device->TakeLevel(a % 16)) {
                             Mismatch("a level", step);
                         }
                         break;

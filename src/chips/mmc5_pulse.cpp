@@ -513,12 +513,16 @@ int MMC5Pulse::CleanSagPlace(int level, int sign) const {
     return SagIndex(level, sign);
 }
 
+namespace {
+
 // `count` changes from `changes` on, one a sample from block sample
 // `sample` on, straight into the buffer.
 void AddSagRun(BandLimitedSteps& steps, int sample, const std::int32_t* changes, int count) {
     for (int k = 0; k < count; k += BandLimitedSteps::kUnitRun)
         steps.AddDirectUnitRun(sample + k, changes + k, count - k);
 }
+
+}  // namespace
 
 // CleanWave over `count` samples at an unchanged gain, for a wave that steps
 // at most once a sample. A stretch between two steps sags along its row:
@@ -576,7 +580,8 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
             // (phase < phaseStep, so within the sample).
             const int stepSample = sample + plain;
             const int sagged = rows[sign][at];
-            const int stepPhase = phase * BandLimitedSteps::kPhases / phaseStep;
+            const auto stepPhase =
+                static_cast<int>(std::int64_t{phase} * BandLimitedSteps::kPhases / phaseStep);
             phase += afterStep;
             step = (step + 1) & 7;
             sign = step < duty ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "sound/apu_dpcm.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <utility>
 
@@ -10,21 +11,28 @@
 namespace {
 constexpr std::uint16_t kSampleArea = 0xC000;
 
-int SampleBits(int lengthRegister) {
+constexpr int SampleBits(int lengthRegister) {
     return lengthRegister * 128 + 8;
 }
+// A run plays at most one sample's bits, few enough for FixedStepTimes.
+static_assert(SampleBits(255) + 1 <= FixedStepTimes::MostSteps(apu::kDpcmRateTable.back()));
 std::uint16_t SampleStart(int addressRegister) {
     return static_cast<std::uint16_t>(kSampleArea + addressRegister * 64);
 }
 
-// Moves to the sample's next bit, fetching the next byte after the eighth;
-// false, and no longer playing, once the sample has run out.
-bool AdvanceBit(DpcmSynth& synth, const MemoryImage& memory) {
+// Moves to the next bit of the byte, fetching the next byte after the eighth.
+void NextBitPosition(DpcmSynth& synth, const MemoryImage& memory) {
     if (++synth.bitPosition == 8) {
         synth.sampleByte = memory.Fetch(synth.address);
         synth.address = synth.address == 0xFFFF ? kSampleArea : static_cast<std::uint16_t>(synth.address + 1);
         synth.bitPosition = 0;
     }
+}
+
+// Moves to the sample's next bit; false, and no longer playing, once the
+// sample has run out.
+bool AdvanceBit(DpcmSynth& synth, const MemoryImage& memory) {
+    NextBitPosition(synth, memory);
     if (--synth.bitsRemaining < 0) {
         synth.playing = false;
         return false;
@@ -170,43 +178,90 @@ int ApuDpcm::CleanRun(int first, int count, RunClock& clock, bool audible, int s
         });
 }
 
-// CleanSample's bits alone, from one to the next.
+// CleanSample's bits alone, from one to the next. The bits due in the run
+// are counted first (bit k falls (phase + k * rate) / step samples in), so
+// that the loop keeps one counter and the sample's end is known before it.
 int ApuDpcm::CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase,
                         ChannelSteps& steps, ApuDpcmLevels& levels) {
     const int made = clock.Reach(count);
     steps.Set(first, startPhase, audible ? level_ : 0);
-    int bitSample = 0;  // the sample of the last bit, or the first
-    if (audible && Active() && stepRate_ > 0) {
-        // The bits in locals, so that the steps' stores need not be read back into the state.
-        DpcmSynth synth = synth_;
-        int level = level_;
-        const int rate = sampleRate_;
-        const std::int64_t start = synth.phase;
-        std::int64_t taken = 0;
-        int samples = made;        // the samples the phase moves through
-        ChannelSteps out = steps;  // in registers through the loop
-        for (StepTimes times(start, stepRate_, rate); times.Before(made); times.Next()) {
-            const int at = times.Sample();
-            if (at != bitSample) {
-                // The sample of the bits before has ended: its level as heard.
-                level = std::clamp(level, 0, apu::kDpcmLevelMax);
-                levels.Ended(first + bitSample, level);
-                bitSample = at;
-            }
-            const bool up = ((synth.sampleByte >> synth.bitPosition) & 1) != 0;
-            level += up ? apu::kDpcmBitStep : -apu::kDpcmBitStep;
-            out.Set(first + at, times.Phase(), std::clamp(level, 0, apu::kDpcmLevelMax));
-            ++taken;
-            if (!AdvanceBit(synth, memory_)) {
-                samples = at + 1;
-                break;
-            }
-        }
-        steps = out;
-        synth.phase = static_cast<int>(PhaseAfter(start, stepRate_, rate, samples, taken));
-        synth_ = synth;
-        level_ = std::clamp(level, 0, apu::kDpcmLevelMax);
+    if (!audible || !Active() || stepRate_ <= 0) {
+        levels.Ended(first, level_);
+        return made;
     }
-    levels.Ended(first + bitSample, level_);
+    const int rate = sampleRate_;
+    const int step = stepRate_;
+    const std::int64_t phase = synth_.phase;
+    const std::int64_t due = std::max<std::int64_t>((std::int64_t{made} * step - phase + rate - 1) / rate, 0);
+    const int left = std::max(synth_.bitsRemaining, 0) + 1;  // the sample's last bit included
+    const bool ends = left <= due;
+    const int bits = ends ? left : static_cast<int>(due);
+
+    // The times in samples of the block: as though the phase ran from its first sample.
+    const FixedStepTimes times(phase + std::int64_t{first} * step, step, rate);
+    // No faster than the samples, the bits come one a sample at most.
+    const bool sparse = step <= rate;
+    int lastSample = first;
+    const int start = steps.Level();
+    steps.SetEach([&](auto&& set) {
+        lastSample = sparse ? PlayBits<true>(times, bits, first, start, set, levels)
+                            : PlayBits<false>(times, bits, first, start, set, levels);
+    });
+    synth_.bitsRemaining -= bits;
+    if (ends) synth_.playing = false;
+    synth_.phase =
+        static_cast<int>(PhaseAfter(phase, step, rate, ends ? lastSample + 1 - first : made, bits));
+    level_ = steps.Level();
+    levels.Ended(lastSample, level_);
     return made;
+}
+
+// `bits` bits from `times` on, each moving the level (`start` before
+// them) by a step within range, told to `set` as ChannelSteps::Set takes
+// it; the level within a sample is held within range only at its end, as
+// CleanSample holds it, and that is the last bit's level. With `kSparse`
+// the bits come at most one a sample, so each bit's level is its sample's
+// end. Returns the sample of the block the last bit fell in (`first` for
+// none).
+template <bool kSparse, class Set>
+int ApuDpcm::PlayBits(FixedStepTimes times, int bits, int first, int start, Set&& set,
+                      ApuDpcmLevels& levels) {
+    // All in locals, so that nothing need be read back after a step's stores.
+    DpcmSynth synth = synth_;
+    ApuDpcmLevels::Writer ended = levels.Write();
+    int level = start;
+    int heard = start;  // the level last told
+    int bitSample = first;
+    // The samples before the first bit end at the level the run starts at.
+    if (kSparse && bits > 0 && times.Sample() != first) ended.Ended(first, level);
+    // The byte's bits still to play, low first, above them a 1 that marks where they end.
+    unsigned byte = (synth.sampleByte | 0x100U) >> synth.bitPosition;
+    for (int k = 0; k < bits; ++k, times.Next()) {
+        const int at = times.Sample();
+        if (!kSparse && at != bitSample) {
+            // The sample of the bits before has ended, at the last one's level.
+            level = heard;
+            ended.Ended(bitSample, level);
+        }
+        bitSample = at;
+        // Up a step for a 1, down for a 0, without a branch.
+        level += static_cast<int>(byte & 1) * (2 * apu::kDpcmBitStep) - apu::kDpcmBitStep;
+        heard = std::clamp(level, 0, apu::kDpcmLevelMax);
+        set(at, times.Phase(), heard);
+        if constexpr (kSparse) {
+            level = heard;
+            ended.Ended(at, heard);
+        }
+        byte >>= 1;
+        if (byte == 1) {
+            synth.bitPosition = 7;
+            NextBitPosition(synth, memory_);
+            byte = synth.sampleByte | 0x100U;
+        }
+    }
+    // Where in the byte the bits stopped: the marker's place.
+    synth.bitPosition = 8 - (std::bit_width(byte) - 1);
+    levels.Wrote(ended);
+    synth_ = synth;
+    return bitSample;
 }

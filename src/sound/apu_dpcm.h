@@ -9,6 +9,7 @@
 #include "sound/channel_steps.h"
 #include "sound/run_clock.h"
 #include "sound/sample_runs.h"
+#include "sound/step_runs.h"
 #include "sound/step_track.h"
 
 // Event kinds of the DPCM channel, in register order.
@@ -54,6 +55,8 @@ private:
     bool NextBit();
     int CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase, ChannelSteps& steps,
                    ApuDpcmLevels& levels);
+    template <bool kSparse, class Set>
+    int PlayBits(FixedStepTimes times, int bits, int first, int start, Set&& set, ApuDpcmLevels& levels);
 
     DpcmSynth& synth_;
     const MemoryImage& memory_;

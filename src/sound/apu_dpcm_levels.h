@@ -25,6 +25,36 @@ public:
         noted_ = level;
     }
 
+private:
+    struct Change {
+        int sample;
+        int level;
+    };
+
+public:
+    // Ended for a loop over many samples, with the count and the level
+    // last noted held in registers: Write() starts it, Wrote(writer) ends
+    // it, and nothing else notes in between.
+    class Writer {
+    public:
+        void Ended(int sample, int level) {
+            if (level == noted_) return;
+            *next_++ = {sample + 1, level};
+            noted_ = level;
+        }
+
+    private:
+        friend class ApuDpcmLevels;
+        Writer(Change* next, int noted) : next_(next), noted_(noted) {}
+        Change* next_;
+        int noted_;
+    };
+    Writer Write() { return {changes_.data() + count_, noted_}; }
+    void Wrote(const Writer& writer) {
+        count_ = static_cast<int>(writer.next_ - changes_.data());
+        noted_ = writer.noted_;
+    }
+
     // The level heard at `sample`; `sample` never falls from one call to the next.
     int At(int sample) {
         while (cursor_ < count_ && changes_[static_cast<std::size_t>(cursor_)].sample <= sample) {
@@ -45,10 +75,6 @@ public:
     }
 
 private:
-    struct Change {
-        int sample;
-        int level;
-    };
     std::array<Change, kMostSamples + 1> changes_;
     int count_ = 0;
     int cursor_ = 0;

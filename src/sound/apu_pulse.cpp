@@ -264,7 +264,7 @@ int ApuPulse::CleanRun(int first, int count, RunClock& clock, bool audible, int 
                        ChannelSteps& steps) {
     // Only the run's first sample follows the events; the phase is 0 after it.
     return StepInStretches(
-        first, count, clock, [this, audible] { return QuietSamples(audible); },
+        first, count, clock, [this, audible] { return CoastSamples(audible); },
         [&](int sample) { CleanSample(audible, sample, std::exchange(startPhase, 0), steps); },
         [&](int at, int n, RunClock& c) {
             return CleanCoast(at, n, c, audible, std::exchange(startPhase, 0), steps);
@@ -293,26 +293,49 @@ int ApuPulse::CleanCoast(int first, int count, RunClock& clock, bool audible, in
             synth_.level = synth_.position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
         }
     } else {
-        int position = synth_.position;
-        int level = synth_.level;
-        ChannelSteps out = steps;  // in registers through the loop
-        for (StepTimes times(synth_.phase, step, rate); times.Before(made); times.Next()) {
-            position = (position + 1) & 7;
-            const int now = position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
-            // Two steps of the eight change the level.
-            if (now != level) {
-                level = now;
-                out.Set(first + times.Sample(), times.Phase(), gain * level >> 4);
-            }
-            ++taken;
+        taken = StepsWithin(synth_.phase, step, rate, made);
+        steps.SetEach([&](auto&& set) { StepEdges(first, made, gain, set); });
+        if (taken > 0) {
+            synth_.position = static_cast<int>((synth_.position + taken) & 7);
+            synth_.level = synth_.position < duty_ ? apu::kWaveAmplitude : -apu::kWaveAmplitude;
         }
-        steps = out;
-        synth_.position = position;
-        synth_.level = level;
     }
     synth_.phase = static_cast<int>(PhaseAfter(synth_.phase, step, rate, made, taken));
-    synth_.sequencer.SkipSweep(made);
-    synth_.sequencer.SkipEnvelope(made);
-    synth_.sequencer.SkipLength(made);
+    CoastSequencer(made);
     return made;
+}
+
+// The level changes of the waveform's steps in the run's first `made`
+// samples: of the eight steps of its sequence only the one onto position 0
+// (the rise) and the one onto the duty (the fall) change it, so the times
+// go from one change to the next, a rise `duty` steps before its fall.
+// Only the first change, after a duty or level that did not match the
+// position (or the channel's very first step, from level 0), may come
+// elsewhere; it is found one step at a time.
+template <class Set>
+void ApuPulse::StepEdges(int first, int made, int gain, Set&& set) const {
+    const int duty = duty_;
+    if (duty <= 0 || duty >= 8) return;  // a level that never changes
+    StepTimes times(synth_.phase, stepRate_, sampleRate_);
+    // The first step that changes the level, and the position it takes.
+    int position = (synth_.position + 1) & 7;
+    while ((position < duty ? apu::kWaveAmplitude : -apu::kWaveAmplitude) == synth_.level) {
+        position = (position + 1) & 7;
+        times.Next();
+    }
+    bool high = position < duty;
+    const StepTimes::Stride toFall = times.By(duty);
+    const StepTimes::Stride toRise = times.By(8 - duty);
+    const int highLevel = gain * apu::kWaveAmplitude >> 4;
+    const int lowLevel = gain * -apu::kWaveAmplitude >> 4;
+    // The first change may fall mid-sequence: its own way to the next one.
+    if (times.Before(made)) {
+        set(first + times.Sample(), times.Phase(), high ? highLevel : lowLevel);
+        for (int p = position; p != (high ? duty : 0); p = (p + 1) & 7) times.Next();
+        while (times.Before(made)) {
+            high = !high;
+            set(first + times.Sample(), times.Phase(), high ? highLevel : lowLevel);
+            times.Next(high ? toFall : toRise);
+        }
+    }
 }

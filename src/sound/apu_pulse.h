@@ -58,6 +58,9 @@ private:
     void CoastSequencer(int samples);
     int Coast(std::int16_t* out, int count, RunClock& clock, bool audible);
     int CleanCoast(int first, int count, RunClock& clock, bool audible, int startPhase, ChannelSteps& steps);
+    // CleanCoast's level changes, each to `set` as ChannelSteps::Set takes it.
+    template <class Set>
+    void StepEdges(int first, int made, int gain, Set&& set) const;
     void SetPeriod(int period);
     // A firing of the sweep unit while it is on (enabled, shift above 0).
     void Sweep();

@@ -228,15 +228,25 @@ bool ApuTriangle::Ramps() const {
            synth_.phase < sampleRate_;
 }
 
-void ApuTriangle::RampSamples(int sample, int count, int scale, ChannelSteps& steps) {
+void ApuTriangle::RampSamples(int sample, int count, ApuDpcmLevels* dpcmLevels, int scale,
+                              ChannelSteps& steps) {
     BandLimitedSteps& buffer = steps.Buffer();
     const int perSample = apu::kTriangleSteps * stepRate_;
-    const std::int64_t place = ramp_.PlaceOf(synth_.position, synth_.phase, perSample);
+    std::int64_t place = ramp_.PlaceOf(synth_.position, synth_.phase, perSample);
     if (!ramp_.On()) {
         steps.Set(sample, 0, synth_.lastOutput);  // where a track that had no level yet starts
         ramp_.Start(buffer, sample, place, scale, steps.Level());
     }
-    ramp_.Run(buffer, sample, count, place, perSample, scale);
+    // In stretches of one DPCM level.
+    const int end = sample + count;
+    for (int from = sample;;) {
+        const int to = dpcmLevels == nullptr ? end : std::min(dpcmLevels->NextChange(), end);
+        ramp_.Run(buffer, from, to - from, place, perSample, scale);
+        if (to == end) break;
+        place = TriangleRamp::PlaceAfter(place, perSample, to - from);
+        scale = DpcmScale(dpcmLevels->TakeNext());
+        from = to;
+    }
     steps.NotePeak(ramp_.TakePeak());
     // The staircase's own steps over the samples, all at once.
     const std::int64_t phase = synth_.phase;
@@ -269,7 +279,7 @@ void ApuTriangle::CleanSample(bool audible, int dpcmLevel, int sample, ChannelSt
     }
     const int scale = DpcmScale(dpcmLevel);
     if (Ramps()) {
-        RampSamples(sample, 1, scale, steps);
+        RampSamples(sample, 1, nullptr, scale, steps);
         return;
     }
     LeaveRamp(sample, steps);
@@ -308,16 +318,7 @@ int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
         LeaveRamp(first, steps);
         steps.Set(first, 0, synth_.lastOutput);
     } else if (Ramps()) {
-        // The line in stretches of one DPCM level.
-        int scale = DpcmScale(dpcmLevels.At(first));
-        const int end = first + made;
-        for (int from = first;;) {
-            const int to = std::min(dpcmLevels.NextChange(), end);
-            RampSamples(from, to - from, scale, steps);
-            if (to == end) break;
-            scale = DpcmScale(dpcmLevels.TakeNext());
-            from = to;
-        }
+        RampSamples(first, made, &dpcmLevels, DpcmScale(dpcmLevels.At(first)), steps);
     } else {
         LeaveRamp(first, steps);
         int scale = DpcmScale(dpcmLevels.At(first));

@@ -65,9 +65,10 @@ private:
     // Whether the clean output draws the moving waveform as its line
     // (TriangleRamp): it steps at least half the sample rate.
     bool Ramps() const;
-    // `count` samples of the line from sample `sample` on at loudness
-    // `scale`, the staircase's phase and position kept going beneath.
-    void RampSamples(int sample, int count, int scale, ChannelSteps& steps);
+    // `count` samples of the line from sample `sample` on, at loudness
+    // `scale` and then as `dpcmLevels` (if given) changes it; the
+    // staircase's phase and position are kept going beneath.
+    void RampSamples(int sample, int count, ApuDpcmLevels* dpcmLevels, int scale, ChannelSteps& steps);
     // The line hands back to the staircase at sample `sample`, if it was drawn.
     void LeaveRamp(int sample, ChannelSteps& steps);
     void SetPeriod(int period);

@@ -29,22 +29,23 @@ std::int64_t TriangleRamp::Within(std::int64_t place) const {
 }
 
 std::int64_t TriangleRamp::LevelAt(std::int64_t place, int scale) const {
+    return LevelWithin(Within(place), scale);
+}
+
+std::int64_t TriangleRamp::LevelWithin(std::int64_t within, int scale) const {
     const std::int64_t half = half_;
-    const std::int64_t at = Within(place);
     // -48 to 48 half steps, rising from the bottom corner to the top one and back.
-    const std::int64_t ramp = at <= 48 * half ? at : at <= 144 * half ? 96 * half - at : at - 192 * half;
+    const std::int64_t ramp = within <= 48 * half    ? within
+                              : within <= 144 * half ? 96 * half - within
+                                                     : within - 192 * half;
     // 2048 * scale / 16384 levels at the top, in 1 << 14 of a level.
     return RoundedDivide(ramp * scale * 128, 3 * half);
 }
 
-std::int32_t TriangleRamp::SlopeBefore(std::int64_t place, int perSample, int scale) const {
-    const std::int64_t half = half_;
-    const std::int64_t at = Within(place);
-    const bool rising = at <= 48 * half || at > 144 * half;
+std::int32_t TriangleRamp::Magnitude(int perSample, int scale) const {
     // A sample moves the place on by 2 * kFine * perSample.
-    const auto slope =
-        static_cast<std::int32_t>(RoundedDivide(2 * kFine * std::int64_t{perSample} * scale * 128, 3 * half));
-    return rising ? slope : -slope;
+    return static_cast<std::int32_t>(
+        RoundedDivide(2 * kFine * std::int64_t{perSample} * scale * 128, 3 * half_));
 }
 
 void TriangleRamp::NoteLevel(std::int64_t level) {
@@ -78,26 +79,33 @@ void TriangleRamp::Stop(BandLimitedSteps& steps, int sample, int level) {
 
 void TriangleRamp::Run(BandLimitedSteps& steps, int sample, int count, std::int64_t place, int perSample,
                        int scale) {
-    if (scale != scale_) {
+    const std::int64_t half = half_;
+    const std::int64_t within = Within(place);
+    const bool rescaled = scale != scale_;
+    const bool retuned = perSample != perSample_;
+    if (rescaled || retuned) magnitude_ = Magnitude(perSample, scale);
+    if (rescaled) {
         // The DPCM moves the loudness by a few levels at a bit: given at once.
-        const std::int64_t level = LevelAt(place, scale);
+        const std::int64_t level = LevelWithin(within, scale);
         steps.AddDirectUnits(sample, static_cast<std::int32_t>(level - level_));
         level_ = level;
         scale_ = scale;
     }
-    const std::int32_t slope = SlopeBefore(place, perSample, scale);
-    if (perSample != perSample_) {
+    // The stretch that ends here (the one before a corner here) rises from
+    // the bottom corner to the top one.
+    const bool rising = within <= 48 * half || within > 144 * half;
+    const std::int32_t slope = rising ? magnitude_ : -magnitude_;
+    if (retuned) {
         if (slope != slope_) steps.AddCorner(sample, 0.0, slope - slope_, 0);
         perSample_ = perSample;
     }
     slope_ = slope;
 
-    const std::int64_t half = half_;
     const std::int64_t move = 2 * kFine * std::int64_t{perSample};  // a sample's way
-    const std::int64_t magnitude = slope < 0 ? -std::int64_t{slope} : slope;
+    const std::int64_t magnitude = magnitude_;
     // Corners lie at places 48 (the top) and 144 half steps into each period.
-    const std::int64_t within = Within(place);
-    std::int64_t toCorner = (48 * half - within) % (96 * half);
+    std::int64_t toCorner = 48 * half - within;
+    if (toCorner < 0) toCorner += 96 * half;
     if (toCorner < 0) toCorner += 96 * half;
     bool top = within + toCorner == 48 * half || within + toCorner == 240 * half;
     int done = 0;  // samples whose slope is in

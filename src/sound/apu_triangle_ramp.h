@@ -24,12 +24,19 @@
 // level: rounding never adds up, however long a note lasts.
 class TriangleRamp {
 public:
+    static constexpr int kFine = 256;  // places in 1 / (2 * rate) of a step
+
     explicit TriangleRamp(int sampleRate) : half_(std::int64_t{sampleRate} * kFine) {}
 
     // The line's place with the waveform at `position` (0-95), `phase` (0
     // to the rate) left to its next step and `perSample` phase a sample.
     std::int64_t PlaceOf(int position, int phase, int perSample) const {
         return 2 * half_ * position + half_ - 2 * kFine * std::int64_t{phase} + perSample;
+    }
+
+    // The place `samples` samples on at `perSample` phase a sample.
+    static std::int64_t PlaceAfter(std::int64_t place, int perSample, int samples) {
+        return place + 2 * kFine * std::int64_t{perSample} * samples;
     }
 
     bool On() const { return on_; }
@@ -60,19 +67,20 @@ public:
     std::int64_t LevelAt(std::int64_t place, int scale) const;
 
 private:
-    // The slope of the stretch that ends at `place` (the one before a
-    // corner there), rounded to the nearest unit, the same either way.
-    std::int32_t SlopeBefore(std::int64_t place, int perSample, int scale) const;
-    static constexpr int kFine = 256;  // places in 1 / (2 * rate) of a step
+    // LevelAt for a place within one period.
+    std::int64_t LevelWithin(std::int64_t within, int scale) const;
+    // The slope's size, rounded to the nearest unit (the same either way).
+    std::int32_t Magnitude(int perSample, int scale) const;
     // Where the line's place stands within one period, 0 to 192 * half_.
     std::int64_t Within(std::int64_t place) const;
     void NoteLevel(std::int64_t level);
 
     std::int64_t half_;  // places in half a waveform step: 256 * rate
     bool on_ = false;
-    std::int64_t level_ = 0;  // where the buffer holds the channel, in 1 << kUnitShift
-    std::int32_t slope_ = 0;  // the slope the samples are given
-    int perSample_ = 0;       // the period and loudness slope_ was made for
+    std::int64_t level_ = 0;      // where the buffer holds the channel, in 1 << kUnitShift
+    std::int32_t slope_ = 0;      // the slope the samples are given
+    std::int32_t magnitude_ = 0;  // its size at perSample_ and scale_
+    int perSample_ = 0;           // the period and loudness slope_ was made for
     int scale_ = 0;
     std::int64_t peak_ = 0;
 };

@@ -179,11 +179,18 @@ const BandLimitedSteps::CornerTable& BandLimitedSteps::Corners() {
         const WindowedSinc impulse(kHalf, kCutoff, kBeta);
         // rise[m]: the step up to m / kPhases samples from the kernel's start;
         // area[m]: the rise's integral up to there, in samples.
+        // The impulse is even to the bit (see MakeKernel): half of it is computed.
+        std::vector<double> impulses(kGrid, 0.0);
+        for (int m = 0; m < kGrid / 2; ++m) {
+            const double value = impulse((m + 0.5) / kPhases - kHalf);
+            impulses[static_cast<std::size_t>(m)] = value;
+            impulses[static_cast<std::size_t>(kGrid - 1 - m)] = value;
+        }
         std::vector<double> rise(kGrid + 1, 0.0);
         std::vector<double> area(kGrid + 1, 0.0);
         for (int m = 0; m < kGrid; ++m) {
             const auto i = static_cast<std::size_t>(m);
-            rise[i + 1] = rise[i] + impulse((m + 0.5) / kPhases - kHalf) / kPhases;
+            rise[i + 1] = rise[i] + impulses[i] / kPhases;
             area[i + 1] = area[i] + (rise[i] + rise[i + 1]) / (2.0 * kPhases);
         }
         const auto areaAt = [&](int m) {

@@ -106,7 +106,11 @@ public:
         const std::int32_t* const taps = (*kernel_)[static_cast<std::size_t>(phase)].data();
         const std::int32_t* const mask = kRunMasks.data() + kStepRun - (count < kStepRun ? count : kStepRun);
         if (avx2_) [[likely]] {
-            AddKernelAndRunAvx2Inline(at, taps, delta, changes, mask);
+            if (count <= kStepShortRun) {
+                AddKernelAndShortRunAvx2Inline(at, taps, delta, changes, mask);
+            } else {
+                AddKernelAndRunAvx2Inline(at, taps, delta, changes, mask);
+            }
         } else {
             AddKernelAndRunPortable(at, taps, delta, changes, mask);
         }

@@ -14,6 +14,8 @@
 // changes (a mask of all bits set keeps a change, 0 drops it).
 inline constexpr int kStepRunLength = 32;
 inline constexpr int kStepRunOffset = kStepKernelTaps / 2;
+// A run this short lies inside the step's taps.
+inline constexpr int kStepShortRun = kStepKernelTaps - kStepRunOffset;
 
 // Plain loops, out of line: the run loops that call the assembly below keep
 // their registers for themselves.
@@ -63,6 +65,48 @@ inline void AddKernelAndRunAvx2Inline(std::int32_t* at, const std::int32_t* kern
         "vmovdqu %%ymm13, 160(%[at])\n\t"
         "vzeroupper"
         : "+m"(*reinterpret_cast<Lanes*>(at))
+        : [at] "r"(at), [kernel] "r"(kernel), [delta] "r"(delta), [changes] "r"(changes), [mask] "r"(mask),
+          "m"(*reinterpret_cast<const Taps*>(kernel)), "m"(*reinterpret_cast<const Run*>(changes)),
+          "m"(*reinterpret_cast<const Run*>(mask))
+        : "xmm13", "xmm14", "xmm15");
+#else
+    AddKernelAndRunPortable(at, kernel, delta, changes, mask);
+#endif
+}
+
+// AddKernelAndRunAvx2Inline for a run of at most kStepShortRun changes
+// (the mask drops the rest): only the step's own taps are touched.
+inline void AddKernelAndShortRunAvx2Inline(std::int32_t* at, const std::int32_t* kernel, int delta,
+                                           const std::int32_t* changes, const std::int32_t* mask) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX__)
+    static_assert(kStepKernelTaps == 32 && kStepRunOffset == 16 && kStepShortRun == 16,
+                  "the assembly's offsets");
+    using Taps = std::int32_t[kStepKernelTaps];
+    using Run = std::int32_t[kStepShortRun];
+    asm("vmovd %k[delta], %%xmm14\n\t"
+        "vpbroadcastd %%xmm14, %%ymm14\n\t"
+        // Taps 0-15: the step alone.
+        "vpmulld (%[kernel]), %%ymm14, %%ymm15\n\t"
+        "vpaddd (%[at]), %%ymm15, %%ymm15\n\t"
+        "vmovdqu %%ymm15, (%[at])\n\t"
+        "vpmulld 32(%[kernel]), %%ymm14, %%ymm15\n\t"
+        "vpaddd 32(%[at]), %%ymm15, %%ymm15\n\t"
+        "vmovdqu %%ymm15, 32(%[at])\n\t"
+        // Taps 16-31: the step and the run.
+        "vmovdqu (%[changes]), %%ymm13\n\t"
+        "vpand (%[mask]), %%ymm13, %%ymm13\n\t"
+        "vpmulld 64(%[kernel]), %%ymm14, %%ymm15\n\t"
+        "vpaddd %%ymm13, %%ymm15, %%ymm15\n\t"
+        "vpaddd 64(%[at]), %%ymm15, %%ymm15\n\t"
+        "vmovdqu %%ymm15, 64(%[at])\n\t"
+        "vmovdqu 32(%[changes]), %%ymm13\n\t"
+        "vpand 32(%[mask]), %%ymm13, %%ymm13\n\t"
+        "vpmulld 96(%[kernel]), %%ymm14, %%ymm15\n\t"
+        "vpaddd %%ymm13, %%ymm15, %%ymm15\n\t"
+        "vpaddd 96(%[at]), %%ymm15, %%ymm15\n\t"
+        "vmovdqu %%ymm15, 96(%[at])\n\t"
+        "vzeroupper"
+        : "+m"(*reinterpret_cast<Taps*>(at))
         : [at] "r"(at), [kernel] "r"(kernel), [delta] "r"(delta), [changes] "r"(changes), [mask] "r"(mask),
           "m"(*reinterpret_cast<const Taps*>(kernel)), "m"(*reinterpret_cast<const Run*>(changes)),
           "m"(*reinterpret_cast<const Run*>(mask))

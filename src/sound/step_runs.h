@@ -41,6 +41,25 @@ public:
         }
     }
 
+    // A number of steps taken at once by Next(Stride): the same time as
+    // that many calls of Next, by additions alone.
+    struct Stride {
+        std::int64_t whole;
+        std::int64_t part;
+    };
+    Stride By(int steps) const {
+        const std::int64_t part = part_ * steps;
+        return {whole_ * steps + part / perSample_, part % perSample_};
+    }
+    void Next(const Stride& stride) {
+        at_ += stride.whole;
+        rest_ += stride.part;
+        if (rest_ >= perSample_) {
+            rest_ -= perSample_;
+            ++at_;
+        }
+    }
+
 private:
     static constexpr int kShift = BandLimitedSteps::kPhaseBits;
 
@@ -50,6 +69,54 @@ private:
     std::int64_t whole_;
     std::int64_t part_;
 };
+
+// StepTimes' times in one 64-bit sum a step: the time in 1 / 2^32 of a
+// phase, rounded up, so that the sum never falls behind the true time and
+// its rounding, under one part a step, stays below one part in perSample
+// (the least a true time lies short of the next phase) for fewer than
+// MostSteps steps: the same samples and phases as StepTimes, each by an add.
+class FixedStepTimes {
+public:
+    static constexpr int kPhases = BandLimitedSteps::kPhases;
+
+    // `perSample` above 0 and below 2^20, `phase` at least 0 and, like
+    // `rate`, below 2^20 times `perSample`.
+    FixedStepTimes(std::int64_t phase, int perSample, int rate)
+        : at_(Fixed(phase, perSample)), by_(Fixed(rate, perSample)) {}
+
+    // The steps whose times stay exact.
+    static constexpr std::int64_t MostSteps(int perSample) {
+        return (std::int64_t{1} << kFraction) / perSample - 1;
+    }
+
+    int Sample() const { return static_cast<int>(at_ >> (kFraction + kShift)); }
+    int Phase() const { return static_cast<int>((at_ >> kFraction) & (kPhases - 1)); }
+    void Next() { at_ += by_; }
+
+private:
+    static constexpr int kShift = BandLimitedSteps::kPhaseBits;
+    static constexpr int kFraction = 32;
+
+    // value * kPhases / perSample in 1 / 2^kFraction, rounded up.
+    static std::uint64_t Fixed(std::int64_t value, int perSample) {
+        const auto whole = static_cast<std::uint64_t>(value / perSample);
+        const auto rest = static_cast<std::uint64_t>(value % perSample);
+        constexpr int kUp = kFraction + kShift;
+        const auto divisor = static_cast<std::uint64_t>(perSample);
+        return (whole << kUp) + ((rest << kUp) + divisor - 1) / divisor;
+    }
+
+    std::uint64_t at_;
+    std::uint64_t by_;
+};
+
+// How many steps fall in the first `samples` samples of a run from a
+// phase of `phase` (at least 0): those k with phase + k * rate below
+// samples * perSample.
+inline std::int64_t StepsWithin(std::int64_t phase, int perSample, int rate, int samples) {
+    const std::int64_t room = std::int64_t{samples} * perSample - phase;
+    return room > 0 ? (room + rate - 1) / rate : 0;
+}
 
 // The phase after `samples` samples in which `steps` steps were taken.
 inline std::int64_t PhaseAfter(std::int64_t phase, int perSample, int rate, int samples, std::int64_t steps) {

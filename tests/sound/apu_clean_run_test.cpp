@@ -124,7 +124,7 @@ class CleanRuns : public ::testing::TestWithParam<RandomCase> {};
 TEST_P(CleanRuns, MatchOneSampleAtATime) {
     const RandomCase& c = GetParam();
     for (const auto& [rate, meters] :
-         {std::pair{44100, true}, std::pair{11025, true}, std::pair{44100, false}}) {
+         {std::pair{44100, true}, std::pair{11025, true}, std::pair{44100, false}, std::pair{11025, false}}) {
         std::mt19937 random(static_cast<unsigned>(rate));
         const auto pick = [&random](int first, int last) {
             return std::uniform_int_distribution<int>(first, last)(random);
@@ -246,6 +246,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {kCycle, 0x4002, 0x40},
                     {kCycle, 0x4003, 0x01}},
                    40},
+        // A held note whose duty changes between its steps: the next change
+        // of level then comes mid-sequence.
+        CornerCase{"pulse duty changing mid-note",
+                   44100,
+                   {{kCycle, 0x4015, 0x01},
+                    {kCycle, 0x4000, 0x3F},
+                    {kCycle, 0x4002, 0x80},
+                    {kCycle, 0x4003, 0x00},
+                    {1 * kFrameCycles + 5000, 0x4000, 0xFF},
+                    {2 * kFrameCycles + 777, 0x4000, 0x7F},
+                    {4 * kFrameCycles + 12345, 0x4000, 0xBF},
+                    {5 * kFrameCycles + 2222, 0x4000, 0x3F},
+                    {7 * kFrameCycles + 8000, 0x4000, 0xFF},
+                    {8 * kFrameCycles + 100, 0x4000, 0x7F}},
+                   10},
         // Pulse 2 high up, its length running out half a second in; then a new note.
         CornerCase{"pulse 2 running out of length",
                    44100,
@@ -268,6 +283,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {kCycle, 0x4013, 0x20},
                     {kCycle, 0x4015, 0x14}},
                    30},
+        // The triangle's line (above 230 Hz) and its staircase (below) in
+        // turn as its period crosses, the DPCM playing under both; then muted
+        // by $4015 while a line.
+        CornerCase{"triangle crossing between its line and its staircase",
+                   48000,
+                   {{kCycle, 0x4015, 0x14},
+                    {kCycle, 0x4008, 0xFF},
+                    {kCycle, 0x400A, 0x60},
+                    {kCycle, 0x400B, 0x00},
+                    {kCycle, 0x4010, 0x0C},
+                    {kCycle, 0x4012, 0x10},
+                    {kCycle, 0x4013, 0x40},
+                    {6 * kFrameCycles + 77, 0x400B, 0x01},
+                    {12 * kFrameCycles + 5, 0x400B, 0x00},
+                    {15 * kFrameCycles + 900, 0x400A, 0x20},
+                    {20 * kFrameCycles + 3, 0x4015, 0x10}},
+                   24},
         // At 11025 Hz the fastest DPCM takes three bits a sample; its sample
         // runs out within one and restarts with bits still due.
         CornerCase{"DPCM running out within a sample",
@@ -345,19 +377,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 class CleanRunDemos : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(CleanRunDemos, MatchOneSampleAtATime) {
+// The demo's first ten seconds, its APU pulled in runs and a sample at a
+// time; with the meters off (as a render has them) the meters are not compared.
+void Demo(const char* name, bool meters) {
     struct Player : StandalonePlayer {
         BandLimitedSteps steps{1024};
     };
-    const std::string path = std::string(SORVEL_DEMO_DIR) + "/" + GetParam() + ".nsf";
+    const std::string path = std::string(SORVEL_DEMO_DIR) + "/" + name + ".nsf";
     Player runs;
     Player single;
     ASSERT_TRUE(runs.nsf->Load(path));
     ASSERT_TRUE(single.nsf->Load(path));
+    runs.nsf->SetMetering(meters);
+    single.nsf->SetMetering(meters);
     auto* const runsApu = dynamic_cast<CAPU*>(runs.nsf->DeviceA());
     auto* const singleApu = dynamic_cast<CAPU*>(single.nsf->DeviceA());
     ASSERT_NE(runsApu, nullptr);
     ASSERT_NE(singleApu, nullptr);
+    const std::string where = name + std::string(meters ? "" : ", meters off");
     for (int frame = 0; frame < 600; ++frame) {
         runs.nsf->RunEmulationFrame();
         single.nsf->RunEmulationFrame();
@@ -367,13 +404,20 @@ TEST_P(CleanRunDemos, MatchOneSampleAtATime) {
                    [&](BandLimitedSteps& s, int n) { singleApu->AddStepsEachSample(s, n); });
         const std::vector<double> actual =
             Levels(runs.steps, count, count, [&](BandLimitedSteps& s, int n) { runsApu->AddSteps(s, n); });
-        ASSERT_EQ(expected, actual) << GetParam() << " frame " << frame;
+        ASSERT_EQ(expected, actual) << where << " frame " << frame;
         runs.nsf->EndDeviceBlocks();
         single.nsf->EndDeviceBlocks();
-        for (int channel = 0; channel < CAPU::kChannelCount; ++channel) {
+        for (int channel = 0; meters && channel < CAPU::kChannelCount; ++channel) {
             ASSERT_EQ(singleApu->TakeLevel(channel), runsApu->TakeLevel(channel))
-                << GetParam() << " frame " << frame << " channel " << channel;
+                << where << " frame " << frame << " channel " << channel;
         }
+    }
+}
+
+TEST_P(CleanRunDemos, MatchOneSampleAtATime) {
+    for (const bool meters : {true, false}) {
+        Demo(GetParam(), meters);
+        if (HasFailure()) return;
     }
 }
 

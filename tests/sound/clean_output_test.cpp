@@ -148,7 +148,8 @@ TEST(StepKernel, EveryVariantAddsTheSameLevelChanges) {
 
 // A step with a run of plain changes behind it adds the step's products and
 // exactly the first `count` changes from the sample after the step on, in
-// every variant; the lanes around stay as they were.
+// every variant (the short one for the runs it takes); the lanes around
+// stay as they were.
 TEST(StepKernel, StepAndRunAddsTheStepAndTheRunsFirstChanges) {
     std::mt19937 random(23);
     std::uniform_int_distribution<int> value(-32768, 32767);
@@ -170,7 +171,9 @@ TEST(StepKernel, StepAndRunAddsTheStepAndTheRunsFirstChanges) {
             for (int i = 0; i < count; ++i)
                 expected[static_cast<std::size_t>(1 + kStepRunOffset + i)] +=
                     changes[static_cast<std::size_t>(i)];
-            for (auto* add : variants) {
+            auto adds = variants;
+            if (HasAvx2() && count <= kStepShortRun) adds.push_back(&AddKernelAndShortRunAvx2Inline);
+            for (auto* add : adds) {
                 std::array<std::int32_t, kLanes + 2> at{};
                 std::fill(at.begin(), at.end(), 7);
                 add(at.data() + 1, kernel.data(), delta, changes.data(),
