@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 
 #include "sound/apu_tables.h"
 #include "sound/step_runs.h"
@@ -306,6 +307,30 @@ int ApuTriangle::CleanRun(int first, int count, RunClock& clock, bool audible, A
 
 // CleanSample's waveform steps alone, from one step to the next, and a step
 // at the start of each sample whose DPCM level changes the loudness.
+ApuTriangle::Stairs ApuTriangle::StandingStairs(ChannelSteps::Lean& out, Stairs stairs, int first, int made,
+                                                int step) {
+    out.Nudge(first, stairs.held * stairs.scale / 16384);
+    const std::int16_t* const wave = ScaledWave(stairs.scale).data();
+    const BandLimitedSteps::Adder adder = out.Adder();
+    int level = out.Level();
+    int position = stairs.position;
+    int rounds = stairs.rounds;
+    for (StepTimes times(synth_.phase, step, sampleRate_); times.Before(made); times.Next()) {
+        if (position == apu::kTriangleSteps - 1) [[unlikely]] {
+            position = 0;
+            ++rounds;
+        } else {
+            ++position;
+        }
+        const int next = wave[position];  // never the level before it: the waveform moves at every step
+        adder.AddStepAvx2(first + times.Sample(), times.Phase(), next - level);
+        level = next;
+    }
+    out.Reached(level);
+    const bool moved = position != stairs.position || rounds != stairs.rounds;
+    return {position, moved ? apu::kTriangleWave[position] : stairs.held, stairs.scale, rounds};
+}
+
 // The staircase's steps through `made` samples from `first` on, each at its
 // time, and a change of loudness at each DPCM change (Nudge), all in
 // locals: `Out` is ChannelSteps or its lean writer.
@@ -361,7 +386,15 @@ int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
         const int start = synth_.position;
         Stairs stairs{start, synth_.held, DpcmScale(dpcmLevels.At(first)), 0};
         ApuDpcmLevels::Reader dpcm = dpcmLevels.Read();
-        steps.Each([&](auto& out) { stairs = WalkStairs(out, stairs, dpcm, first, made, step); });
+        steps.Each([&](auto& out) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(out)>, ChannelSteps::Lean>) {
+                if (out.Adder().Avx2() && dpcm.NextChange() >= first + made) {
+                    stairs = StandingStairs(out, stairs, first, made, step);
+                    return;
+                }
+            }
+            stairs = WalkStairs(out, stairs, dpcm, first, made, step);
+        });
         dpcmLevels.Took(dpcm);
         const std::int64_t taken =
             std::int64_t{stairs.rounds} * apu::kTriangleSteps + stairs.position - start;

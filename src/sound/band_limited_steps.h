@@ -77,6 +77,13 @@ public:
             }
         }
 
+        // AddStep on a processor with AVX2 (Avx2()), without asking again:
+        // for a run loop that asked once.
+        void AddStepAvx2(int sample, int phase, int delta) const {
+            AddKernelAvx2Inline(deltas_ + sample, kernel_[phase].data(), delta);
+        }
+        bool Avx2() const { return avx2_; }
+
         // AddDirect, through the same pointers.
         void AddDirect(int sample, int delta) const { deltas_[sample + kDelay] += delta * (1 << kUnitShift); }
 

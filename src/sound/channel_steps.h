@@ -85,6 +85,9 @@ public:
             level_ = level;
         }
         int Level() const { return level_; }
+        // For a loop that adds its own steps: the adder, then the level it left.
+        const BandLimitedSteps::Adder& Adder() const { return adder_; }
+        void Reached(int level) { level_ = level; }
 
     private:
         BandLimitedSteps::Adder adder_;
