@@ -179,6 +179,13 @@ void BM_Fme7RewrittenBlocks(benchmark::State& state) {
 void BM_Fme7RewrittenClean(benchmark::State& state) {
     RunChip<CFME7>(state, Fme7AllChannels(), Path::kClean, Fme7AllChannels(false));
 }
+// Every byte again each frame, the wave too: stores of what the RAM holds.
+void BM_N106RewrittenBlocks(benchmark::State& state) {
+    RunChip<CN106>(state, N106AllChannels(), Path::kBlocks, N106AllChannels());
+}
+void BM_N106RewrittenClean(benchmark::State& state) {
+    RunChip<CN106>(state, N106AllChannels(), Path::kClean, N106AllChannels());
+}
 
 BENCHMARK(BM_Vrc6AllChannels);
 BENCHMARK(BM_FdsModulated);
@@ -195,5 +202,7 @@ BENCHMARK(BM_Vrc6RewrittenBlocks);
 BENCHMARK(BM_Vrc6RewrittenClean);
 BENCHMARK(BM_Fme7RewrittenBlocks);
 BENCHMARK(BM_Fme7RewrittenClean);
+BENCHMARK(BM_N106RewrittenBlocks);
+BENCHMARK(BM_N106RewrittenClean);
 
 }  // namespace

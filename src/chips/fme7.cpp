@@ -329,7 +329,7 @@ int CFME7::StepChannel(Tone& tone, int sample, int startPhase, Sink& sink) {
     return amplitude;
 }
 
-int CFME7::EnvelopeUnchanged(const Tone& tone) const {
+int CFME7::SamplesUnchanged(const Tone& tone, int amplitude) const {
     int same = INT_MAX;
     if (tone.envelopeMode && envelopeStep_ != 0) {
         const int position = tone.envelopePhase / kPosition;
@@ -339,11 +339,6 @@ int CFME7::EnvelopeUnchanged(const Tone& tone) const {
             same = ((position + 1) * kPosition - 1 - tone.envelopePhase) / envelopeStep_;
         }
     }
-    return same;
-}
-
-int CFME7::SamplesUnchanged(const Tone& tone, int amplitude) const {
-    int same = EnvelopeUnchanged(tone);
     if (amplitude != 0 && tone.step != 0) {
         // The square keeps its half while the phase stays below the next multiple of 0x10000.
         const int half = (tone.phase | 0xFFFF) + 1;

@@ -71,8 +71,9 @@ private:
     void CleanRun(int channel, int count, chips::CleanLevels& sink);
     // How many samples after the last one keep its output, at `amplitude`.
     int SamplesUnchanged(const Tone& tone, int amplitude) const;
-    // How many samples after the last one keep its envelope's level (INT_MAX: all).
-    int EnvelopeUnchanged(const Tone& tone) const;
+    // How many samples after the last one keep its envelope's level (INT_MAX:
+    // all): at amplitude 0 the square's flips are not heard.
+    int EnvelopeUnchanged(const Tone& tone) const { return SamplesUnchanged(tone, 0); }
     // `count` samples on, all at once; SkipEnvelope moves only the envelope.
     void Skip(Tone& tone, int count) const;
     void SkipEnvelope(Tone& tone, int count) const;

@@ -55,6 +55,27 @@ public:
         noted_ = writer.noted_;
     }
 
+    // TakeNext and NextChange for a loop over many changes, with the place
+    // held in registers: Read() starts it, Took(reader) ends it, and nothing
+    // else reads in between.
+    class Reader {
+    public:
+        int NextChange() const { return next_ < end_ ? next_->sample : INT_MAX; }
+        int TakeNext() { return (next_++)->level; }
+
+    private:
+        friend class ApuDpcmLevels;
+        Reader(const Change* next, const Change* end) : next_(next), end_(end) {}
+        const Change* next_;
+        const Change* end_;
+    };
+    Reader Read() const { return {changes_.data() + cursor_, changes_.data() + count_}; }
+    void Took(const Reader& reader) {
+        const int cursor = static_cast<int>(reader.next_ - changes_.data());
+        if (cursor > cursor_) heard_ = changes_[static_cast<std::size_t>(cursor - 1)].level;
+        cursor_ = cursor;
+    }
+
     // The level heard at `sample`; `sample` never falls from one call to the next.
     int At(int sample) {
         while (cursor_ < count_ && changes_[static_cast<std::size_t>(cursor_)].sample <= sample) {

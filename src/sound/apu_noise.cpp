@@ -291,7 +291,7 @@ int ApuNoise::MeanLevel(int lead, int count, int tail, float scale, int& positio
     const int rounds = count == 0 ? 0 : (count - 1) / kSize;
     // Up to two rounds on from the start of the table.
     const int end = position + count - rounds * kSize;
-    const auto sumTo = [this](int at) {
+    const auto sumTo = [](int at) {
         return at <= kSize ? std::int64_t{sums_[static_cast<std::size_t>(at)]}
                            : sums_[kSize] + std::int64_t{sums_[static_cast<std::size_t>(at - kSize)]};
     };

@@ -12,7 +12,7 @@ constexpr int kLinearMask = 0x7F;
 
 // The triangle's loudness in 1/16384 at a DPCM level: up to a quarter louder.
 int DpcmScale(int dpcmLevel) {
-    return dpcmLevel / 4 + 16384;
+    return (dpcmLevel >> 2) + 16384;  // the level is never below 0
 }
 }  // namespace
 
@@ -306,6 +306,42 @@ int ApuTriangle::CleanRun(int first, int count, RunClock& clock, bool audible, A
 
 // CleanSample's waveform steps alone, from one step to the next, and a step
 // at the start of each sample whose DPCM level changes the loudness.
+// The staircase's steps through `made` samples from `first` on, each at its
+// time, and a change of loudness at each DPCM change (Nudge), all in
+// locals: `Out` is ChannelSteps or its lean writer.
+template <class Out>
+ApuTriangle::Stairs ApuTriangle::WalkStairs(Out& out, Stairs stairs, ApuDpcmLevels::Reader& dpcm, int first,
+                                            int made, int step) const {
+    int position = stairs.position;
+    int held = stairs.held;
+    int scale = stairs.scale;
+    int rounds = stairs.rounds;
+    ApuDpcmLevels::Reader levels = dpcm;
+    int next = levels.NextChange();  // the next sample at another DPCM level
+    out.Nudge(first, held * scale / 16384);
+    const auto takeLevelsBefore = [&](int sample) {
+        for (; next < sample; next = levels.NextChange()) {
+            scale = DpcmScale(levels.TakeNext());
+            out.Nudge(next, held * scale / 16384);
+        }
+    };
+    for (StepTimes times(synth_.phase, step, sampleRate_); times.Before(made); times.Next()) {
+        const int at = first + times.Sample();
+        if (at >= next) takeLevelsBefore(at + 1);
+        if (position == apu::kTriangleSteps - 1) [[unlikely]] {
+            position = 0;
+            ++rounds;
+        } else {
+            ++position;
+        }
+        held = apu::kTriangleWave[position];
+        out.Set(at, times.Phase(), held * scale / 16384);
+    }
+    takeLevelsBefore(first + made);
+    dpcm = levels;
+    return {position, held, scale, rounds};
+}
+
 int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
                             ChannelSteps& steps) {
     if (Silent(audible)) {
@@ -321,34 +357,18 @@ int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
         RampSamples(first, made, &dpcmLevels, DpcmScale(dpcmLevels.At(first)), steps);
     } else {
         LeaveRamp(first, steps);
-        int scale = DpcmScale(dpcmLevels.At(first));
-        int next = dpcmLevels.NextChange();  // the next sample at another DPCM level
-        int position = synth_.position;
-        int held = synth_.held;
         const int step = apu::kTriangleSteps * stepRate_;
-        std::int64_t taken = 0;
-        steps.Each([&](auto& out) {
-            out.Nudge(first, held * scale / 16384);
-            const auto takeLevelsBefore = [&](int sample) {
-                for (; next < sample; next = dpcmLevels.NextChange()) {
-                    scale = DpcmScale(dpcmLevels.TakeNext());
-                    out.Nudge(next, held * scale / 16384);
-                }
-            };
-            for (StepTimes times(synth_.phase, step, sampleRate_); times.Before(made); times.Next()) {
-                const int at = first + times.Sample();
-                if (at >= next) takeLevelsBefore(at + 1);
-                position = position == apu::kTriangleSteps - 1 ? 0 : position + 1;
-                held = apu::kTriangleWave[position];
-                out.Set(at, times.Phase(), held * scale / 16384);
-                ++taken;
-            }
-            takeLevelsBefore(first + made);
-        });
+        const int start = synth_.position;
+        Stairs stairs{start, synth_.held, DpcmScale(dpcmLevels.At(first)), 0};
+        ApuDpcmLevels::Reader dpcm = dpcmLevels.Read();
+        steps.Each([&](auto& out) { stairs = WalkStairs(out, stairs, dpcm, first, made, step); });
+        dpcmLevels.Took(dpcm);
+        const std::int64_t taken =
+            std::int64_t{stairs.rounds} * apu::kTriangleSteps + stairs.position - start;
         synth_.phase = static_cast<int>(PhaseAfter(synth_.phase, step, sampleRate_, made, taken));
-        synth_.position = position;
-        synth_.held = held;
-        synth_.lastOutput = held * scale / 16384;
+        synth_.position = stairs.position;
+        synth_.held = stairs.held;
+        synth_.lastOutput = stairs.held * stairs.scale / 16384;
     }
     synth_.sequencer.SkipLength(made);
     return made;

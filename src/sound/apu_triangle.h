@@ -62,6 +62,17 @@ private:
     void Play(std::int16_t* out, int count, const std::int16_t* dpcmLevels, bool dpcmStands);
     int CleanCoast(int first, int count, RunClock& clock, bool audible, ApuDpcmLevels& dpcmLevels,
                    ChannelSteps& steps);
+    // Where CleanCoast's staircase stands: its place, level, loudness and
+    // the times it went round since the run's start.
+    struct Stairs {
+        int position;
+        int held;
+        int scale;
+        int rounds;
+    };
+    template <class Out>
+    Stairs WalkStairs(Out& out, Stairs stairs, ApuDpcmLevels::Reader& dpcm, int first, int made,
+                      int step) const;
     // Whether the clean output draws the moving waveform as its line
     // (TriangleRamp): it steps at least half the sample rate.
     bool Ramps() const;

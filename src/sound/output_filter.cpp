@@ -109,6 +109,11 @@ OutputFilter::OutputFilter(OutputFilterKind kind, int sampleRate, bool allowAvx2
         const double k = Warped(37.0, sampleRate);
         feedback_.first = Feedback(k);
         gain_ = HighPassGain(k);
+        const double a = feedback_.first;
+        lookAhead_.a = a;
+        lookAhead_.a2 = a * a;
+        lookAhead_.powers[0] = a;
+        for (int n = 1; n < 4; ++n) lookAhead_.powers[n] = lookAhead_.powers[n - 1] * a;
     } else {
         const double first = Warped(90.0, sampleRate);
         const double second = Warped(440.0, sampleRate);
@@ -123,19 +128,13 @@ OutputFilter::OutputFilter(OutputFilterKind kind, int sampleRate, bool allowAvx2
 // One change in; the output over the gains out. The second high-pass takes
 // the change of the first one's output, the low-pass the sum of the last
 // two inputs.
-template <OutputFilterKind kKind>
-double OutputFilter::Advance(const Feedbacks& f, State& s, double change) {
-    if constexpr (kKind == OutputFilterKind::kFamicom) {
-        s.first = f.first * s.first + change;
-        return s.first;
-    } else {
-        const double first = s.first;
-        const double second = s.second;
-        s.first = f.first * first + change;
-        s.second = f.second * second + (s.first - first);
-        s.low = f.low * s.low + (s.second + second);
-        return s.low;
-    }
+double OutputFilter::AdvanceNes(const Feedbacks& f, State& s, double change) {
+    const double first = s.first;
+    const double second = s.second;
+    s.first = f.first * first + change;
+    s.second = f.second * second + (s.first - first);
+    s.low = f.low * s.low + (s.second + second);
+    return s.low;
 }
 
 std::int16_t OutputFilter::Next(double level) {
@@ -145,20 +144,18 @@ std::int16_t OutputFilter::Next(double level) {
     }
     const double change = level - lastLevel_;
     lastLevel_ = level;
-    const double out = kind_ == OutputFilterKind::kFamicom
-                           ? Advance<OutputFilterKind::kFamicom>(feedback_, state_, change)
-                           : Advance<OutputFilterKind::kNes>(feedback_, state_, change);
+    const double out = kind_ == OutputFilterKind::kFamicom ? Step(lookAhead_, group_, change)
+                                                           : AdvanceNes(feedback_, state_, change);
     return ToSample(out, gain_);
 }
 
 template <bool kTake>
 std::uint32_t OutputFilter::RunKind(std::int32_t* changes, double unit, std::int16_t* out, int count) {
     if (kind_ == OutputFilterKind::kFamicom) {
-        return avx2_ ? RunAsAvx2<OutputFilterKind::kFamicom, kTake>(changes, unit, out, count)
-                     : RunAs<OutputFilterKind::kFamicom, kTake>(changes, unit, out, count);
+        return avx2_ ? RunFamicomAvx2<kTake>(changes, unit, out, count)
+                     : RunFamicom<kTake>(changes, unit, out, count);
     }
-    return avx2_ ? RunAsAvx2<OutputFilterKind::kNes, kTake>(changes, unit, out, count)
-                 : RunAs<OutputFilterKind::kNes, kTake>(changes, unit, out, count);
+    return avx2_ ? RunNesAvx2<kTake>(changes, unit, out, count) : RunNes<kTake>(changes, unit, out, count);
 }
 
 // (Without kTake the changes are only read.)
@@ -194,18 +191,19 @@ int OutputFilter::QuietStart(const std::int32_t* changes, std::int16_t* out, int
 
 // The state in locals, four samples a turn from sample `i` on; the unit
 // comes with the gains. `total` is the sum of the changes taken before.
-template <OutputFilterKind kKind, bool kTake>
-[[gnu::always_inline]] inline std::uint32_t OutputFilter::RunFrom(const Feedbacks& f, State& s, double scale,
-                                                                  std::int32_t* changes, std::int16_t* out,
-                                                                  int i, int count, std::uint32_t total) {
+template <bool kTake>
+[[gnu::always_inline]] inline std::uint32_t OutputFilter::RunNesFrom(const Feedbacks& f, State& s,
+                                                                     double scale, std::int32_t* changes,
+                                                                     std::int16_t* out, int i, int count,
+                                                                     std::uint32_t total) {
     FourSum sum;
     for (; i + 4 <= count; i += 4) {
         double c[4];
         TakeFour<kTake>(changes + i, c, sum);
-        const double z0 = Advance<kKind>(f, s, c[0]);
-        const double z1 = Advance<kKind>(f, s, c[1]);
-        const double z2 = Advance<kKind>(f, s, c[2]);
-        const double z3 = Advance<kKind>(f, s, c[3]);
+        const double z0 = AdvanceNes(f, s, c[0]);
+        const double z1 = AdvanceNes(f, s, c[1]);
+        const double z2 = AdvanceNes(f, s, c[2]);
+        const double z3 = AdvanceNes(f, s, c[3]);
         ToFourSamples(out + i, z0, z1, z2, z3, scale);
     }
     total += sum.Total();
@@ -215,19 +213,91 @@ template <OutputFilterKind kKind, bool kTake>
             total += static_cast<std::uint32_t>(change);
             changes[i] = 0;
         }
-        out[i] = ToSample(Advance<kKind>(f, s, change), scale);
+        out[i] = ToSample(AdvanceNes(f, s, change), scale);
     }
     return total;
 }
 
 // The changes of a quiet start are all 0: nothing to clear or add there.
-template <OutputFilterKind kKind, bool kTake>
-std::uint32_t OutputFilter::RunAs(std::int32_t* changes, double unit, std::int16_t* out, int count) {
+template <bool kTake>
+std::uint32_t OutputFilter::RunNes(std::int32_t* changes, double unit, std::int16_t* out, int count) {
     const Feedbacks f = feedback_;  // in registers: the stores of samples could be taken to reach them
     State s = state_;
     const int i = Resting(s) ? QuietStart(changes, out, count) : 0;
-    const std::uint32_t total = RunFrom<kKind, kTake>(f, s, gain_ * unit, changes, out, i, count, 0);
+    const std::uint32_t total = RunNesFrom<kTake>(f, s, gain_ * unit, changes, out, i, count, 0);
     state_ = s;
+    return total;
+}
+
+// Output `lane` of a four, from the output before it and the changes up to
+// its own. The lanes' wide arithmetic (RunFamicomAvx2) is this to the bit:
+// where it multiplies by 0 to leave a term out, adding that 0 changes no
+// sum, as no change made from a whole number is -0.
+double OutputFilter::Lane(const LookAhead& f, const Group& g, int lane) {
+    const double* c = g.changes;
+    const auto first = [&](int k) { return k == 0 ? c[0] : c[k] + f.a * c[k - 1]; };
+    const double second = lane < 2 ? first(lane) : first(lane) + f.a2 * first(lane - 2);
+    return second + f.powers[lane] * g.before;
+}
+
+// One change in; the output over the gain out.
+double OutputFilter::Step(const LookAhead& f, Group& g, double change) {
+    g.changes[g.lane] = change;
+    const double y = Lane(f, g, g.lane);
+    if (++g.lane == 4) {
+        g.lane = 0;
+        g.before = y;
+    }
+    return y;
+}
+
+bool OutputFilter::FamicomResting(const Group& g) {
+    return g.lane == 0 && std::abs(g.before) < 0x1p-60;
+}
+
+// Four changes a turn, Lane's arithmetic written out for the four; the
+// four the last block left open and the block's last few one by one. A
+// resting filter takes a silence's fours by the decay alone.
+template <bool kTake>
+std::uint32_t OutputFilter::RunFamicom(std::int32_t* changes, double unit, std::int16_t* out, int count) {
+    const double scale = gain_ * unit;
+    const LookAhead f = lookAhead_;
+    Group g = group_;
+    std::uint32_t total = 0;
+    int i = 0;
+    const auto one = [&] {
+        const std::int32_t change = changes[i];
+        if constexpr (kTake) {
+            total += static_cast<std::uint32_t>(change);
+            changes[i] = 0;
+        }
+        out[i] = ToSample(Step(f, g, change), scale);
+    };
+    for (; i < count && g.lane != 0; ++i) one();
+    if (FamicomResting(g)) {
+        for (; i + 4 <= count && (changes[i] | changes[i + 1] | changes[i + 2] | changes[i + 3]) == 0;
+             i += 4) {
+            g.before *= f.powers[3];
+            for (int k = 0; k < 4; ++k) out[i + k] = 0;
+        }
+    }
+    FourSum sum;
+    for (; i + 4 <= count; i += 4) {
+        double c[4];
+        TakeFour<kTake>(changes + i, c, sum);
+        const double first1 = c[1] + f.a * c[0];
+        const double first2 = c[2] + f.a * c[1];
+        const double first3 = c[3] + f.a * c[2];
+        const double second2 = first2 + f.a2 * c[0];
+        const double second3 = first3 + f.a2 * first1;
+        const double b = g.before;
+        g.before = second3 + f.powers[3] * b;
+        ToFourSamples(out + i, c[0] + f.powers[0] * b, first1 + f.powers[1] * b, second2 + f.powers[2] * b,
+                      g.before, scale);
+    }
+    total += sum.Total();
+    for (; i < count; ++i) one();
+    group_ = g;
     return total;
 }
 
@@ -283,15 +353,15 @@ __attribute__((target("avx2"))) int OutputFilter::QuietStartAvx2(const std::int3
 // Eight samples a turn: the changes are taken, summed, cleared and
 // converted eight at once, and the outputs scaled, rounded and packed eight
 // at once; the recursion is Advance's, sample by sample, so the samples are
-// RunAs's to the bit. The rest of the block goes as RunAs takes it.
-template <OutputFilterKind kKind, bool kTake>
-__attribute__((target("avx2"))) std::uint32_t OutputFilter::RunAsAvx2(std::int32_t* changes, double unit,
-                                                                      std::int16_t* out, int count) {
+// RunNes's to the bit. The rest of the block goes as RunNes takes it.
+template <bool kTake>
+__attribute__((target("avx2"))) std::uint32_t OutputFilter::RunNesAvx2(std::int32_t* changes, double unit,
+                                                                       std::int16_t* out, int count) {
     const double scale = gain_ * unit;
     const Feedbacks f = feedback_;
     State s = state_;
     int i = Resting(s) ? QuietStartAvx2(changes, out, count) : 0;
-    const auto advance = [&](double change) { return Advance<kKind>(f, s, change); };
+    const auto advance = [&](double change) { return AdvanceNes(f, s, change); };
     const __m256d scales = _mm256_set1_pd(scale);
     __m256i sum = _mm256_setzero_si256();
     // Sixteen a turn, for less of the loop's own counting.
@@ -307,8 +377,110 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunAsAvx2(std::int32
     const __m128i pairs = _mm_add_epi32(four, _mm_shuffle_epi32(four, 0x4E));
     const auto taken =
         static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1))));
-    const std::uint32_t total = RunFrom<kKind, kTake>(f, s, scale, changes, out, i, count, taken);
+    const std::uint32_t total = RunNesFrom<kTake>(f, s, scale, changes, out, i, count, taken);
     state_ = s;
+    return total;
+}
+namespace {
+// The look-ahead's constants four lanes wide.
+struct WideLookAhead {
+    __m256d first;   // 0, a, a, a: each lane's share of the change before it
+    __m256d second;  // 0, 0, a^2, a^2: of the first step's sum two before
+    __m256d powers;  // a to a^4: of the output before the four
+};
+
+// Four outputs (over the gain) from their changes and the output before
+// them, broadcast: Lane's arithmetic in four lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256d FourAvx2(__m256d c, __m256d before,
+                                                                       const WideLookAhead& w) {
+    const __m256d first = _mm256_add_pd(c, _mm256_mul_pd(w.first, _mm256_permute4x64_pd(c, 0x90)));
+    const __m256d second = _mm256_add_pd(first, _mm256_mul_pd(w.second, _mm256_permute4x64_pd(first, 0x40)));
+    return _mm256_add_pd(second, _mm256_mul_pd(w.powers, before));
+}
+
+// Two fours: their changes taken (summed into `sum` and cleared with
+// kTake) and converted, their outputs scaled, rounded and packed at once;
+// `before` moves on past them.
+template <bool kTake>
+__attribute__((target("avx2"), always_inline)) inline void FamicomEightAvx2(std::int32_t* changes,
+                                                                            std::int16_t* out,
+                                                                            __m256d& before, __m256i& sum,
+                                                                            const WideLookAhead& w,
+                                                                            __m256d scales) {
+    auto* at = reinterpret_cast<__m256i*>(changes);
+    const __m256i eight = _mm256_loadu_si256(at);
+    if constexpr (kTake) {
+        sum = _mm256_add_epi32(sum, eight);
+        _mm256_storeu_si256(at, _mm256_setzero_si256());
+    }
+    const __m256d y0 = FourAvx2(_mm256_cvtepi32_pd(_mm256_castsi256_si128(eight)), before, w);
+    before = _mm256_permute4x64_pd(y0, 0xFF);
+    const __m256d y4 = FourAvx2(_mm256_cvtepi32_pd(_mm256_extracti128_si256(eight, 1)), before, w);
+    before = _mm256_permute4x64_pd(y4, 0xFF);
+    // The outputs stay far inside 32 bits, and packing saturates.
+    const __m128i low = _mm256_cvtpd_epi32(_mm256_mul_pd(y0, scales));
+    const __m128i high = _mm256_cvtpd_epi32(_mm256_mul_pd(y4, scales));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low, high));
+}
+}  // namespace
+
+// RunFamicom with the fours four lanes wide, two of them a turn: their
+// changes taken and converted, their outputs scaled, rounded and packed
+// at once. Only the output before each four links it to the last.
+template <bool kTake>
+__attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::int32_t* changes, double unit,
+                                                                           std::int16_t* out, int count) {
+    const double scale = gain_ * unit;
+    const LookAhead f = lookAhead_;
+    Group g = group_;
+    std::uint32_t total = 0;
+    int i = 0;
+    // The four the last block left open, one by one.
+    for (; i < count && g.lane != 0; ++i) {
+        const std::int32_t change = changes[i];
+        if constexpr (kTake) {
+            total += static_cast<std::uint32_t>(change);
+            changes[i] = 0;
+        }
+        out[i] = ToSample(Step(f, g, change), scale);
+    }
+    if (FamicomResting(g)) {
+        for (; i + 16 <= count; i += 16) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes + i));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes + i + 8));
+            const __m256i any = _mm256_or_si256(low, high);
+            if (_mm256_testz_si256(any, any) == 0) break;
+            for (int k = 0; k < 4; ++k) g.before *= f.powers[3];
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_setzero_si256());
+        }
+    }
+    const WideLookAhead w{_mm256_set_pd(f.a, f.a, f.a, 0.0), _mm256_set_pd(f.a2, f.a2, 0.0, 0.0),
+                          _mm256_set_pd(f.powers[3], f.powers[2], f.powers[1], f.powers[0])};
+    const __m256d scales = _mm256_set1_pd(scale);
+    __m256d before = _mm256_set1_pd(g.before);
+    __m256i sum = _mm256_setzero_si256();
+    for (const int end = count - 15; i < end; i += 16) {
+        FamicomEightAvx2<kTake>(changes + i, out + i, before, sum, w, scales);
+        FamicomEightAvx2<kTake>(changes + i + 8, out + i + 8, before, sum, w, scales);
+    }
+    if (i + 8 <= count) {
+        FamicomEightAvx2<kTake>(changes + i, out + i, before, sum, w, scales);
+        i += 8;
+    }
+    g.before = _mm256_cvtsd_f64(before);
+    const __m128i four = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    const __m128i pairs = _mm_add_epi32(four, _mm_shuffle_epi32(four, 0x4E));
+    total +=
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1))));
+    for (; i < count; ++i) {
+        const std::int32_t change = changes[i];
+        if constexpr (kTake) {
+            total += static_cast<std::uint32_t>(change);
+            changes[i] = 0;
+        }
+        out[i] = ToSample(Step(f, g, change), scale);
+    }
+    group_ = g;
     return total;
 }
 #else
@@ -316,8 +488,13 @@ int OutputFilter::QuietStartAvx2(const std::int32_t* changes, std::int16_t* out,
     return QuietStart(changes, out, count);
 }
 
-template <OutputFilterKind kKind, bool kTake>
-std::uint32_t OutputFilter::RunAsAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count) {
-    return RunAs<kKind, kTake>(changes, unit, out, count);
+template <bool kTake>
+std::uint32_t OutputFilter::RunNesAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count) {
+    return RunNes<kTake>(changes, unit, out, count);
+}
+
+template <bool kTake>
+std::uint32_t OutputFilter::RunFamicomAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count) {
+    return RunFamicom<kTake>(changes, unit, out, count);
 }
 #endif

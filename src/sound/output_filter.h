@@ -43,29 +43,53 @@ private:
         double second = 0.0;  // the NES's only
         double low = 0.0;
     };
-    struct State {
+    struct State {            // the NES's
         double first = 0.0;   // the first high-pass, over its gain
-        double second = 0.0;  // the NES's second high-pass, over both gains
-        double low = 0.0;     // the NES's low-pass, over all three
+        double second = 0.0;  // the second high-pass, over both gains
+        double low = 0.0;     // the low-pass, over all three
     };
-    template <OutputFilterKind kKind>
-    static double Advance(const Feedbacks& f, State& s, double change);
+    static double AdvanceNes(const Feedbacks& f, State& s, double change);
     // Whether the filter has come to rest: its output rounds to 0, and a
     // change (a whole number of units) finds it exactly as from silence.
     static bool Resting(const State& s);
     static int QuietStart(const std::int32_t* changes, std::int16_t* out, int count);
     static int QuietStartAvx2(const std::int32_t* changes, std::int16_t* out, int count);
-    template <OutputFilterKind kKind, bool kTake>
-    static std::uint32_t RunFrom(const Feedbacks& f, State& s, double scale, std::int32_t* changes,
-                                 std::int16_t* out, int i, int count, std::uint32_t total);
-    template <OutputFilterKind kKind, bool kTake>
-    std::uint32_t RunAs(std::int32_t* changes, double unit, std::int16_t* out, int count);
-    // RunAs for AVX2 processors: the same arithmetic in the same order (no
+    template <bool kTake>
+    static std::uint32_t RunNesFrom(const Feedbacks& f, State& s, double scale, std::int32_t* changes,
+                                    std::int16_t* out, int i, int count, std::uint32_t total);
+    template <bool kTake>
+    std::uint32_t RunNes(std::int32_t* changes, double unit, std::int16_t* out, int count);
+    // RunNes for AVX2 processors: the same arithmetic in the same order (no
     // fused multiply-adds), the conversions and the packing eight samples
     // wide, with three-operand instructions that spare the copies between
     // registers.
-    template <OutputFilterKind kKind, bool kTake>
-    std::uint32_t RunAsAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count);
+    template <bool kTake>
+    std::uint32_t RunNesAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count);
+    // The Famicom's one high-pass in its look-ahead form: samples are
+    // counted in fours from the start, and each four outputs come from the
+    // output before them and their own changes, y[k] = a^(k+1) y + the sum
+    // over j <= k of a^(k-j) c[j] (that sum in two doubling steps), so the
+    // four are no chain of one another and go four lanes wide. Fed one at
+    // a time or in blocks of any size, its arithmetic is the same.
+    struct LookAhead {
+        double a = 0.0;      // the feedback
+        double a2 = 0.0;     // its square
+        double powers[4]{};  // a to a^4: the output before's share in each of the four
+    };
+    struct Group {
+        double before = 0.0;  // the output (over the gain) before the four
+        double changes[4]{};  // their changes so far
+        int lane = 0;         // how many have come
+    };
+    static double Lane(const LookAhead& f, const Group& g, int lane);
+    static double Step(const LookAhead& f, Group& g, double change);
+    // Resting, at the start of a four: its output rounds to 0, and a
+    // silent four needs only the state's decay.
+    static bool FamicomResting(const Group& g);
+    template <bool kTake>
+    std::uint32_t RunFamicom(std::int32_t* changes, double unit, std::int16_t* out, int count);
+    template <bool kTake>
+    std::uint32_t RunFamicomAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count);
     template <bool kTake>
     std::uint32_t RunKind(std::int32_t* changes, double unit, std::int16_t* out, int count);
 
@@ -74,6 +98,8 @@ private:
     Feedbacks feedback_;
     double gain_ = 1.0;  // the sections' gains together
     State state_;
+    LookAhead lookAhead_;  // the Famicom's
+    Group group_;
     double lastLevel_ = 0.0;  // for Next
     bool started_ = false;
 };

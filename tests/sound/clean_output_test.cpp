@@ -366,6 +366,38 @@ TEST(OutputFilter, RunOnChangesIsNextOnLevels) {
     }
 }
 
+// The Famicom filter takes its samples four at a time (a look-ahead form of
+// its recursion): it gives what the plain recursion y = a y + change gives,
+// rounded, but for a last bit here and there.
+TEST(OutputFilter, FamicomFoursAreItsRecursion) {
+    const double k = std::tan(std::numbers::pi * 37.0 / kRate);
+    const double a = (1.0 - k) / (1.0 + k);
+    const double gain = 1.0 / (1.0 + k);
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> level(-30000, 30000);
+    for (const bool wide : {true, false}) {
+        OutputFilter filter(OutputFilterKind::kFamicom, kRate, wide);
+        std::vector<std::int32_t> changes(3 * kRate);
+        int last = 0;
+        for (auto& change : changes) {
+            const int now = random() % 3 == 0 ? last : level(random);
+            change = now - last;
+            last = now;
+        }
+        std::vector<std::int16_t> out(changes.size());
+        filter.Run(changes.data(), 1.0, out.data(), static_cast<int>(out.size()));
+        double y = 0.0;
+        int differing = 0;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            y = a * y + changes[i];
+            const double expected = std::clamp(std::nearbyint(y * gain), -32768.0, 32767.0);
+            ASSERT_LE(std::abs(out[i] - expected), 1.0) << "sample " << i;
+            differing += out[i] != expected;
+        }
+        EXPECT_LE(differing, 10) << "of " << changes.size();
+    }
+}
+
 // ---------------------------------------------------------------- the APU through it
 
 using Writes = std::vector<std::pair<int, int>>;
