@@ -57,7 +57,7 @@ void CN106::Reset() {
     firstActive_ = kNoChannel;
     staleIncrements_ = kAllChannels;
     std::fill(samples_.begin(), samples_.begin() + 128, std::int8_t{0});
-    for (std::uint16_t& byte : ram_) byte |= kUnplayed;
+    unplayed_.fill(true);
     queue_.Clear();
     queue_.RestartClock();
 }
@@ -80,7 +80,7 @@ std::uint8_t CN106::Read(int address) {
     queue_.Post(chips::CpuCycles(cycles_), address, 0, false);
     if (address == kPortAddress) return cpuAddress_ & 0x7F;
     // The RAM as the replayed writes have left it: a write still queued is not seen yet.
-    const auto byte = static_cast<std::uint8_t>(ram_[cpuAddress_ & 0x7F]);
+    const std::uint8_t byte = ram_[cpuAddress_ & 0x7F];
     cpuAddress_ = AdvanceAddress(cpuAddress_);
     return byte;
 }
@@ -95,10 +95,12 @@ void CN106::Replay(const PendingWrite& access) {
 }
 
 // Only a store of a new value into the RAM changes anything the channels
-// play: reads, the address port and stores of what is there already do not
-// (a byte Reset left unplayed equals no value).
+// play: reads, the address port and stores of what is there already do not,
+// but into a byte Reset left unplayed.
 bool CN106::Heard(const PendingWrite& access) const {
-    return access.isWrite && access.address == kPortData && ram_[replayAddress_ & 0x7F] != access.value;
+    if (!access.isWrite || access.address != kPortData) return false;
+    const int index = replayAddress_ & 0x7F;
+    return ram_[index] != access.value || unplayed_[static_cast<std::size_t>(index)];
 }
 
 void CN106::StoreRam(int index, std::uint8_t value) {
@@ -406,7 +408,13 @@ void CN106::LearnWave(int index) {
 
 void CN106::AddSteps(BandLimitedSteps& steps, int count) {
     chips::AddCleanRuns(
-        queue_, [this](const PendingWrite& access) { Replay(access); },
+        queue_,
+        [this](const PendingWrite& access) {
+            // Only here, so that the exact output pays nothing for it; a byte
+            // stored elsewhere stays unplayed, which costs a walk, not a step.
+            if (access.isWrite && access.address == kPortData) unplayed_[replayAddress_ & 0x7Fu] = false;
+            Replay(access);
+        },
         [this](const PendingWrite& access) { return Heard(access); }, [this] { return StartRun(); },
         [this](int channel, int run, chips::CleanLevels& sink)
             __attribute__((always_inline)) { RunChannelClean(channel, run, sink); },

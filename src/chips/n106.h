@@ -123,10 +123,10 @@ private:
     int sampleRate_;
     Queue queue_;
 
-    // The RAM's bytes; kUnplayed is set in those not stored since Reset,
-    // which silenced what they held, so that no store equals one of them.
-    static constexpr std::uint16_t kUnplayed = 0x100;
-    std::array<std::uint16_t, 128> ram_{};
+    std::array<std::uint8_t, 128> ram_{};
+    // The RAM bytes the clean output has not seen stored since Reset, which
+    // silenced what they held: a store of their own value is heard.
+    std::array<bool, 128> unplayed_{};
     // Entries 2n and 2n+1: low and high nibble of RAM byte n, less 8; then
     // room for a whole wave to be read from any offset in one piece.
     static constexpr int kReadAhead = 32;
