@@ -20,19 +20,21 @@ std::uint16_t SampleStart(int addressRegister) {
     return static_cast<std::uint16_t>(kSampleArea + addressRegister * 64);
 }
 
-// Moves to the next bit of the byte, fetching the next byte after the eighth.
-void NextBitPosition(DpcmSynth& synth, const MemoryImage& memory) {
+// The sample's next byte, at its first bit.
+void FetchByte(DpcmSynth& synth, const MemoryImage& memory) {
+    synth.sampleByte = memory.Fetch(synth.address);
+    synth.address = synth.address == 0xFFFF ? kSampleArea : static_cast<std::uint16_t>(synth.address + 1);
+    synth.bitPosition = 0;
+}
+
+// Moves to the sample's next bit, fetching the next byte after the eighth;
+// false, and no longer playing, once the sample has run out.
+bool AdvanceBit(DpcmSynth& synth, const MemoryImage& memory) {
     if (++synth.bitPosition == 8) {
         synth.sampleByte = memory.Fetch(synth.address);
         synth.address = synth.address == 0xFFFF ? kSampleArea : static_cast<std::uint16_t>(synth.address + 1);
         synth.bitPosition = 0;
     }
-}
-
-// Moves to the sample's next bit; false, and no longer playing, once the
-// sample has run out.
-bool AdvanceBit(DpcmSynth& synth, const MemoryImage& memory) {
-    NextBitPosition(synth, memory);
     if (--synth.bitsRemaining < 0) {
         synth.playing = false;
         return false;
@@ -254,8 +256,7 @@ int ApuDpcm::PlayBits(FixedStepTimes times, int bits, int first, int start, Set&
         }
         byte >>= 1;
         if (byte == 1) {
-            synth.bitPosition = 7;
-            NextBitPosition(synth, memory_);
+            FetchByte(synth, memory_);
             byte = synth.sampleByte | 0x100U;
         }
     }
