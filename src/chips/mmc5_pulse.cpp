@@ -573,6 +573,7 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
     const int afterStep = sampleRate - phaseStep;
     int phase = phase_;
     int step = step_;
+    const BandLimitedSteps::Adder adder = steps.StepAdder();
     // One loop with the meter and one without, so that neither tests for it every step.
     const auto walk = [&](auto metering) {
         while (stepping) {
@@ -596,7 +597,7 @@ void MMC5Pulse::CleanWaveBetweenSteps(BandLimitedSteps& steps, int first, int co
             stepping = sample + plain < end;
             sagging = plain + (stepping ? 1 : 0);
             const std::int32_t* const run = runs[sign];
-            steps.AddStepAndRun(stepSample, stepPhase, level - sagged, run, sagging);
+            adder.AddStepAndRun(stepSample, stepPhase, level - sagged, run, sagging);
             if (sagging > BandLimitedSteps::kStepRun) [[unlikely]] {
                 // Past the row's end the level stands: no changes.
                 sagging = std::min(sagging, kSagLength - 1);

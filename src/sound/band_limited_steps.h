@@ -87,6 +87,24 @@ public:
         // AddDirect, through the same pointers.
         void AddDirect(int sample, int delta) const { deltas_[sample + kDelay] += delta * (1 << kUnitShift); }
 
+        // AddStepAndRun, through the same pointers.
+        void AddStepAndRun(int sample, int phase, int delta, const std::int32_t* changes, int count) const {
+            static_assert(kStepRunOffset == kDelay + 1, "the run starts at the step's next sample");
+            std::int32_t* const at = deltas_ + sample;
+            const std::int32_t* const taps = kernel_[phase].data();
+            const std::int32_t* const mask =
+                kRunMasks.data() + kStepRun - (count < kStepRun ? count : kStepRun);
+            if (avx2_) [[likely]] {
+                if (count <= kStepShortRun) {
+                    AddKernelAndShortRunAvx2Inline(at, taps, delta, changes, mask);
+                } else {
+                    AddKernelAndRunAvx2Inline(at, taps, delta, changes, mask);
+                }
+            } else {
+                AddKernelAndRunPortable(at, taps, delta, changes, mask);
+            }
+        }
+
     private:
         friend class BandLimitedSteps;
         using Taps = std::array<std::int32_t, kTaps>;
@@ -108,19 +126,7 @@ public:
     // over the buffer.
     static constexpr int kStepRun = kStepRunLength;
     void AddStepAndRun(int sample, int phase, int delta, const std::int32_t* changes, int count) {
-        static_assert(kStepRunOffset == kDelay + 1, "the run starts at the step's next sample");
-        std::int32_t* const at = deltas_.data() + sample;
-        const std::int32_t* const taps = (*kernel_)[static_cast<std::size_t>(phase)].data();
-        const std::int32_t* const mask = kRunMasks.data() + kStepRun - (count < kStepRun ? count : kStepRun);
-        if (avx2_) [[likely]] {
-            if (count <= kStepShortRun) {
-                AddKernelAndShortRunAvx2Inline(at, taps, delta, changes, mask);
-            } else {
-                AddKernelAndRunAvx2Inline(at, taps, delta, changes, mask);
-            }
-        } else {
-            AddKernelAndRunPortable(at, taps, delta, changes, mask);
-        }
+        StepAdder().AddStepAndRun(sample, phase, delta, changes, count);
     }
 
     // A level change of `delta` (at most 65535 either way) that needs no
