@@ -310,25 +310,31 @@ int ApuTriangle::CleanRun(int first, int count, RunClock& clock, bool audible, A
 ApuTriangle::Stairs ApuTriangle::StandingStairs(ChannelSteps::Lean& out, Stairs stairs, int first, int made,
                                                 int step) {
     out.Nudge(first, stairs.held * stairs.scale / 16384);
+    const std::int64_t steps = StepsWithin(synth_.phase, step, sampleRate_, made);
+    if (steps == 0) return stairs;
     const std::int16_t* const wave = ScaledWave(stairs.scale).data();
     const BandLimitedSteps::Adder adder = out.Adder();
     int level = out.Level();
     int position = stairs.position;
-    int rounds = stairs.rounds;
-    for (StepTimes times(synth_.phase, step, sampleRate_); times.Before(made); times.Next()) {
-        if (position == apu::kTriangleSteps - 1) [[unlikely]] {
-            position = 0;
-            ++rounds;
-        } else {
-            ++position;
+    const auto walk = [&](auto times) {
+        for (std::int64_t k = 0; k < steps; ++k) {
+            position = position == apu::kTriangleSteps - 1 ? 0 : position + 1;
+            const int next = wave[position];  // never the level before it: the waveform moves at every step
+            adder.AddStepAvx2(first + times.Sample(), times.Phase(), next - level);
+            level = next;
+            times.Next();
         }
-        const int next = wave[position];  // never the level before it: the waveform moves at every step
-        adder.AddStepAvx2(first + times.Sample(), times.Phase(), next - level);
-        level = next;
+    };
+    // One add a step where its times stay exact (a run of a staircase slow
+    // enough not to be a line always is, at any usual sample rate).
+    if (step < (1 << 20) && steps < FixedStepTimes::MostSteps(step)) {
+        walk(FixedStepTimes(synth_.phase, step, sampleRate_));
+    } else {
+        walk(StepTimes(synth_.phase, step, sampleRate_));
     }
     out.Reached(level);
-    const bool moved = position != stairs.position || rounds != stairs.rounds;
-    return {position, moved ? apu::kTriangleWave[position] : stairs.held, stairs.scale, rounds};
+    const int rounds = stairs.rounds + static_cast<int>((stairs.position + steps) / apu::kTriangleSteps);
+    return {position, apu::kTriangleWave[position], stairs.scale, rounds};
 }
 
 // The staircase's steps through `made` samples from `first` on, each at its
