@@ -325,13 +325,7 @@ ApuTriangle::Stairs ApuTriangle::StandingStairs(ChannelSteps::Lean& out, Stairs 
             times.Next();
         }
     };
-    // One add a step where its times stay exact (a run of a staircase slow
-    // enough not to be a line always is, at any usual sample rate).
-    if (step < (1 << 20) && steps < FixedStepTimes::MostSteps(step)) {
-        walk(FixedStepTimes(synth_.phase, step, sampleRate_));
-    } else {
-        walk(StepTimes(synth_.phase, step, sampleRate_));
-    }
+    WalkStepTimes(synth_.phase, step, sampleRate_, steps, walk);
     out.Reached(level);
     const int rounds = stairs.rounds + static_cast<int>((stairs.position + steps) / apu::kTriangleSteps);
     return {position, apu::kTriangleWave[position], stairs.scale, rounds};

@@ -110,6 +110,19 @@ private:
     std::uint64_t by_;
 };
 
+// `walk(times)` with the times of a run's `steps` steps (phase, perSample
+// and rate as StepTimes takes them): FixedStepTimes where its times stay
+// exact, else StepTimes. `walk` takes the times by value and calls Next
+// after each step.
+template <class Walk>
+void WalkStepTimes(std::int64_t phase, int perSample, int rate, std::int64_t steps, Walk&& walk) {
+    if (perSample < (1 << 20) && steps < FixedStepTimes::MostSteps(perSample)) {
+        walk(FixedStepTimes(phase, perSample, rate));
+    } else {
+        walk(StepTimes(phase, perSample, rate));
+    }
+}
+
 // How many steps fall in the first `samples` samples of a run from a
 // phase of `phase` (at least 0): those k with phase + k * rate below
 // samples * perSample.
