@@ -44,11 +44,14 @@ bool CVRC6::Decode(int address, int& channel, int& reg) {
     return channel >= 0 && channel < kChannelCount && reg <= 2;
 }
 
-// What the device plays follows from its registers alone.
+// What the device plays follows from its registers, and the pulses' duties,
+// which carry over into the next song while the registers clear.
 bool CVRC6::Heard(const PendingWrite& write) const {
     int channel = 0;
     int reg = 0;
-    return Decode(write.address, channel, reg) && registers_[channel * 3 + reg] != write.value;
+    if (!Decode(write.address, channel, reg)) return false;
+    if (registers_[channel * 3 + reg] != write.value) return true;
+    return reg == 0 && channel < 2 && duty_[channel] != ((write.value >> 4) & 7);
 }
 
 void CVRC6::Apply(const PendingWrite& write) {
