@@ -313,20 +313,23 @@ ApuTriangle::Stairs ApuTriangle::StandingStairs(ChannelSteps::Lean& out, Stairs 
     const std::int64_t steps = StepsWithin(synth_.phase, step, sampleRate_, made);
     if (steps == 0) return stairs;
     const std::int16_t* const wave = ScaledWave(stairs.scale).data();
+    const std::int16_t* const last = wave + apu::kTriangleSteps - 1;
     const BandLimitedSteps::Adder adder = out.Adder();
+    std::int32_t* const from = adder.From(first);
     int level = out.Level();
-    int position = stairs.position;
+    const std::int16_t* at = wave + stairs.position;
     const auto walk = [&](auto times) {
         for (std::int64_t k = 0; k < steps; ++k) {
-            position = position == apu::kTriangleSteps - 1 ? 0 : position + 1;
-            const int next = wave[position];  // never the level before it: the waveform moves at every step
-            adder.AddStepAvx2(first + times.Sample(), times.Phase(), next - level);
+            at = at == last ? wave : at + 1;
+            const int next = *at;  // never the level before it: the waveform moves at every step
+            adder.AddStepAvx2At(from + times.Sample(), times.Phase(), next - level);
             level = next;
             times.Next();
         }
     };
     WalkStepTimes(synth_.phase, step, sampleRate_, steps, walk);
     out.Reached(level);
+    const int position = static_cast<int>(at - wave);
     const int rounds = stairs.rounds + static_cast<int>((stairs.position + steps) / apu::kTriangleSteps);
     return {position, apu::kTriangleWave[position], stairs.scale, rounds};
 }

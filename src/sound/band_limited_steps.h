@@ -83,6 +83,12 @@ public:
             AddKernelAvx2Inline(deltas_ + sample, kernel_[phase].data(), delta);
         }
         bool Avx2() const { return avx2_; }
+        // The same for a run loop that keeps its place in the buffer: its
+        // changes from sample `sample` of the block on, and a step at `at`.
+        std::int32_t* From(int sample) const { return deltas_ + sample; }
+        void AddStepAvx2At(std::int32_t* at, int phase, int delta) const {
+            AddKernelAvx2Inline(at, kernel_[phase].data(), delta);
+        }
 
         // AddDirect, through the same pointers.
         void AddDirect(int sample, int delta) const { deltas_[sample + kDelay] += delta * (1 << kUnitShift); }
