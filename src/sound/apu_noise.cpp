@@ -388,23 +388,24 @@ void ApuNoise::CleanStretch(int first, int made, int gain, ChannelSteps& steps) 
         const std::int64_t through = std::int64_t{made} * stepRate_;
         const std::int64_t taken = through > phase ? (through - phase - 1) / rate + 1 : 0;
         steps.SetEach([&](auto&& set) {
-            StepTimes times(phase, stepRate_, rate);
-            // In stretches that end at the table's end, where it starts again;
-            // an entry past it (left by a switch to short mode) is one alone.
-            for (std::int64_t left = taken; left > 0;) {
-                const int stretch =
-                    position >= lastStep
-                        ? 1
-                        : static_cast<int>(std::min<std::int64_t>(left, lastStep - position + 1));
-                const std::int16_t* const entries = table_.data() + position;
-                for (int k = 0; k < stretch; ++k, times.Next()) {
-                    output = entries[k] * gain >> 4;
-                    set(first + times.Sample(), times.Phase(), output);
+            WalkStepTimes(phase, stepRate_, rate, taken, [&](auto times) {
+                // In stretches that end at the table's end, where it starts again;
+                // an entry past it (left by a switch to short mode) is one alone.
+                for (std::int64_t left = taken; left > 0;) {
+                    const int stretch =
+                        position >= lastStep
+                            ? 1
+                            : static_cast<int>(std::min<std::int64_t>(left, lastStep - position + 1));
+                    const std::int16_t* const entries = table_.data() + position;
+                    for (int k = 0; k < stretch; ++k, times.Next()) {
+                        output = entries[k] * gain >> 4;
+                        set(first + times.Sample(), times.Phase(), output);
+                    }
+                    position += stretch;
+                    if (position > lastStep) position = 0;
+                    left -= stretch;
                 }
-                position += stretch;
-                if (position > lastStep) position = 0;
-                left -= stretch;
-            }
+            });
         });
         phase = static_cast<int>(PhaseAfter(phase, stepRate_, rate, made, taken));
     }
