@@ -225,8 +225,11 @@ int ApuTriangle::Sample(bool audible, int dpcmLevel) {
 }
 
 bool ApuTriangle::Ramps() const {
-    return linesAllowed_ && 2 * apu::kTriangleSteps * stepRate_ >= sampleRate_ && synth_.phase >= 0 &&
-           synth_.phase < sampleRate_;
+    // Not past half a period a sample (a note above half the rate): there
+    // the line's slope would leave 32 bits, and nothing of it is heard.
+    const std::int64_t perSample = std::int64_t{apu::kTriangleSteps} * stepRate_;
+    return linesAllowed_ && 2 * perSample >= sampleRate_ && perSample <= std::int64_t{48} * sampleRate_ &&
+           synth_.phase >= 0 && synth_.phase < sampleRate_;
 }
 
 void ApuTriangle::RampSamples(int sample, int count, ApuDpcmLevels* dpcmLevels, int scale,

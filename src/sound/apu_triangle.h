@@ -78,7 +78,8 @@ private:
     Stairs WalkStairs(Out& out, Stairs stairs, ApuDpcmLevels::Reader& dpcm, int first, int made,
                       int step) const;
     // Whether the clean output draws the moving waveform as its line
-    // (TriangleRamp): it steps at least half the sample rate.
+    // (TriangleRamp): it steps at least half the sample rate, and at most
+    // half a period a sample.
     bool Ramps() const;
     // `count` samples of the line from sample `sample` on, at loudness
     // `scale` and then as `dpcmLevels` (if given) changes it; the
