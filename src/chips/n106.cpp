@@ -261,11 +261,9 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
     const std::array<int, 16>& levels = kLevels[channel.volume];
     const auto sampleAt = [this, offset](int position) { return samples_[(position + offset) & 255]; };
     const std::int64_t increment = std::int64_t{channel.stepWhole} * rate + channel.stepFraction;
-    if constexpr (!Sink::kTimed) {
-        if (increment >= rate && channel.volume != 0) {
-            RunChannelBySample(channel, count, sink);
-            return;
-        }
+    if (increment >= rate && channel.volume != 0) {
+        RunChannelBySample(channel, count, sink);
+        return;
     }
     const int start = WrapPosition(channel.position, length);
     const std::int64_t fraction = channel.fraction;  // into the wave position `start`
@@ -286,14 +284,7 @@ void CN106::RunChannel(int index, int count, Sink& sink) {
             const std::int64_t at = (reach - 1) / increment;
             if (at >= count) break;
             sample = sampleAt(position);
-            if constexpr (Sink::kTimed) {
-                const std::int64_t part = reach - at * increment;  // 1 to increment
-                const auto phase = static_cast<int>(std::min<std::int64_t>(
-                    part * BandLimitedSteps::kPhases / increment, BandLimitedSteps::kPhases - 1));
-                sink.Set(static_cast<int>(at), phase, levels[sample + 8]);
-            } else {
-                sink.Set(static_cast<int>(at), 0, levels[sample + 8]);
-            }
+            sink.Set(static_cast<int>(at), 0, levels[sample + 8]);
         }
     }
     const std::int64_t total = fraction + increment * count;

@@ -77,14 +77,10 @@ public:
             }
         }
 
-        // AddStep on a processor with AVX2 (Avx2()), without asking again:
-        // for a run loop that asked once.
-        void AddStepAvx2(int sample, int phase, int delta) const {
-            AddKernelAvx2Inline(deltas_ + sample, kernel_[phase].data(), delta);
-        }
+        // For a run loop that asked once whether the processor has AVX2
+        // (Avx2()) and keeps its own place in the buffer: the changes from
+        // sample `sample` of the block on, and AddStep at `at` without asking again.
         bool Avx2() const { return avx2_; }
-        // The same for a run loop that keeps its place in the buffer: its
-        // changes from sample `sample` of the block on, and a step at `at`.
         std::int32_t* From(int sample) const { return deltas_ + sample; }
         void AddStepAvx2At(std::int32_t* at, int phase, int delta) const {
             AddKernelAvx2Inline(at, kernel_[phase].data(), delta);

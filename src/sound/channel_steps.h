@@ -121,21 +121,9 @@ public:
         track_.Direct(*steps_, sample, level);
     }
 
-    // SetMean for `count` samples from `sample` on at once.
-    void SetMeans(int sample, const std::int16_t* levels, int count) {
-        if (count <= 0) return;
-        if (metering_) {
-            Reach(sample);
-            peak_ = std::max<int>(peak_, *std::max_element(levels, levels + count));
-            lastSample_ = sample + count - 1;
-        }
-        track_.DirectLevels(*steps_, sample, levels, count);
-    }
-
-    // The levels of `count` samples from `sample` on, as SetMeans takes
-    // them, where `write(changes, before)` adds their changes straight into
-    // the buffer (see StepTrack::DirectWrite) and returns the last level and
-    // the highest. Only once the track has started.
+    // SetMean for `count` samples from `sample` on, one level each, where `write(changes, before)` adds their
+    // changes straight into the buffer (see StepTrack::DirectWrite) and returns the last level and the
+    // highest. Only once the track has started.
     struct Written {
         int last;
         int highest;

@@ -41,14 +41,21 @@ std::int16_t ToSample(double z, double scale) {
 #endif
 }
 
+#if defined(__SSE2__)
+// The sum of four lanes, wrapping at 32 bits.
+inline std::uint32_t TotalOfFour(__m128i lanes) {
+    const __m128i pairs = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, 0x4E));
+    return static_cast<std::uint32_t>(
+        _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1))));
+}
+#endif
+
 // A sum of changes kept four lanes wide, wrapping at 32 bits.
 struct FourSum {
 #if defined(__SSE2__)
     __m128i lanes = _mm_setzero_si128();
     std::uint32_t Total() const {
-        const __m128i pairs = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, 0x4E));
-        return static_cast<std::uint32_t>(
-            _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1))));
+        return TotalOfFour(lanes);
     }
 #else
     std::uint32_t lanes = 0;
@@ -100,6 +107,17 @@ void ToFourSamples(std::int16_t* out, double z0, double z1, double z2, double z3
     out[2] = ToSample(z2, scale);
     out[3] = ToSample(z3, scale);
 #endif
+}
+
+// Change `i` as a filter reads it; with kTake also added to `total` and cleared.
+template <bool kTake>
+[[gnu::always_inline]] inline std::int32_t TakeOne(std::int32_t* changes, int i, std::uint32_t& total) {
+    const std::int32_t change = changes[i];
+    if constexpr (kTake) {
+        total += static_cast<std::uint32_t>(change);
+        changes[i] = 0;
+    }
+    return change;
 }
 }  // namespace
 
@@ -208,12 +226,7 @@ template <bool kTake>
     }
     total += sum.Total();
     for (; i < count; ++i) {
-        const std::int32_t change = changes[i];
-        if constexpr (kTake) {
-            total += static_cast<std::uint32_t>(change);
-            changes[i] = 0;
-        }
-        out[i] = ToSample(AdvanceNes(f, s, change), scale);
+        out[i] = ToSample(AdvanceNes(f, s, TakeOne<kTake>(changes, i, total)), scale);
     }
     return total;
 }
@@ -265,14 +278,7 @@ std::uint32_t OutputFilter::RunFamicom(std::int32_t* changes, double unit, std::
     Group g = group_;
     std::uint32_t total = 0;
     int i = 0;
-    const auto one = [&] {
-        const std::int32_t change = changes[i];
-        if constexpr (kTake) {
-            total += static_cast<std::uint32_t>(change);
-            changes[i] = 0;
-        }
-        out[i] = ToSample(Step(f, g, change), scale);
-    };
+    const auto one = [&] { out[i] = ToSample(Step(f, g, TakeOne<kTake>(changes, i, total)), scale); };
     for (; i < count && g.lane != 0; ++i) one();
     if (FamicomResting(g)) {
         for (; i + 4 <= count && (changes[i] | changes[i + 1] | changes[i + 2] | changes[i + 3]) == 0;
@@ -303,6 +309,11 @@ std::uint32_t OutputFilter::RunFamicom(std::int32_t* changes, double unit, std::
 
 #if defined(__x86_64__) || defined(__i386__)
 namespace {
+// The sum of eight changes' lanes, wrapping at 32 bits.
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t TotalOfEight(__m256i lanes) {
+    return TotalOfFour(_mm_add_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1)));
+}
+
 // Four changes in, the section's four outputs out, one after the other as
 // Advance makes them: only putting them together is wide.
 template <class Advancer>
@@ -373,10 +384,7 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunNesAvx2(std::int3
         RunEight<kTake>(changes + i, out + i, scales, sum, advance);
         i += 8;
     }
-    const __m128i four = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    const __m128i pairs = _mm_add_epi32(four, _mm_shuffle_epi32(four, 0x4E));
-    const auto taken =
-        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1))));
+    const std::uint32_t taken = TotalOfEight(sum);
     const std::uint32_t total = RunNesFrom<kTake>(f, s, scale, changes, out, i, count, taken);
     state_ = s;
     return total;
@@ -437,12 +445,7 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::
     int i = 0;
     // The four the last block left open, one by one.
     for (; i < count && g.lane != 0; ++i) {
-        const std::int32_t change = changes[i];
-        if constexpr (kTake) {
-            total += static_cast<std::uint32_t>(change);
-            changes[i] = 0;
-        }
-        out[i] = ToSample(Step(f, g, change), scale);
+        out[i] = ToSample(Step(f, g, TakeOne<kTake>(changes, i, total)), scale);
     }
     if (FamicomResting(g)) {
         for (; i + 16 <= count; i += 16) {
@@ -468,17 +471,9 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::
         i += 8;
     }
     g.before = _mm256_cvtsd_f64(before);
-    const __m128i four = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    const __m128i pairs = _mm_add_epi32(four, _mm_shuffle_epi32(four, 0x4E));
-    total +=
-        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1))));
+    total += TotalOfEight(sum);
     for (; i < count; ++i) {
-        const std::int32_t change = changes[i];
-        if constexpr (kTake) {
-            total += static_cast<std::uint32_t>(change);
-            changes[i] = 0;
-        }
-        out[i] = ToSample(Step(f, g, change), scale);
+        out[i] = ToSample(Step(f, g, TakeOne<kTake>(changes, i, total)), scale);
     }
     group_ = g;
     return total;

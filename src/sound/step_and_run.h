@@ -17,6 +17,31 @@ inline constexpr int kStepRunOffset = kStepKernelTaps / 2;
 // A run this short lies inside the step's taps.
 inline constexpr int kStepShortRun = kStepKernelTaps - kStepRunOffset;
 
+// The assembly both forms share: the step's 32 taps, the last 16 of them
+// together with the run's first 16 changes (operands [at], [kernel],
+// [delta], [changes] and [mask]).
+#define SORVEL_STEP_AND_FIRST_SIXTEEN_CHANGES     \
+    "vmovd %k[delta], %%xmm14\n\t"                \
+    "vpbroadcastd %%xmm14, %%ymm14\n\t"           \
+    "vpmulld (%[kernel]), %%ymm14, %%ymm15\n\t"   \
+    "vpaddd (%[at]), %%ymm15, %%ymm15\n\t"        \
+    "vmovdqu %%ymm15, (%[at])\n\t"                \
+    "vpmulld 32(%[kernel]), %%ymm14, %%ymm15\n\t" \
+    "vpaddd 32(%[at]), %%ymm15, %%ymm15\n\t"      \
+    "vmovdqu %%ymm15, 32(%[at])\n\t"              \
+    "vmovdqu (%[changes]), %%ymm13\n\t"           \
+    "vpand (%[mask]), %%ymm13, %%ymm13\n\t"       \
+    "vpmulld 64(%[kernel]), %%ymm14, %%ymm15\n\t" \
+    "vpaddd %%ymm13, %%ymm15, %%ymm15\n\t"        \
+    "vpaddd 64(%[at]), %%ymm15, %%ymm15\n\t"      \
+    "vmovdqu %%ymm15, 64(%[at])\n\t"              \
+    "vmovdqu 32(%[changes]), %%ymm13\n\t"         \
+    "vpand 32(%[mask]), %%ymm13, %%ymm13\n\t"     \
+    "vpmulld 96(%[kernel]), %%ymm14, %%ymm15\n\t" \
+    "vpaddd %%ymm13, %%ymm15, %%ymm15\n\t"        \
+    "vpaddd 96(%[at]), %%ymm15, %%ymm15\n\t"      \
+    "vmovdqu %%ymm15, 96(%[at])\n\t"
+
 // Plain loops, out of line: the run loops that call the assembly below keep
 // their registers for themselves.
 void AddKernelAndRunPortable(std::int32_t* at, const std::int32_t* kernel, int delta,
@@ -32,28 +57,7 @@ inline void AddKernelAndRunAvx2Inline(std::int32_t* at, const std::int32_t* kern
     using Lanes = std::int32_t[kStepRunOffset + kStepRunLength];
     using Taps = std::int32_t[kStepKernelTaps];
     using Run = std::int32_t[kStepRunLength];
-    asm("vmovd %k[delta], %%xmm14\n\t"
-        "vpbroadcastd %%xmm14, %%ymm14\n\t"
-        // Taps 0-15: the step alone.
-        "vpmulld (%[kernel]), %%ymm14, %%ymm15\n\t"
-        "vpaddd (%[at]), %%ymm15, %%ymm15\n\t"
-        "vmovdqu %%ymm15, (%[at])\n\t"
-        "vpmulld 32(%[kernel]), %%ymm14, %%ymm15\n\t"
-        "vpaddd 32(%[at]), %%ymm15, %%ymm15\n\t"
-        "vmovdqu %%ymm15, 32(%[at])\n\t"
-        // Taps 16-31: the step and the run's first 16 changes.
-        "vmovdqu (%[changes]), %%ymm13\n\t"
-        "vpand (%[mask]), %%ymm13, %%ymm13\n\t"
-        "vpmulld 64(%[kernel]), %%ymm14, %%ymm15\n\t"
-        "vpaddd %%ymm13, %%ymm15, %%ymm15\n\t"
-        "vpaddd 64(%[at]), %%ymm15, %%ymm15\n\t"
-        "vmovdqu %%ymm15, 64(%[at])\n\t"
-        "vmovdqu 32(%[changes]), %%ymm13\n\t"
-        "vpand 32(%[mask]), %%ymm13, %%ymm13\n\t"
-        "vpmulld 96(%[kernel]), %%ymm14, %%ymm15\n\t"
-        "vpaddd %%ymm13, %%ymm15, %%ymm15\n\t"
-        "vpaddd 96(%[at]), %%ymm15, %%ymm15\n\t"
-        "vmovdqu %%ymm15, 96(%[at])\n\t"
+    asm(SORVEL_STEP_AND_FIRST_SIXTEEN_CHANGES
         // Past the taps: the run's last 16 changes.
         "vmovdqu 64(%[changes]), %%ymm13\n\t"
         "vpand 64(%[mask]), %%ymm13, %%ymm13\n\t"
@@ -83,29 +87,7 @@ inline void AddKernelAndShortRunAvx2Inline(std::int32_t* at, const std::int32_t*
                   "the assembly's offsets");
     using Taps = std::int32_t[kStepKernelTaps];
     using Run = std::int32_t[kStepShortRun];
-    asm("vmovd %k[delta], %%xmm14\n\t"
-        "vpbroadcastd %%xmm14, %%ymm14\n\t"
-        // Taps 0-15: the step alone.
-        "vpmulld (%[kernel]), %%ymm14, %%ymm15\n\t"
-        "vpaddd (%[at]), %%ymm15, %%ymm15\n\t"
-        "vmovdqu %%ymm15, (%[at])\n\t"
-        "vpmulld 32(%[kernel]), %%ymm14, %%ymm15\n\t"
-        "vpaddd 32(%[at]), %%ymm15, %%ymm15\n\t"
-        "vmovdqu %%ymm15, 32(%[at])\n\t"
-        // Taps 16-31: the step and the run.
-        "vmovdqu (%[changes]), %%ymm13\n\t"
-        "vpand (%[mask]), %%ymm13, %%ymm13\n\t"
-        "vpmulld 64(%[kernel]), %%ymm14, %%ymm15\n\t"
-        "vpaddd %%ymm13, %%ymm15, %%ymm15\n\t"
-        "vpaddd 64(%[at]), %%ymm15, %%ymm15\n\t"
-        "vmovdqu %%ymm15, 64(%[at])\n\t"
-        "vmovdqu 32(%[changes]), %%ymm13\n\t"
-        "vpand 32(%[mask]), %%ymm13, %%ymm13\n\t"
-        "vpmulld 96(%[kernel]), %%ymm14, %%ymm15\n\t"
-        "vpaddd %%ymm13, %%ymm15, %%ymm15\n\t"
-        "vpaddd 96(%[at]), %%ymm15, %%ymm15\n\t"
-        "vmovdqu %%ymm15, 96(%[at])\n\t"
-        "vzeroupper"
+    asm(SORVEL_STEP_AND_FIRST_SIXTEEN_CHANGES "vzeroupper"
         : "+m"(*reinterpret_cast<Taps*>(at))
         : [at] "r"(at), [kernel] "r"(kernel), [delta] "r"(delta), [changes] "r"(changes), [mask] "r"(mask),
           "m"(*reinterpret_cast<const Taps*>(kernel)), "m"(*reinterpret_cast<const Run*>(changes)),
@@ -115,3 +97,5 @@ inline void AddKernelAndShortRunAvx2Inline(std::int32_t* at, const std::int32_t*
     AddKernelAndRunPortable(at, kernel, delta, changes, mask);
 #endif
 }
+
+#undef SORVEL_STEP_AND_FIRST_SIXTEEN_CHANGES
