@@ -78,13 +78,15 @@ public:
         }
 
         // For a run loop that asked once whether the processor has AVX2
-        // (Avx2()) and keeps its own place in the buffer: the changes from
-        // sample `sample` of the block on, and AddStep at `at` without asking again.
+        // (Avx2()): AddStep without asking again, by sample or, for a loop
+        // that keeps its own place in the buffer, at `at` (From(sample) is
+        // where sample `sample` of the block's changes are).
         bool Avx2() const { return avx2_; }
         std::int32_t* From(int sample) const { return deltas_ + sample; }
         void AddStepAvx2At(std::int32_t* at, int phase, int delta) const {
             AddKernelAvx2Inline(at, kernel_[phase].data(), delta);
         }
+        void AddStepAvx2(int sample, int phase, int delta) const { AddStepAvx2At(deltas_ + sample, phase, delta); }
 
         // AddDirect, through the same pointers.
         void AddDirect(int sample, int delta) const { deltas_[sample + kDelay] += delta * (1 << kUnitShift); }

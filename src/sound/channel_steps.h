@@ -55,11 +55,20 @@ public:
         }
         const BandLimitedSteps::Adder adder = steps_->StepAdder();
         int last = track_.Level();
-        run([&adder, &last](int sample, int phase, int level) {
-            if (level == last) return;
-            adder.AddStep(sample, phase, level - last);
-            last = level;
-        });
+        if (adder.Avx2()) {
+            // Asked once for the run, not at every step.
+            run([&adder, &last](int sample, int phase, int level) {
+                if (level == last) return;
+                adder.AddStepAvx2(sample, phase, level - last);
+                last = level;
+            });
+        } else {
+            run([&adder, &last](int sample, int phase, int level) {
+                if (level == last) return;
+                adder.AddStep(sample, phase, level - last);
+                last = level;
+            });
+        }
         track_.Reached(last);
     }
 
