@@ -310,8 +310,8 @@ int ApuTriangle::CleanRun(int first, int count, RunClock& clock, bool audible, A
 
 // CleanSample's waveform steps alone, from one step to the next, and a step
 // at the start of each sample whose DPCM level changes the loudness.
-ApuTriangle::Stairs ApuTriangle::StandingStairs(ChannelSteps::Lean& out, Stairs stairs, int first, int made,
-                                                int step) {
+ApuTriangle::Stairs ApuTriangle::StandingStairs(ChannelSteps::Lean<true>& out, Stairs stairs, int first,
+                                                int made, int step) {
     out.Nudge(first, stairs.held * stairs.scale / 16384);
     const std::int64_t steps = StepsWithin(synth_.phase, step, sampleRate_, made);
     if (steps == 0) return stairs;
@@ -393,8 +393,8 @@ int ApuTriangle::CleanCoast(int first, int count, RunClock& clock, bool audible,
         Stairs stairs{start, synth_.held, DpcmScale(dpcmLevels.At(first)), 0};
         ApuDpcmLevels::Reader dpcm = dpcmLevels.Read();
         steps.Each([&](auto& out) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(out)>, ChannelSteps::Lean>) {
-                if (out.Adder().Avx2() && dpcm.NextChange() >= first + made) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(out)>, ChannelSteps::Lean<true>>) {
+                if (dpcm.NextChange() >= first + made) {
                     stairs = StandingStairs(out, stairs, first, made, step);
                     return;
                 }

@@ -73,7 +73,7 @@ private:
     // WalkStairs where the DPCM level stands through the run, no meters are
     // kept and the processor has AVX2: each step's level from one scaled
     // waveform, each step added without a question.
-    Stairs StandingStairs(ChannelSteps::Lean& out, Stairs stairs, int first, int made, int step);
+    Stairs StandingStairs(ChannelSteps::Lean<true>& out, Stairs stairs, int first, int made, int step);
     template <class Out>
     Stairs WalkStairs(Out& out, Stairs stairs, ApuDpcmLevels::Reader& dpcm, int first, int made,
                       int step) const;

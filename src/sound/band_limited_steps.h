@@ -86,7 +86,9 @@ public:
         void AddStepAvx2At(std::int32_t* at, int phase, int delta) const {
             AddKernelAvx2Inline(at, kernel_[phase].data(), delta);
         }
-        void AddStepAvx2(int sample, int phase, int delta) const { AddStepAvx2At(deltas_ + sample, phase, delta); }
+        void AddStepAvx2(int sample, int phase, int delta) const {
+            AddStepAvx2At(deltas_ + sample, phase, delta);
+        }
 
         // AddDirect, through the same pointers.
         void AddDirect(int sample, int delta) const { deltas_[sample + kDelay] += delta * (1 << kUnitShift); }

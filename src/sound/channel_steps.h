@@ -74,20 +74,22 @@ public:
 
     // A run's Set and Nudge while no meters are kept and the track has
     // started: the same changes, with the buffer's pointers and the level in
-    // registers through the run.
+    // registers through the run. With kAvx2 (only where the processor has
+    // it) the steps go in without asking again at each.
+    template <bool kAvx2>
     class Lean {
     public:
         Lean(const BandLimitedSteps::Adder& adder, int level) : adder_(adder), level_(level) {}
         void Set(int sample, int phase, int level) {
             if (level == level_) return;
-            adder_.AddStep(sample, phase, level - level_);
+            Step(sample, phase, level - level_);
             level_ = level;
         }
         void Nudge(int sample, int level) {
             const int change = level - level_;
             if (change == 0) return;
             if (change > kSmallChange || change < -kSmallChange) {
-                adder_.AddStep(sample, 0, change);
+                Step(sample, 0, change);
             } else {
                 adder_.AddDirect(sample, change);
             }
@@ -99,22 +101,37 @@ public:
         void Reached(int level) { level_ = level; }
 
     private:
+        void Step(int sample, int phase, int delta) {
+            if constexpr (kAvx2) {
+                adder_.AddStepAvx2(sample, phase, delta);
+            } else {
+                adder_.AddStep(sample, phase, delta);
+            }
+        }
+
         BandLimitedSteps::Adder adder_;
         int level_;
     };
 
     // `run(out)` gives a run's changes through out.Set and out.Nudge, `out`
     // being this or, where it can, a Lean writer: one loop, written once
-    // (a generic lambda), for both.
+    // (a generic lambda), for all.
     template <class Run>
     void Each(Run&& run) {
         if (metering_ || !track_.Started()) {
             run(*this);
             return;
         }
-        Lean lean(steps_->StepAdder(), track_.Level());
-        run(lean);
-        track_.Reached(lean.Level());
+        const BandLimitedSteps::Adder adder = steps_->StepAdder();
+        if (adder.Avx2()) {
+            Lean<true> lean(adder, track_.Level());
+            run(lean);
+            track_.Reached(lean.Level());
+        } else {
+            Lean<false> lean(adder, track_.Level());
+            run(lean);
+            track_.Reached(lean.Level());
+        }
     }
 
     // The same at `part` / `whole` of the sample.
