@@ -15,6 +15,7 @@ public:
     void Start(int level) {
         count_ = cursor_ = 0;
         noted_ = heard_ = level;
+        changes_[0].sample = INT_MAX;
     }
 
     // The DPCM ended sample `sample` at `level`: heard from the next one on.
@@ -22,6 +23,7 @@ public:
     void Ended(int sample, int level) {
         if (level == noted_) return;
         changes_[static_cast<std::size_t>(count_++)] = {sample + 1, level};
+        changes_[static_cast<std::size_t>(count_)].sample = INT_MAX;
         noted_ = level;
     }
 
@@ -52,6 +54,7 @@ public:
     Writer Write() { return {changes_.data() + count_, noted_}; }
     void Wrote(const Writer& writer) {
         count_ = static_cast<int>(writer.next_ - changes_.data());
+        changes_[static_cast<std::size_t>(count_)].sample = INT_MAX;
         noted_ = writer.noted_;
     }
 
@@ -60,16 +63,16 @@ public:
     // else reads in between.
     class Reader {
     public:
-        int NextChange() const { return next_ < end_ ? next_->sample : INT_MAX; }
+        // (The changes end in one at INT_MAX, never taken.)
+        int NextChange() const { return next_->sample; }
         int TakeNext() { return (next_++)->level; }
 
     private:
         friend class ApuDpcmLevels;
-        Reader(const Change* next, const Change* end) : next_(next), end_(end) {}
+        explicit Reader(const Change* next) : next_(next) {}
         const Change* next_;
-        const Change* end_;
     };
-    Reader Read() const { return {changes_.data() + cursor_, changes_.data() + count_}; }
+    Reader Read() const { return Reader(changes_.data() + cursor_); }
     void Took(const Reader& reader) {
         const int cursor = static_cast<int>(reader.next_ - changes_.data());
         if (cursor > cursor_) heard_ = changes_[static_cast<std::size_t>(cursor - 1)].level;
@@ -96,7 +99,8 @@ public:
     }
 
 private:
-    std::array<Change, kMostSamples + 1> changes_;
+    // A change for every sample, and after the last an end at INT_MAX.
+    std::array<Change, kMostSamples + 2> changes_{Change{INT_MAX, 0}};
     int count_ = 0;
     int cursor_ = 0;
     int noted_ = 0;  // the level last noted
