@@ -93,6 +93,16 @@ void TakeFour(std::int32_t* changes, double* c, FourSum& sum) {
 #endif
 }
 
+// `z` times `scale` as ToSample rounds it, in single precision.
+std::int16_t ToSampleFloat(float z, float scale) {
+    const float clamped = std::clamp(z * scale, -32768.0f, 32767.0f);
+#if defined(__SSE2__)
+    return static_cast<std::int16_t>(_mm_cvtss_si32(_mm_set_ss(clamped)));
+#else
+    return static_cast<std::int16_t>(std::lrint(clamped));
+#endif
+}
+
 // Four of them at once, as ToSample rounds them.
 void ToFourSamples(std::int16_t* out, double z0, double z1, double z2, double z3, double scale) {
 #if defined(__SSE2__)
@@ -127,11 +137,16 @@ OutputFilter::OutputFilter(OutputFilterKind kind, int sampleRate, bool allowAvx2
         const double k = Warped(37.0, sampleRate);
         feedback_.first = Feedback(k);
         gain_ = HighPassGain(k);
+        // Each power worked out in double precision, then rounded once.
         const double a = feedback_.first;
-        lookAhead_.a = a;
-        lookAhead_.a2 = a * a;
-        lookAhead_.powers[0] = a;
-        for (int n = 1; n < 4; ++n) lookAhead_.powers[n] = lookAhead_.powers[n - 1] * a;
+        double power = a;
+        for (float& p : lookAhead_.powers) {
+            p = static_cast<float>(power);
+            power *= a;
+        }
+        lookAhead_.a = static_cast<float>(a);
+        lookAhead_.a2 = static_cast<float>(a * a);
+        lookAhead_.a4 = static_cast<float>(a * a * a * a);
     } else {
         const double first = Warped(90.0, sampleRate);
         const double second = Warped(440.0, sampleRate);
@@ -156,15 +171,19 @@ double OutputFilter::AdvanceNes(const Feedbacks& f, State& s, double change) {
 }
 
 std::int16_t OutputFilter::Next(double level) {
+    // The first level is where the filter rests: no change, and the
+    // changes after it fall into the eights as Run's do.
     if (!started_) {
         started_ = true;
         lastLevel_ = level;
+        return 0;
     }
     const double change = level - lastLevel_;
     lastLevel_ = level;
-    const double out = kind_ == OutputFilterKind::kFamicom ? Step(lookAhead_, group_, change)
-                                                           : AdvanceNes(feedback_, state_, change);
-    return ToSample(out, gain_);
+    if (kind_ == OutputFilterKind::kFamicom) {
+        return ToSampleFloat(Step(lookAhead_, group_, static_cast<float>(change)), static_cast<float>(gain_));
+    }
+    return ToSample(AdvanceNes(feedback_, state_, change), gain_);
 }
 
 template <bool kTake>
@@ -242,66 +261,84 @@ std::uint32_t OutputFilter::RunNes(std::int32_t* changes, double unit, std::int1
     return total;
 }
 
-// Output `lane` of a four, from the output before it and the changes up to
-// its own. The lanes' wide arithmetic (RunFamicomAvx2) is this to the bit:
-// where it multiplies by 0 to leave a term out, adding that 0 changes no
-// sum, as no change made from a whole number is -0.
-double OutputFilter::Lane(const LookAhead& f, const Group& g, int lane) {
-    const double* c = g.changes;
+// Output `lane` of an eight, from the output before it and the changes up
+// to its own: the doubling steps' sums, each a lane's own. The lanes' wide
+// arithmetic (RunFamicomAvx2) is this to the bit: where it multiplies by 0
+// to leave a term out, adding that 0 changes no sum, as no change made
+// from a whole number is -0.
+float OutputFilter::Lane(const LookAhead& f, const Group& g, int lane) {
+    const float* c = g.changes;
     const auto first = [&](int k) { return k == 0 ? c[0] : c[k] + f.a * c[k - 1]; };
-    const double second = lane < 2 ? first(lane) : first(lane) + f.a2 * first(lane - 2);
-    return second + f.powers[lane] * g.before;
+    const auto second = [&](int k) { return k < 2 ? first(k) : first(k) + f.a2 * first(k - 2); };
+    const float third = lane < 4 ? second(lane) : second(lane) + f.a4 * second(lane - 4);
+    return third + f.powers[lane] * g.before;
 }
 
 // One change in; the output over the gain out.
-double OutputFilter::Step(const LookAhead& f, Group& g, double change) {
+float OutputFilter::Step(const LookAhead& f, Group& g, float change) {
     g.changes[g.lane] = change;
-    const double y = Lane(f, g, g.lane);
-    if (++g.lane == 4) {
+    const float y = Lane(f, g, g.lane);
+    if (++g.lane == kLanes) {
         g.lane = 0;
         g.before = y;
     }
     return y;
 }
 
+// The output rounds to 0 from far below this up (the gain and the unit are
+// below 1), and the decay alone is what an eight of 0 changes does to it.
 bool OutputFilter::FamicomResting(const Group& g) {
-    return g.lane == 0 && std::abs(g.before) < 0x1p-60;
+    return g.lane == 0 && std::abs(g.before) < 0x1p-30f;
 }
 
-// Four changes a turn, Lane's arithmetic written out for the four; the
-// four the last block left open and the block's last few one by one. A
-// resting filter takes a silence's fours by the decay alone.
+namespace {
+// An eight's changes as floats (converted as the wide code converts them);
+// with kTake they are also added to `total` and cleared.
+template <bool kTake>
+void TakeEight(std::int32_t* changes, float* c, std::uint32_t& total) {
+    for (int k = 0; k < 8; ++k) {
+        c[k] = static_cast<float>(TakeOne<kTake>(changes, k, total));
+    }
+}
+}  // namespace
+
+// Eight changes a turn, Lane's arithmetic written out for the eight; the
+// eight the last block left open and the block's last few one by one. A
+// resting filter takes a silence's eights by the decay alone.
 template <bool kTake>
 std::uint32_t OutputFilter::RunFamicom(std::int32_t* changes, double unit, std::int16_t* out, int count) {
-    const double scale = gain_ * unit;
+    const auto scale = static_cast<float>(gain_ * unit);
     const LookAhead f = lookAhead_;
     Group g = group_;
     std::uint32_t total = 0;
     int i = 0;
-    const auto one = [&] { out[i] = ToSample(Step(f, g, TakeOne<kTake>(changes, i, total)), scale); };
+    const auto one = [&] {
+        out[i] = ToSampleFloat(Step(f, g, static_cast<float>(TakeOne<kTake>(changes, i, total))), scale);
+    };
     for (; i < count && g.lane != 0; ++i) one();
     if (FamicomResting(g)) {
-        for (; i + 4 <= count && (changes[i] | changes[i + 1] | changes[i + 2] | changes[i + 3]) == 0;
-             i += 4) {
-            g.before *= f.powers[3];
-            for (int k = 0; k < 4; ++k) out[i + k] = 0;
+        for (; i + 8 <= count; i += 8) {
+            std::int32_t any = 0;
+            for (int k = 0; k < 8; ++k) any |= changes[i + k];
+            if (any != 0) break;
+            g.before *= f.powers[7];
+            for (int k = 0; k < 8; ++k) out[i + k] = 0;
         }
     }
-    FourSum sum;
-    for (; i + 4 <= count; i += 4) {
-        double c[4];
-        TakeFour<kTake>(changes + i, c, sum);
-        const double first1 = c[1] + f.a * c[0];
-        const double first2 = c[2] + f.a * c[1];
-        const double first3 = c[3] + f.a * c[2];
-        const double second2 = first2 + f.a2 * c[0];
-        const double second3 = first3 + f.a2 * first1;
-        const double b = g.before;
-        g.before = second3 + f.powers[3] * b;
-        ToFourSamples(out + i, c[0] + f.powers[0] * b, first1 + f.powers[1] * b, second2 + f.powers[2] * b,
-                      g.before, scale);
+    for (; i + 8 <= count; i += 8) {
+        float c[8];
+        TakeEight<kTake>(changes + i, c, total);
+        float first[8];
+        first[0] = c[0];
+        for (int k = 1; k < 8; ++k) first[k] = c[k] + f.a * c[k - 1];
+        float second[8];
+        for (int k = 0; k < 8; ++k) second[k] = k < 2 ? first[k] : first[k] + f.a2 * first[k - 2];
+        float third[8];
+        for (int k = 0; k < 8; ++k) third[k] = k < 4 ? second[k] : second[k] + f.a4 * second[k - 4];
+        const float b = g.before;
+        for (int k = 0; k < 8; ++k) out[i + k] = ToSampleFloat(third[k] + f.powers[k] * b, scale);
+        g.before = third[7] + f.powers[7] * b;
     }
-    total += sum.Total();
     for (; i < count; ++i) one();
     group_ = g;
     return total;
@@ -390,62 +427,65 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunNesAvx2(std::int3
     return total;
 }
 namespace {
-// The look-ahead's constants four lanes wide.
+// The look-ahead's constants eight lanes wide, and where each doubling
+// step's lanes come from.
 struct WideLookAhead {
-    __m256d first;   // 0, a, a, a: each lane's share of the change before it
-    __m256d second;  // 0, 0, a^2, a^2: of the first step's sum two before
-    __m256d powers;  // a to a^4: of the output before the four
+    __m256 first;   // 0, a, ...: each lane's share of the change before it
+    __m256 second;  // 0, 0, a^2, ...: of the first step's sum two before
+    __m256 third;   // 0, 0, 0, 0, a^4, ...: of the second step's sum four before
+    __m256 powers;  // a to a^8: of the output before the eight
+    __m256 last;    // a^8 in every lane
+    __m256i fromFirst = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    __m256i fromSecond = _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5);
+    __m256i fromThird = _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3);
+    __m256i seventh = _mm256_set1_epi32(7);
 };
 
-// Four outputs (over the gain) from their changes and the output before
-// them, broadcast: Lane's arithmetic in four lanes.
-__attribute__((target("avx2"), always_inline)) inline __m256d FourAvx2(__m256d c, __m256d before,
-                                                                       const WideLookAhead& w) {
-    const __m256d first = _mm256_add_pd(c, _mm256_mul_pd(w.first, _mm256_permute4x64_pd(c, 0x90)));
-    const __m256d second = _mm256_add_pd(first, _mm256_mul_pd(w.second, _mm256_permute4x64_pd(first, 0x40)));
-    return _mm256_add_pd(second, _mm256_mul_pd(w.powers, before));
-}
-
-// Two fours: their changes taken (summed into `sum` and cleared with
-// kTake) and converted, their outputs scaled, rounded and packed at once;
-// `before` moves on past them.
+// An eight: its changes taken (summed into `sum` and cleared with kTake)
+// and converted, Lane's arithmetic in eight lanes, the outputs scaled,
+// rounded and packed at once; `before` (in every lane) moves on to the
+// eight's last output by that lane's own arithmetic, so that the eight's
+// link to the next is one multiply and one add.
 template <bool kTake>
 __attribute__((target("avx2"), always_inline)) inline void FamicomEightAvx2(std::int32_t* changes,
-                                                                            std::int16_t* out,
-                                                                            __m256d& before, __m256i& sum,
+                                                                            std::int16_t* out, __m256& before,
+                                                                            __m256i& sum,
                                                                             const WideLookAhead& w,
-                                                                            __m256d scales) {
+                                                                            __m256 scales) {
     auto* at = reinterpret_cast<__m256i*>(changes);
     const __m256i eight = _mm256_loadu_si256(at);
     if constexpr (kTake) {
         sum = _mm256_add_epi32(sum, eight);
         _mm256_storeu_si256(at, _mm256_setzero_si256());
     }
-    const __m256d y0 = FourAvx2(_mm256_cvtepi32_pd(_mm256_castsi256_si128(eight)), before, w);
-    before = _mm256_permute4x64_pd(y0, 0xFF);
-    const __m256d y4 = FourAvx2(_mm256_cvtepi32_pd(_mm256_extracti128_si256(eight, 1)), before, w);
-    before = _mm256_permute4x64_pd(y4, 0xFF);
+    const __m256 c = _mm256_cvtepi32_ps(eight);
+    const __m256 first = _mm256_add_ps(c, _mm256_mul_ps(w.first, _mm256_permutevar8x32_ps(c, w.fromFirst)));
+    const __m256 second =
+        _mm256_add_ps(first, _mm256_mul_ps(w.second, _mm256_permutevar8x32_ps(first, w.fromSecond)));
+    const __m256 third =
+        _mm256_add_ps(second, _mm256_mul_ps(w.third, _mm256_permutevar8x32_ps(second, w.fromThird)));
+    const __m256 y = _mm256_add_ps(third, _mm256_mul_ps(w.powers, before));
+    before = _mm256_add_ps(_mm256_permutevar8x32_ps(third, w.seventh), _mm256_mul_ps(w.last, before));
     // The outputs stay far inside 32 bits, and packing saturates.
-    const __m128i low = _mm256_cvtpd_epi32(_mm256_mul_pd(y0, scales));
-    const __m128i high = _mm256_cvtpd_epi32(_mm256_mul_pd(y4, scales));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low, high));
+    const __m256i samples = _mm256_cvtps_epi32(_mm256_mul_ps(y, scales));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packs_epi32(_mm256_castsi256_si128(samples), _mm256_extracti128_si256(samples, 1)));
 }
 }  // namespace
 
-// RunFamicom with the fours four lanes wide, two of them a turn: their
-// changes taken and converted, their outputs scaled, rounded and packed
-// at once. Only the output before each four links it to the last.
+// RunFamicom with the eights eight lanes wide, two of them a turn. Only
+// the output before each eight links it to the last.
 template <bool kTake>
 __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::int32_t* changes, double unit,
                                                                            std::int16_t* out, int count) {
-    const double scale = gain_ * unit;
+    const auto scale = static_cast<float>(gain_ * unit);
     const LookAhead f = lookAhead_;
     Group g = group_;
     std::uint32_t total = 0;
     int i = 0;
-    // The four the last block left open, one by one.
+    // The eight the last block left open, one by one.
     for (; i < count && g.lane != 0; ++i) {
-        out[i] = ToSample(Step(f, g, TakeOne<kTake>(changes, i, total)), scale);
+        out[i] = ToSampleFloat(Step(f, g, static_cast<float>(TakeOne<kTake>(changes, i, total))), scale);
     }
     if (FamicomResting(g)) {
         for (; i + 16 <= count; i += 16) {
@@ -453,14 +493,20 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::
             const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes + i + 8));
             const __m256i any = _mm256_or_si256(low, high);
             if (_mm256_testz_si256(any, any) == 0) break;
-            for (int k = 0; k < 4; ++k) g.before *= f.powers[3];
+            g.before *= f.powers[7];
+            g.before *= f.powers[7];
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_setzero_si256());
         }
     }
-    const WideLookAhead w{_mm256_set_pd(f.a, f.a, f.a, 0.0), _mm256_set_pd(f.a2, f.a2, 0.0, 0.0),
-                          _mm256_set_pd(f.powers[3], f.powers[2], f.powers[1], f.powers[0])};
-    const __m256d scales = _mm256_set1_pd(scale);
-    __m256d before = _mm256_set1_pd(g.before);
+    const float a = f.a;
+    const float a2 = f.a2;
+    const float a4 = f.a4;
+    const WideLookAhead w{_mm256_setr_ps(0.0f, a, a, a, a, a, a, a),
+                          _mm256_setr_ps(0.0f, 0.0f, a2, a2, a2, a2, a2, a2),
+                          _mm256_setr_ps(0.0f, 0.0f, 0.0f, 0.0f, a4, a4, a4, a4), _mm256_loadu_ps(f.powers),
+                          _mm256_set1_ps(f.powers[7])};
+    const __m256 scales = _mm256_set1_ps(scale);
+    __m256 before = _mm256_set1_ps(g.before);
     __m256i sum = _mm256_setzero_si256();
     for (const int end = count - 15; i < end; i += 16) {
         FamicomEightAvx2<kTake>(changes + i, out + i, before, sum, w, scales);
@@ -470,10 +516,10 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::
         FamicomEightAvx2<kTake>(changes + i, out + i, before, sum, w, scales);
         i += 8;
     }
-    g.before = _mm256_cvtsd_f64(before);
+    g.before = _mm256_cvtss_f32(before);
     total += TotalOfEight(sum);
     for (; i < count; ++i) {
-        out[i] = ToSample(Step(f, g, TakeOne<kTake>(changes, i, total)), scale);
+        out[i] = ToSampleFloat(Step(f, g, static_cast<float>(TakeOne<kTake>(changes, i, total))), scale);
     }
     group_ = g;
     return total;

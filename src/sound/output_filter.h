@@ -66,25 +66,30 @@ private:
     template <bool kTake>
     std::uint32_t RunNesAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count);
     // The Famicom's one high-pass in its look-ahead form: samples are
-    // counted in fours from the start, and each four outputs come from the
-    // output before them and their own changes, y[k] = a^(k+1) y + the sum
-    // over j <= k of a^(k-j) c[j] (that sum in two doubling steps), so the
-    // four are no chain of one another and go four lanes wide. Fed one at
-    // a time or in blocks of any size, its arithmetic is the same.
+    // counted in eights from the start, and each eight outputs come from
+    // the output before them and their own changes, y[k] = a^(k+1) y + the
+    // sum over j <= k of a^(k-j) c[j] (that sum in three doubling steps),
+    // so the eight are no chain of one another and go eight lanes wide. In
+    // single precision, which a 16-bit output needs and which takes eight
+    // lanes to an instruction; its rounding puts a sample of music one step
+    // away from the double-precision recursion's once in 2000 to 4000. Fed
+    // one at a time or in blocks of any size, its arithmetic is the same.
+    static constexpr int kLanes = 8;
     struct LookAhead {
-        double a = 0.0;      // the feedback
-        double a2 = 0.0;     // its square
-        double powers[4]{};  // a to a^4: the output before's share in each of the four
+        float a = 0.0f;          // the feedback
+        float a2 = 0.0f;         // its square
+        float a4 = 0.0f;         // its fourth power
+        float powers[kLanes]{};  // a to a^8: the output before's share in each of the eight
     };
     struct Group {
-        double before = 0.0;  // the output (over the gain) before the four
-        double changes[4]{};  // their changes so far
-        int lane = 0;         // how many have come
+        float before = 0.0f;      // the output (over the gain) before the eight
+        float changes[kLanes]{};  // their changes so far
+        int lane = 0;             // how many have come
     };
-    static double Lane(const LookAhead& f, const Group& g, int lane);
-    static double Step(const LookAhead& f, Group& g, double change);
-    // Resting, at the start of a four: its output rounds to 0, and a
-    // silent four needs only the state's decay.
+    static float Lane(const LookAhead& f, const Group& g, int lane);
+    static float Step(const LookAhead& f, Group& g, float change);
+    // Resting, at the start of an eight: its output rounds to 0, and a
+    // silent eight needs only the state's decay.
     static bool FamicomResting(const Group& g);
     template <bool kTake>
     std::uint32_t RunFamicom(std::int32_t* changes, double unit, std::int16_t* out, int count);

@@ -366,10 +366,12 @@ TEST(OutputFilter, RunOnChangesIsNextOnLevels) {
     }
 }
 
-// The Famicom filter takes its samples four at a time (a look-ahead form of
-// its recursion): it gives what the plain recursion y = a y + change gives,
-// rounded, but for a last bit here and there.
-TEST(OutputFilter, FamicomFoursAreItsRecursion) {
+// The Famicom filter takes its samples eight at a time (a look-ahead form
+// of its recursion, in single precision): it gives what the plain
+// recursion y = a y + change gives in double precision, rounded, but one
+// step off here and there (these random levels swing from end to end of
+// the range, where a float's last bit is largest).
+TEST(OutputFilter, FamicomEightsAreItsRecursion) {
     const double k = std::tan(std::numbers::pi * 37.0 / kRate);
     const double a = (1.0 - k) / (1.0 + k);
     const double gain = 1.0 / (1.0 + k);
@@ -394,7 +396,7 @@ TEST(OutputFilter, FamicomFoursAreItsRecursion) {
             ASSERT_LE(std::abs(out[i] - expected), 1.0) << "sample " << i;
             differing += out[i] != expected;
         }
-        EXPECT_LE(differing, 10) << "of " << changes.size();
+        EXPECT_LE(differing, static_cast<int>(changes.size() / 100)) << "of " << changes.size();
     }
 }
 
