@@ -53,23 +53,13 @@ public:
             run([this](int sample, int phase, int level) { Set(sample, phase, level); });
             return;
         }
+        // Asked once for the run, not at every step.
         const BandLimitedSteps::Adder adder = steps_->StepAdder();
-        int last = track_.Level();
         if (adder.Avx2()) {
-            // Asked once for the run, not at every step.
-            run([&adder, &last](int sample, int phase, int level) {
-                if (level == last) return;
-                adder.AddStepAvx2(sample, phase, level - last);
-                last = level;
-            });
+            SetLean<true>(adder, run);
         } else {
-            run([&adder, &last](int sample, int phase, int level) {
-                if (level == last) return;
-                adder.AddStep(sample, phase, level - last);
-                last = level;
-            });
+            SetLean<false>(adder, run);
         }
-        track_.Reached(last);
     }
 
     // A run's Set and Nudge while no meters are kept and the track has
@@ -122,15 +112,12 @@ public:
             run(*this);
             return;
         }
+        // Asked once for the run, not at every step.
         const BandLimitedSteps::Adder adder = steps_->StepAdder();
         if (adder.Avx2()) {
-            Lean<true> lean(adder, track_.Level());
-            run(lean);
-            track_.Reached(lean.Level());
+            RunLean<true>(adder, run);
         } else {
-            Lean<false> lean(adder, track_.Level());
-            run(lean);
-            track_.Reached(lean.Level());
+            RunLean<false>(adder, run);
         }
     }
 
@@ -185,6 +172,30 @@ public:
     const StepTrack& Track() const { return track_; }
 
 private:
+    // SetEach's steps with the level in a local (the compiler keeps it in a
+    // register better than a writer's member).
+    template <bool kAvx2, class Run>
+    void SetLean(const BandLimitedSteps::Adder& adder, Run& run) {
+        int last = track_.Level();
+        run([&adder, &last](int sample, int phase, int level) {
+            if (level == last) return;
+            if constexpr (kAvx2) {
+                adder.AddStepAvx2(sample, phase, level - last);
+            } else {
+                adder.AddStep(sample, phase, level - last);
+            }
+            last = level;
+        });
+        track_.Reached(last);
+    }
+
+    template <bool kAvx2, class Run>
+    void RunLean(const BandLimitedSteps::Adder& adder, Run& run) {
+        Lean<kAvx2> lean(adder, track_.Level());
+        run(lean);
+        track_.Reached(lean.Level());
+    }
+
     // A later sample: the level standing until now closed the samples before it.
     void Reach(int sample) {
         if (!metering_ || sample == lastSample_) return;

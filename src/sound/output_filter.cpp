@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "sound/step_kernel.h"
 
@@ -31,11 +32,17 @@ double LowPassGain(double k) {
 }
 
 // `z` times `scale`, rounded to the nearest sample (halves to even) and
-// clamped to 16 bits.
-std::int16_t ToSample(double z, double scale) {
-    const double clamped = std::clamp(z * scale, -32768.0, 32767.0);
+// clamped to 16 bits, in the precision of `Real` (double or float).
+template <class Real>
+std::int16_t ToSample(Real z, Real scale) {
+    const Real clamped = std::clamp(z * scale, Real{-32768}, Real{32767});
 #if defined(__SSE2__)
-    return static_cast<std::int16_t>(_mm_cvtsd_si32(_mm_set_sd(clamped)));  // lrint, without its call
+    // lrint, without its call
+    if constexpr (std::is_same_v<Real, float>) {
+        return static_cast<std::int16_t>(_mm_cvtss_si32(_mm_set_ss(clamped)));
+    } else {
+        return static_cast<std::int16_t>(_mm_cvtsd_si32(_mm_set_sd(clamped)));
+    }
 #else
     return static_cast<std::int16_t>(std::lrint(clamped));
 #endif
@@ -90,16 +97,6 @@ void TakeFour(std::int32_t* changes, double* c, FourSum& sum) {
             changes[k] = 0;
         }
     }
-#endif
-}
-
-// `z` times `scale` as ToSample rounds it, in single precision.
-std::int16_t ToSampleFloat(float z, float scale) {
-    const float clamped = std::clamp(z * scale, -32768.0f, 32767.0f);
-#if defined(__SSE2__)
-    return static_cast<std::int16_t>(_mm_cvtss_si32(_mm_set_ss(clamped)));
-#else
-    return static_cast<std::int16_t>(std::lrint(clamped));
 #endif
 }
 
@@ -181,7 +178,7 @@ std::int16_t OutputFilter::Next(double level) {
     const double change = level - lastLevel_;
     lastLevel_ = level;
     if (kind_ == OutputFilterKind::kFamicom) {
-        return ToSampleFloat(Step(lookAhead_, group_, static_cast<float>(change)), static_cast<float>(gain_));
+        return ToSample(Step(lookAhead_, group_, static_cast<float>(change)), static_cast<float>(gain_));
     }
     return ToSample(AdvanceNes(feedback_, state_, change), gain_);
 }
@@ -313,7 +310,7 @@ std::uint32_t OutputFilter::RunFamicom(std::int32_t* changes, double unit, std::
     std::uint32_t total = 0;
     int i = 0;
     const auto one = [&] {
-        out[i] = ToSampleFloat(Step(f, g, static_cast<float>(TakeOne<kTake>(changes, i, total))), scale);
+        out[i] = ToSample(Step(f, g, static_cast<float>(TakeOne<kTake>(changes, i, total))), scale);
     };
     for (; i < count && g.lane != 0; ++i) one();
     if (FamicomResting(g)) {
@@ -336,7 +333,7 @@ std::uint32_t OutputFilter::RunFamicom(std::int32_t* changes, double unit, std::
         float third[8];
         for (int k = 0; k < 8; ++k) third[k] = k < 4 ? second[k] : second[k] + f.a4 * second[k - 4];
         const float b = g.before;
-        for (int k = 0; k < 8; ++k) out[i + k] = ToSampleFloat(third[k] + f.powers[k] * b, scale);
+        for (int k = 0; k < 8; ++k) out[i + k] = ToSample(third[k] + f.powers[k] * b, scale);
         g.before = third[7] + f.powers[7] * b;
     }
     for (; i < count; ++i) one();
@@ -485,7 +482,7 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::
     int i = 0;
     // The eight the last block left open, one by one.
     for (; i < count && g.lane != 0; ++i) {
-        out[i] = ToSampleFloat(Step(f, g, static_cast<float>(TakeOne<kTake>(changes, i, total))), scale);
+        out[i] = ToSample(Step(f, g, static_cast<float>(TakeOne<kTake>(changes, i, total))), scale);
     }
     if (FamicomResting(g)) {
         for (; i + 16 <= count; i += 16) {
@@ -519,7 +516,7 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::
     g.before = _mm256_cvtss_f32(before);
     total += TotalOfEight(sum);
     for (; i < count; ++i) {
-        out[i] = ToSampleFloat(Step(f, g, static_cast<float>(TakeOne<kTake>(changes, i, total))), scale);
+        out[i] = ToSample(Step(f, g, static_cast<float>(TakeOne<kTake>(changes, i, total))), scale);
     }
     group_ = g;
     return total;
