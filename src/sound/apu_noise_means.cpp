@@ -107,8 +107,15 @@ __attribute__((target("avx2"))) inline void AddEightMeans(const WideWalk& walk, 
 
     const int* const sums = apu::kNoiseSums.data();
     const __m256i position = _mm256_add_epi32(state.position, _mm256_add_epi32(walk.wholes, carries));
-    const __m256i through = _mm256_i32gather_epi32(sums, position, 4);
-    const __m256i before = _mm256_i32gather_epi32(sums, _mm256_sub_epi32(position, _mm256_set1_epi32(1)), 4);
+    // Read one by one: where measured, eight loads and the inserts took less
+    // time than a gather (the means about a tenth less).
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), position);
+    const __m256i through = _mm256_setr_epi32(sums[at[0]], sums[at[1]], sums[at[2]], sums[at[3]], sums[at[4]],
+                                              sums[at[5]], sums[at[6]], sums[at[7]]);
+    const __m256i before =
+        _mm256_setr_epi32(sums[at[0] - 1], sums[at[1] - 1], sums[at[2] - 1], sums[at[3] - 1], sums[at[4] - 1],
+                          sums[at[5] - 1], sums[at[6] - 1], sums[at[7] - 1]);
     const __m256i integral = _mm256_sub_epi32(_mm256_mullo_epi32(walk.rate, through),
                                               _mm256_mullo_epi32(phase, _mm256_sub_epi32(through, before)));
     const __m256i previous =

@@ -318,14 +318,14 @@ ApuTriangle::Stairs ApuTriangle::StandingStairs(ChannelSteps::Lean<true>& out, S
     const std::int16_t* const wave = ScaledWave(stairs.scale).data();
     const std::int16_t* const last = wave + apu::kTriangleSteps - 1;
     const BandLimitedSteps::Adder adder = out.Adder();
-    std::int32_t* const from = adder.From(first);
+    BandLimitedSteps::Ways& ways = out.Ways();
     int level = out.Level();
     const std::int16_t* at = wave + stairs.position;
     const auto walk = [&](auto times) {
         for (std::int64_t k = 0; k < steps; ++k) {
             at = at == last ? wave : at + 1;
             const int next = *at;  // never the level before it: the waveform moves at every step
-            adder.AddStepAvx2At(from + times.Sample(), times.Phase(), next - level);
+            adder.AddStepAvx2At(ways.Next(first + times.Sample()), times.Phase(), next - level);
             level = next;
             times.Next();
         }

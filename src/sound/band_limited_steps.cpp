@@ -5,13 +5,41 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "sound/windowed_sinc.h"
 
 namespace {
+// at[i] += at[span + i], clearing that, for i below `count`: the second way into the first.
+void FoldWaysPortable(std::int32_t* at, std::ptrdiff_t span, int count) {
+    std::int32_t* const other = at + span;
+    for (int i = 0; i < count; ++i) {
+        at[i] += other[i];
+        other[i] = 0;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void FoldWaysAvx2(std::int32_t* at, std::ptrdiff_t span, int count) {
+    std::int32_t* const other = at + span;
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto* const to = reinterpret_cast<__m256i*>(at + i);
+        auto* const from = reinterpret_cast<__m256i*>(other + i);
+        _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_loadu_si256(to), _mm256_loadu_si256(from)));
+        _mm256_storeu_si256(from, zero);
+    }
+    FoldWaysPortable(at + i, span, count - i);
+}
+#else
+void FoldWaysAvx2(std::int32_t* at, std::ptrdiff_t span, int count) {
+    FoldWaysPortable(at, span, count);
+}
+#endif
+
 // Kaiser window shape: about 80 dB below the passband from 0.57 of the rate
 // on, so a harmonic beyond half the rate is gone before it could fold back.
 constexpr double kBeta = 8.0;
@@ -32,9 +60,21 @@ BandLimitedSteps::BandLimitedSteps(int maxBlock)
       avx2_(HasAvx2()),
       addKernel_(BestAddKernel()),
       maxBlock_(std::max(maxBlock, 1)),
-      deltas_(static_cast<std::size_t>(maxBlock_ + kTaps + kRunRoom), 0) {}
+      span_(maxBlock_ + kTaps + kRunRoom),
+      deltas_(static_cast<std::size_t>(2 * span_), 0) {}
+
+void BandLimitedSteps::Fold(int count) {
+    std::int32_t* const one = deltas_.data();
+    const int end = std::min(count, maxBlock_) + kTaps + kRunRoom;
+    if (avx2_) {
+        FoldWaysAvx2(one, span_, end);
+    } else {
+        FoldWaysPortable(one, span_, end);
+    }
+}
 
 void BandLimitedSteps::Skip(int count) {
+    Fold(count);
     // Summed and cleared in one pass (the level stays known, for a Read
     // after changes were taken); a memset of the block would cost a counted
     // instruction a byte under callgrind.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,7 +53,8 @@ public:
     // A level change of `delta` at sample `sample` of the block (0 to the
     // block's size - 1) plus `phase` / kPhases of a sample.
     void AddStep(int sample, int phase, int delta) {
-        std::int32_t* const at = deltas_.data() + sample;
+        std::int32_t* const at = deltas_.data() + sample + flip_;
+        flip_ ^= span_;
         const std::int32_t* const taps = (*kernel_)[static_cast<std::size_t>(phase)].data();
         if (avx2_) [[likely]] {
             AddKernelAvx2Inline(at, taps, delta);
@@ -83,15 +85,29 @@ public:
         // where sample `sample` of the block's changes are).
         bool Avx2() const { return avx2_; }
         std::int32_t* From(int sample) const { return deltas_ + sample; }
+        // From a place in the first way to the same place in the second (see Ways).
+        std::ptrdiff_t Span() const { return span_; }
         void AddStepAvx2At(std::int32_t* at, int phase, int delta) const {
             AddKernelAvx2Inline(at, kernel_[phase].data(), delta);
         }
         void AddStepAvx2(int sample, int phase, int delta) const {
             AddStepAvx2At(deltas_ + sample, phase, delta);
         }
+        void AddStepAt(std::int32_t* at, int phase, int delta) const {
+            const std::int32_t* const taps = kernel_[phase].data();
+            if (avx2_) [[likely]] {
+                AddKernelAvx2Inline(at, taps, delta);
+            } else {
+                addKernel_(at, taps, delta);
+            }
+        }
 
         // AddDirect, through the same pointers.
         void AddDirect(int sample, int delta) const { deltas_[sample + kDelay] += delta * (1 << kUnitShift); }
+        // AddDirect into a way at its sample 0 `way` (see Ways::Last).
+        static void AddDirectAt(std::int32_t* way, int sample, int delta) {
+            way[sample + kDelay] += delta * (1 << kUnitShift);
+        }
 
         // AddStepAndRun, through the same pointers.
         void AddStepAndRun(int sample, int phase, int delta, const std::int32_t* changes, int count) const {
@@ -114,15 +130,40 @@ public:
     private:
         friend class BandLimitedSteps;
         using Taps = std::array<std::int32_t, kTaps>;
-        Adder(std::int32_t* deltas, const Taps* kernel, bool avx2, AddKernelFunction* addKernel)
-            : deltas_(deltas), kernel_(kernel), avx2_(avx2), addKernel_(addKernel) {}
+        Adder(std::int32_t* deltas, std::ptrdiff_t span, const Taps* kernel, bool avx2,
+              AddKernelFunction* addKernel)
+            : deltas_(deltas), span_(span), kernel_(kernel), avx2_(avx2), addKernel_(addKernel) {}
 
         std::int32_t* deltas_;
+        std::ptrdiff_t span_;
         const Taps* kernel_;  // each phase's taps
         bool avx2_;
         AddKernelFunction* addKernel_;
     };
-    Adder StepAdder() { return Adder(deltas_.data(), kernel_->data(), avx2_, addKernel_); }
+    // Where a run's steps go: the buffer's two ways in turn, so that a
+    // step's adds need not wait for the stores of the one before (they
+    // overlap it, and a processor cannot pass on part of a wide store).
+    // The ways are added together before the block is read.
+    class Ways {
+    public:
+        explicit Ways(const Adder& adder) : way_(adder.From(0)), flip_(adder.Span()) {}
+        std::int32_t* Next(int sample) {
+            std::int32_t* const at = way_ + sample;
+            way_ += flip_;
+            flip_ = -flip_;
+            return at;
+        }
+        // The last step's way, at its sample 0 (before any step, the second
+        // way): a small change added there lies within that step's stores,
+        // which pass it on at once.
+        std::int32_t* Last() const { return way_ + flip_; }
+
+    private:
+        std::int32_t* way_;
+        std::ptrdiff_t flip_;  // to the other way
+    };
+
+    Adder StepAdder() { return Adder(deltas_.data(), span_, kernel_->data(), avx2_, addKernel_); }
 
     // AddStep, and with it AddDirectUnits for the first `count` of the
     // kStepRun changes at `changes`, one a sample from `sample + 1` on (a
@@ -217,6 +258,7 @@ public:
     // the channels' units), then the buffer moves on by `count` samples.
     template <class Use>
     void Read(int count, Use&& use) {
+        Fold(count);
         for (int i = 0; i < count; ++i) {
             sum_ += deltas_[static_cast<std::size_t>(i)];
             use(static_cast<double>(sum_) * (1.0 / (1 << kUnitShift)));
@@ -227,7 +269,8 @@ public:
     // The block's first `count` changes of level (in 1 << kUnitShift of the
     // channels' units; level i is level i - 1 plus change i), for a reader
     // that works on changes; Skip(count) moves on past them.
-    const std::int32_t* Changes() const {
+    const std::int32_t* Changes() {
+        Fold(maxBlock_);
         return deltas_.data();
     }
     void Skip(int count);
@@ -237,6 +280,7 @@ public:
     // to 32 bits, as Skip sums them); then the buffer moves on.
     template <class Take>
     void TakeChanges(int count, Take&& take) {
+        Fold(count);
         const std::int32_t moved = take(deltas_.data(), count);
         sum_ += moved;
         MoveOn(count);
@@ -282,11 +326,16 @@ private:
     static const CornerTable& Corners();
     void Shift(int count);
     void MoveOn(int count);
+    // The second way's changes of a block of `count` into the first, before it is read.
+    void Fold(int count);
 
     const KernelTable* kernel_;
     bool avx2_;                     // steps go in inline, levels eight at a time
     AddKernelFunction* addKernel_;  // else through the best other variant
     int maxBlock_;
+    std::ptrdiff_t span_;  // one way's length: a block and the taps past it
+    // The two ways, each span_ long, which add up to the changes.
     std::vector<std::int32_t> deltas_;
+    std::ptrdiff_t flip_ = 0;  // where AddStep's next way starts: 0 or span_
     std::int64_t sum_ = 0;
 };

@@ -69,7 +69,7 @@ public:
     template <bool kAvx2>
     class Lean {
     public:
-        Lean(const BandLimitedSteps::Adder& adder, int level) : adder_(adder), level_(level) {}
+        Lean(const BandLimitedSteps::Adder& adder, int level) : adder_(adder), ways_(adder), level_(level) {}
         void Set(int sample, int phase, int level) {
             if (level == level_) return;
             Step(sample, phase, level - level_);
@@ -81,25 +81,27 @@ public:
             if (change > kSmallChange || change < -kSmallChange) {
                 Step(sample, 0, change);
             } else {
-                adder_.AddDirect(sample, change);
+                BandLimitedSteps::Adder::AddDirectAt(ways_.Last(), sample, change);
             }
             level_ = level;
         }
         int Level() const { return level_; }
-        // For a loop that adds its own steps: the adder, then the level it left.
+        // For a loop that adds its own steps: the adder and its ways, then the level it left.
         const BandLimitedSteps::Adder& Adder() const { return adder_; }
+        BandLimitedSteps::Ways& Ways() { return ways_; }
         void Reached(int level) { level_ = level; }
 
     private:
         void Step(int sample, int phase, int delta) {
             if constexpr (kAvx2) {
-                adder_.AddStepAvx2(sample, phase, delta);
+                adder_.AddStepAvx2At(ways_.Next(sample), phase, delta);
             } else {
-                adder_.AddStep(sample, phase, delta);
+                adder_.AddStepAt(ways_.Next(sample), phase, delta);
             }
         }
 
         BandLimitedSteps::Adder adder_;
+        BandLimitedSteps::Ways ways_;
         int level_;
     };
 
@@ -177,12 +179,13 @@ private:
     template <bool kAvx2, class Run>
     void SetLean(const BandLimitedSteps::Adder& adder, Run& run) {
         int last = track_.Level();
-        run([&adder, &last](int sample, int phase, int level) {
+        BandLimitedSteps::Ways ways(adder);
+        run([&adder, &ways, &last](int sample, int phase, int level) {
             if (level == last) return;
             if constexpr (kAvx2) {
-                adder.AddStepAvx2(sample, phase, level - last);
+                adder.AddStepAvx2At(ways.Next(sample), phase, level - last);
             } else {
-                adder.AddStep(sample, phase, level - last);
+                adder.AddStepAt(ways.Next(sample), phase, level - last);
             }
             last = level;
         });
