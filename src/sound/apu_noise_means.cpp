@@ -68,11 +68,11 @@ void AddNoiseMeansPortable(const NoiseMeanWalk& walk, NoiseMeanState& state, std
 namespace {
 // AddNoiseMeansAvx2's constants, in every lane.
 struct WideWalk {
-    __m256i fractions;  // lane k: (k + 1) * fraction, its sample that many on
-    __m256i wholes;     // (k + 1) * whole
+    // Lane k, for its sample k + 1 on: (k + 1) * fraction is a whole number
+    // of rates and a remainder; the steps are (k + 1) * whole and those rates.
+    __m256i remainders;
+    __m256i steps;
     __m256i rate;
-    __m256i rateLess1;
-    __m256 perRate;
     __m256 scale;
 };
 
@@ -92,30 +92,28 @@ __attribute__((target("avx2"))) inline void AddEightMeans(const WideWalk& walk, 
                                                           std::int32_t* changes, int count) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i fromLeft = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
-    // The phase before its carries, and the carries, (rate - 1 - early) /
-    // rate rounded down: in floating point, where what is divided is exact
-    // and the quotient below 9, so that it can come out one short where the
-    // quotient is whole (put right here), but never one over below
-    // kNoiseMeansWideRate.
-    const __m256i early = _mm256_sub_epi32(state.phase, walk.fractions);
-    const __m256 owed = _mm256_cvtepi32_ps(_mm256_sub_epi32(walk.rateLess1, early));
-    __m256i carries = _mm256_cvttps_epi32(_mm256_mul_ps(owed, walk.perRate));
-    __m256i phase = _mm256_add_epi32(early, _mm256_mullo_epi32(carries, walk.rate));
-    const __m256i under = _mm256_cmpgt_epi32(zero, phase);
-    phase = _mm256_add_epi32(phase, _mm256_and_si256(under, walk.rate));
-    carries = _mm256_sub_epi32(carries, under);
+    // Back by the remainder, and one rate more (a step more) where that went below 0.
+    const __m256i back = _mm256_sub_epi32(state.phase, walk.remainders);
+    const __m256i under = _mm256_cmpgt_epi32(zero, back);
+    const __m256i phase = _mm256_add_epi32(back, _mm256_and_si256(under, walk.rate));
 
     const int* const sums = apu::kNoiseSums.data();
-    const __m256i position = _mm256_add_epi32(state.position, _mm256_add_epi32(walk.wholes, carries));
-    // Read one by one: where measured, eight loads and the inserts took less
-    // time than a gather (the means about a tenth less).
+    const __m256i position = _mm256_sub_epi32(_mm256_add_epi32(state.position, walk.steps), under);
+    // Read without a gather: where measured, one 64-bit load of each
+    // position's sum and the one before it, and the shuffles, took a fifth
+    // less time over the means than two gathers.
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), position);
-    const __m256i through = _mm256_setr_epi32(sums[at[0]], sums[at[1]], sums[at[2]], sums[at[3]], sums[at[4]],
-                                              sums[at[5]], sums[at[6]], sums[at[7]]);
-    const __m256i before =
-        _mm256_setr_epi32(sums[at[0] - 1], sums[at[1] - 1], sums[at[2] - 1], sums[at[3] - 1], sums[at[4] - 1],
-                          sums[at[5] - 1], sums[at[6] - 1], sums[at[7] - 1]);
+    const auto pair = [sums](int k) { return reinterpret_cast<const double*>(sums + k - 1); };
+    const __m128d low01 = _mm_loadh_pd(_mm_load_sd(pair(at[0])), pair(at[1]));
+    const __m128d low23 = _mm_loadh_pd(_mm_load_sd(pair(at[2])), pair(at[3]));
+    const __m128d high45 = _mm_loadh_pd(_mm_load_sd(pair(at[4])), pair(at[5]));
+    const __m128d high67 = _mm_loadh_pd(_mm_load_sd(pair(at[6])), pair(at[7]));
+    // a: pairs 0, 1, 4, 5; b: 2, 3, 6, 7; the even dwords of each lane are the sums before.
+    const __m256 a = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(low01), high45, 1));
+    const __m256 b = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(low23), high67, 1));
+    const __m256i before = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+    const __m256i through = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
     const __m256i integral = _mm256_sub_epi32(_mm256_mullo_epi32(walk.rate, through),
                                               _mm256_mullo_epi32(phase, _mm256_sub_epi32(through, before)));
     const __m256i previous =
@@ -148,16 +146,19 @@ __attribute__((target("avx2"))) inline void AddEightMeans(const WideWalk& walk, 
 
 __attribute__((target("avx2"))) void AddNoiseMeansAvx2(const NoiseMeanWalk& walk, NoiseMeanState& state,
                                                        std::int32_t* changes, int count) {
-    if (walk.whole > kNoiseMeansWideSteps || walk.rate > kNoiseMeansWideRate) {
+    if (walk.whole > kNoiseMeansWideSteps) {
         AddNoiseMeansPortable(walk, state, changes, count);
         return;
     }
-    const __m256i lane = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
-    const WideWalk wide{_mm256_mullo_epi32(lane, _mm256_set1_epi32(walk.fraction)),
-                        _mm256_mullo_epi32(lane, _mm256_set1_epi32(walk.whole)),
-                        _mm256_set1_epi32(walk.rate),
-                        _mm256_set1_epi32(walk.rate - 1),
-                        _mm256_set1_ps(1.0f / static_cast<float>(walk.rate)),
+    alignas(32) int remainders[8];
+    alignas(32) int steps[8];
+    for (int k = 0; k < 8; ++k) {
+        const std::int64_t parts = std::int64_t{k + 1} * walk.fraction;
+        remainders[k] = static_cast<int>(parts % walk.rate);
+        steps[k] = (k + 1) * walk.whole + static_cast<int>(parts / walk.rate);
+    }
+    const WideWalk wide{_mm256_load_si256(reinterpret_cast<const __m256i*>(remainders)),
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(steps)), _mm256_set1_epi32(walk.rate),
                         _mm256_set1_ps(walk.scale)};
     WideState at{_mm256_set1_epi32(state.phase), _mm256_set1_epi32(state.position),
                  _mm256_set1_epi32(state.level),

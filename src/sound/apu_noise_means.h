@@ -50,10 +50,9 @@ inline int NoiseMean(std::int32_t difference, float scale) {
 #endif
 }
 
-// At most this many steps a sample, and sample rates up to this, for
-// AddNoiseMeansAvx2's eight at a time; beyond, it goes one at a time.
+// At most this many steps a sample for AddNoiseMeansAvx2's eight at a
+// time; beyond, it goes one at a time.
 inline constexpr int kNoiseMeansWideSteps = 15;
-inline constexpr int kNoiseMeansWideRate = 262144;
 
 // The means of `count` samples as changes of level, in 1 <<
 // BandLimitedSteps::kUnitShift of a level, added to `changes[0]` to
