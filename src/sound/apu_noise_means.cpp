@@ -158,8 +158,8 @@ __attribute__((target("avx2"))) void AddNoiseMeansAvx2(const NoiseMeanWalk& walk
         steps[k] = (k + 1) * walk.whole + static_cast<int>(parts / walk.rate);
     }
     const WideWalk wide{_mm256_load_si256(reinterpret_cast<const __m256i*>(remainders)),
-                        _mm256_load_si256(reinterpret_cast<const __m256i*>(steps)), _mm256_set1_epi32(walk.rate),
-                        _mm256_set1_ps(walk.scale)};
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(steps)),
+                        _mm256_set1_epi32(walk.rate), _mm256_set1_ps(walk.scale)};
     WideState at{_mm256_set1_epi32(state.phase), _mm256_set1_epi32(state.position),
                  _mm256_set1_epi32(state.level),
                  _mm256_set1_epi32(static_cast<int>(Integral(walk.rate, state.phase, state.position))),

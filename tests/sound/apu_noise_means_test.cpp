@@ -116,15 +116,15 @@ TEST_P(NoiseMeans, EightAtATimeAndOneAtATimeGiveTheTrueMeans) {
 // Periods 0 to 3 (ten steps a sample down to 1.3 at 44100 Hz), runs that
 // end within a group of eight or on one, gains from the least to the most,
 // starts at the table's first entry and a few before its end (the walk
-// wraps), a rate whose reciprocal in floating point puts the eight at a
-// time's first guess at their carries one short, and rates where a sample
-// takes more steps than eight at a time do.
+// wraps), a rate where a lane's carries come out whole, a rate far above
+// the usual ones, and rates where a sample takes more steps than eight at
+// a time do.
 INSTANTIATE_TEST_SUITE_P(
     Walks, NoiseMeans,
     ::testing::Values(MeansCase{44100, 0, 15, 1000, 1}, MeansCase{44100, 1, 15, 997, kSize - 5},
                       MeansCase{44100, 2, 1, 9, kSize}, MeansCase{44100, 3, 8, 8, kSize - 2},
                       MeansCase{48000, 0, 15, 7, kSize - 1}, MeansCase{48000, 3, 15, 2003, 2},
                       MeansCase{44039, 2, 15, 640, 100}, MeansCase{22050, 0, 15, 501, kSize - 40},
-                      MeansCase{11025, 1, 12, 301, kSize - 3}));
+                      MeansCase{11025, 1, 12, 301, kSize - 3}, MeansCase{384000, 0, 15, 777, 9}));
 
 }  // namespace
