@@ -100,18 +100,21 @@ __attribute__((target("avx2"))) inline void AddEightMeans(const WideWalk& walk, 
     const int* const sums = apu::kNoiseSums.data();
     const __m256i position = _mm256_sub_epi32(_mm256_add_epi32(state.position, walk.steps), under);
     // Read without a gather: where measured, one 64-bit load of each
-    // position's sum and the one before it, and the shuffles, took a fifth
-    // less time over the means than two gathers.
+    // position's sum and the one before it, and the shuffles, took clearly
+    // less time than two gathers.
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), position);
-    const auto pair = [sums](int k) { return reinterpret_cast<const double*>(sums + k - 1); };
-    const __m128d low01 = _mm_loadh_pd(_mm_load_sd(pair(at[0])), pair(at[1]));
-    const __m128d low23 = _mm_loadh_pd(_mm_load_sd(pair(at[2])), pair(at[3]));
-    const __m128d high45 = _mm_loadh_pd(_mm_load_sd(pair(at[4])), pair(at[5]));
-    const __m128d high67 = _mm_loadh_pd(_mm_load_sd(pair(at[6])), pair(at[7]));
+    const auto pair = [sums](int k) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + k - 1));
+    };
+    const auto pairs = [&pair, &at](int first, int second) {
+        return _mm_unpacklo_epi64(pair(at[first]), pair(at[second]));
+    };
     // a: pairs 0, 1, 4, 5; b: 2, 3, 6, 7; the even dwords of each lane are the sums before.
-    const __m256 a = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(low01), high45, 1));
-    const __m256 b = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(low23), high67, 1));
+    const __m256 a =
+        _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pairs(0, 1)), pairs(4, 5), 1));
+    const __m256 b =
+        _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pairs(2, 3)), pairs(6, 7), 1));
     const __m256i before = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
     const __m256i through = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
     const __m256i integral = _mm256_sub_epi32(_mm256_mullo_epi32(walk.rate, through),
