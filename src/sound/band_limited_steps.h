@@ -69,30 +69,10 @@ public:
     // while the buffer is.
     class Adder {
     public:
-        void AddStep(int sample, int phase, int delta) const {
-            std::int32_t* const at = deltas_ + sample;
-            const std::int32_t* const taps = kernel_[phase].data();
-            if (avx2_) [[likely]] {
-                AddKernelAvx2Inline(at, taps, delta);
-            } else {
-                addKernel_(at, taps, delta);
-            }
-        }
-
-        // For a run loop that asked once whether the processor has AVX2
-        // (Avx2()): AddStep without asking again, by sample or, for a loop
-        // that keeps its own place in the buffer, at `at` (From(sample) is
-        // where sample `sample` of the block's changes are).
-        bool Avx2() const { return avx2_; }
-        std::int32_t* From(int sample) const { return deltas_ + sample; }
-        // From a place in the first way to the same place in the second (see Ways).
-        std::ptrdiff_t Span() const { return span_; }
-        void AddStepAvx2At(std::int32_t* at, int phase, int delta) const {
-            AddKernelAvx2Inline(at, kernel_[phase].data(), delta);
-        }
-        void AddStepAvx2(int sample, int phase, int delta) const {
-            AddStepAvx2At(deltas_ + sample, phase, delta);
-        }
+        // A step at `at`, a place in one of the buffer's ways (see Ways;
+        // From(sample) is where sample `sample` of the first way's changes
+        // are). For a run loop that asked once whether the processor has
+        // AVX2 (Avx2()), AddStepAvx2At, without asking again.
         void AddStepAt(std::int32_t* at, int phase, int delta) const {
             const std::int32_t* const taps = kernel_[phase].data();
             if (avx2_) [[likely]] {
@@ -101,10 +81,15 @@ public:
                 addKernel_(at, taps, delta);
             }
         }
+        void AddStepAvx2At(std::int32_t* at, int phase, int delta) const {
+            AddKernelAvx2Inline(at, kernel_[phase].data(), delta);
+        }
+        bool Avx2() const { return avx2_; }
+        std::int32_t* From(int sample) const { return deltas_ + sample; }
+        // From a place in the first way to the same place in the second.
+        std::ptrdiff_t Span() const { return span_; }
 
-        // AddDirect, through the same pointers.
-        void AddDirect(int sample, int delta) const { deltas_[sample + kDelay] += delta * (1 << kUnitShift); }
-        // AddDirect into a way at its sample 0 `way` (see Ways::Last).
+        // AddDirect into a way, given at its sample 0 (see Ways::Last).
         static void AddDirectAt(std::int32_t* way, int sample, int delta) {
             way[sample + kDelay] += delta * (1 << kUnitShift);
         }
