@@ -128,9 +128,18 @@ class RtMidiPort final : public MidiPort {
 public:
     RtMidiPort(std::unique_ptr<Output> out, bool limitBursts)
         : out_(std::move(out)), limitBursts_(limitBursts) {}
-    ~RtMidiPort() override { out_->Get()->closePort(); }
+    ~RtMidiPort() override {
+        // JACK passes a client's messages on in its next cycles, which a busy
+        // machine runs late: closed at once, the port would drop the last
+        // ones (the closing all-notes-off above all, leaving notes hanging).
+        if (limitBursts_) std::this_thread::sleep_until(lastSend_ + kDrain);
+        out_->Get()->closePort();
+    }
     void Send(std::span<const std::uint8_t> message) override {
-        if (limitBursts_) burst_.Before();
+        if (limitBursts_) {
+            burst_.Before();
+            lastSend_ = std::chrono::steady_clock::now();
+        }
         try {
             out_->Get()->sendMessage(message.data(), message.size());
         } catch (const RtMidiError&) {
@@ -139,9 +148,12 @@ public:
     }
 
 private:
+    static constexpr auto kDrain = std::chrono::milliseconds(100);
+
     std::unique_ptr<Output> out_;
-    bool limitBursts_;
+    bool limitBursts_;  // JACK's ports
     BurstLimit burst_;
+    std::chrono::steady_clock::time_point lastSend_{};
 };
 
 }  // namespace
