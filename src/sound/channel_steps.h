@@ -66,6 +66,17 @@ public:
     // started: the same changes, with the buffer's pointers and the level in
     // registers through the run. With kAvx2 (only where the processor has
     // it) the steps go in without asking again at each.
+    // A lean run's step at `at`: with kAvx2 (only where the processor has
+    // it) without asking again.
+    template <bool kAvx2>
+    static void AddLeanStep(const BandLimitedSteps::Adder& adder, std::int32_t* at, int phase, int delta) {
+        if constexpr (kAvx2) {
+            adder.AddStepAvx2At(at, phase, delta);
+        } else {
+            adder.AddStepAt(at, phase, delta);
+        }
+    }
+
     template <bool kAvx2>
     class Lean {
     public:
@@ -93,11 +104,7 @@ public:
 
     private:
         void Step(int sample, int phase, int delta) {
-            if constexpr (kAvx2) {
-                adder_.AddStepAvx2At(ways_.Next(sample), phase, delta);
-            } else {
-                adder_.AddStepAt(ways_.Next(sample), phase, delta);
-            }
+            AddLeanStep<kAvx2>(adder_, ways_.Next(sample), phase, delta);
         }
 
         BandLimitedSteps::Adder adder_;
@@ -182,11 +189,7 @@ private:
         BandLimitedSteps::Ways ways(adder);
         run([&adder, &ways, &last](int sample, int phase, int level) {
             if (level == last) return;
-            if constexpr (kAvx2) {
-                adder.AddStepAvx2At(ways.Next(sample), phase, level - last);
-            } else {
-                adder.AddStepAt(ways.Next(sample), phase, level - last);
-            }
+            AddLeanStep<kAvx2>(adder, ways.Next(sample), phase, level - last);
             last = level;
         });
         track_.Reached(last);
