@@ -201,8 +201,8 @@ void TakeFiltered(benchmark::State& state, OutputFilterKind kind) {
         level = (static_cast<int>(random() % 20001) - 10000) << BandLimitedSteps::kUnitShift;
     for (auto _ : state) {
         buffer.AddDirectUnitLevels(0, levels.data(), kBlock, levels.back());
-        buffer.TakeChanges(kBlock, [&](std::int32_t* changes, int count) {
-            return filter.Take(changes, 1.0 / (1 << BandLimitedSteps::kUnitShift), out.data(), count);
+        buffer.TakeChanges(kBlock, [&](std::int32_t* changes, std::int32_t* more, int count) {
+            return filter.Take(changes, more, 1.0 / (1 << BandLimitedSteps::kUnitShift), out.data(), count);
         });
         benchmark::DoNotOptimize(out.data());
     }

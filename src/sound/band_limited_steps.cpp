@@ -73,6 +73,17 @@ void BandLimitedSteps::Fold(int count) {
     }
 }
 
+void BandLimitedSteps::FoldPast(int count) {
+    const int from = std::min(count, maxBlock_);
+    std::int32_t* const one = deltas_.data() + from;
+    const int end = kTaps + kRunRoom;
+    if (avx2_) {
+        FoldWaysAvx2(one, span_, end);
+    } else {
+        FoldWaysPortable(one, span_, end);
+    }
+}
+
 void BandLimitedSteps::Skip(int count) {
     Fold(count);
     // Summed and cleared in one pass (the level stays known, for a Read

@@ -260,13 +260,15 @@ public:
     }
     void Skip(int count);
 
-    // Changes and Skip in one pass: `take(changes, count)` reads the block's
-    // first `count` changes, sets each to 0 and returns their sum (wrapped
-    // to 32 bits, as Skip sums them); then the buffer moves on.
+    // Changes and Skip in one pass: `take(changes, more, count)` reads the
+    // block's first `count` changes, each changes[i] plus more[i] (the two
+    // ways, which it adds as it reads them), sets both to 0 and returns
+    // their sum (wrapped to 32 bits, as Skip sums them); then the buffer
+    // moves on.
     template <class Take>
     void TakeChanges(int count, Take&& take) {
-        Fold(count);
-        const std::int32_t moved = take(deltas_.data(), count);
+        FoldPast(count);
+        const std::int32_t moved = take(deltas_.data(), deltas_.data() + span_, count);
         sum_ += moved;
         MoveOn(count);
     }
@@ -313,6 +315,8 @@ private:
     void MoveOn(int count);
     // The second way's changes of a block of `count` into the first, before it is read.
     void Fold(int count);
+    // Fold past the block's `count` changes alone: the taps that reach into the next block.
+    void FoldPast(int count);
 
     const KernelTable* kernel_;
     bool avx2_;                     // steps go in inline, levels eight at a time

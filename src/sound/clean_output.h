@@ -23,8 +23,8 @@ public:
             deviceA.AddSteps(steps_, n);
             deviceB.AddSteps(steps_, n);
             // The filter starts with a high-pass, which needs only the changes.
-            steps_.TakeChanges(n, [&](std::int32_t* changes, int k) {
-                return filter_.Take(changes, 1.0 / (1 << BandLimitedSteps::kUnitShift), out, k);
+            steps_.TakeChanges(n, [&](std::int32_t* changes, std::int32_t* more, int k) {
+                return filter_.Take(changes, more, 1.0 / (1 << BandLimitedSteps::kUnitShift), out, k);
             });
             out += n;
             count -= static_cast<std::size_t>(n);

@@ -186,7 +186,7 @@ std::int16_t OutputFilter::Next(double level) {
 template <bool kTake>
 std::uint32_t OutputFilter::RunKind(std::int32_t* changes, double unit, std::int16_t* out, int count) {
     if (kind_ == OutputFilterKind::kFamicom) {
-        return avx2_ ? RunFamicomAvx2<kTake>(changes, unit, out, count)
+        return avx2_ ? RunFamicomAvx2<kTake>(changes, nullptr, unit, out, count)
                      : RunFamicom<kTake>(changes, unit, out, count);
     }
     return avx2_ ? RunNesAvx2<kTake>(changes, unit, out, count) : RunNes<kTake>(changes, unit, out, count);
@@ -438,19 +438,23 @@ struct WideLookAhead {
     __m256i seventh = _mm256_set1_epi32(7);
 };
 
-// An eight: its changes taken (summed into `sum` and cleared with kTake)
-// and converted, Lane's arithmetic in eight lanes, the outputs scaled,
-// rounded and packed at once; `before` (in every lane) moves on to the
-// eight's last output by that lane's own arithmetic, so that the eight's
-// link to the next is one multiply and one add.
-template <bool kTake>
-__attribute__((target("avx2"), always_inline)) inline void FamicomEightAvx2(std::int32_t* changes,
-                                                                            std::int16_t* out, __m256& before,
-                                                                            __m256i& sum,
-                                                                            const WideLookAhead& w,
-                                                                            __m256 scales) {
+// An eight: its changes taken (summed into `sum` and cleared with kTake;
+// with kTwo each the sum of its two parts, both cleared) and converted,
+// Lane's arithmetic in eight lanes, the outputs scaled, rounded and packed
+// at once; `before` (in every lane) moves on to the eight's last output by
+// that lane's own arithmetic, so that the eight's link to the next is one
+// multiply and one add.
+template <bool kTake, bool kTwo>
+__attribute__((target("avx2"), always_inline)) inline void FamicomEightAvx2(
+    std::int32_t* changes, std::int32_t* more, std::int16_t* out, __m256& before, __m256i& sum,
+    const WideLookAhead& w, __m256 scales) {
     auto* at = reinterpret_cast<__m256i*>(changes);
-    const __m256i eight = _mm256_loadu_si256(at);
+    __m256i eight = _mm256_loadu_si256(at);
+    if constexpr (kTwo) {
+        auto* const part = reinterpret_cast<__m256i*>(more);
+        eight = _mm256_add_epi32(eight, _mm256_loadu_si256(part));
+        _mm256_storeu_si256(part, _mm256_setzero_si256());
+    }
     if constexpr (kTake) {
         sum = _mm256_add_epi32(sum, eight);
         _mm256_storeu_si256(at, _mm256_setzero_si256());
@@ -472,22 +476,38 @@ __attribute__((target("avx2"), always_inline)) inline void FamicomEightAvx2(std:
 
 // RunFamicom with the eights eight lanes wide, two of them a turn. Only
 // the output before each eight links it to the last.
-template <bool kTake>
-__attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::int32_t* changes, double unit,
+template <bool kTake, bool kTwo>
+__attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::int32_t* changes,
+                                                                           std::int32_t* more, double unit,
                                                                            std::int16_t* out, int count) {
+    static_assert(kTake || !kTwo, "two parts are only taken");
     const auto scale = static_cast<float>(gain_ * unit);
     const LookAhead f = lookAhead_;
     Group g = group_;
     std::uint32_t total = 0;
     int i = 0;
+    // Change i whole, its second part added in and cleared.
+    const auto join = [changes, more](int k) {
+        if constexpr (kTwo) {
+            changes[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(changes[k]) +
+                                                   static_cast<std::uint32_t>(more[k]));
+            more[k] = 0;
+        }
+    };
     // The eight the last block left open, one by one.
     for (; i < count && g.lane != 0; ++i) {
+        join(i);
         out[i] = ToSample(Step(f, g, static_cast<float>(TakeOne<kTake>(changes, i, total))), scale);
     }
     if (FamicomResting(g)) {
         for (; i + 16 <= count; i += 16) {
-            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes + i));
-            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes + i + 8));
+            __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes + i));
+            __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes + i + 8));
+            if constexpr (kTwo) {
+                low = _mm256_or_si256(low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(more + i)));
+                high =
+                    _mm256_or_si256(high, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(more + i + 8)));
+            }
             const __m256i any = _mm256_or_si256(low, high);
             if (_mm256_testz_si256(any, any) == 0) break;
             g.before *= f.powers[7];
@@ -505,17 +525,20 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::
     const __m256 scales = _mm256_set1_ps(scale);
     __m256 before = _mm256_set1_ps(g.before);
     __m256i sum = _mm256_setzero_si256();
+    // (Without kTwo `more` is never read.)
+    const auto part = [more](int k) { return kTwo ? more + k : nullptr; };
     for (const int end = count - 15; i < end; i += 16) {
-        FamicomEightAvx2<kTake>(changes + i, out + i, before, sum, w, scales);
-        FamicomEightAvx2<kTake>(changes + i + 8, out + i + 8, before, sum, w, scales);
+        FamicomEightAvx2<kTake, kTwo>(changes + i, part(i), out + i, before, sum, w, scales);
+        FamicomEightAvx2<kTake, kTwo>(changes + i + 8, part(i + 8), out + i + 8, before, sum, w, scales);
     }
     if (i + 8 <= count) {
-        FamicomEightAvx2<kTake>(changes + i, out + i, before, sum, w, scales);
+        FamicomEightAvx2<kTake, kTwo>(changes + i, part(i), out + i, before, sum, w, scales);
         i += 8;
     }
     g.before = _mm256_cvtss_f32(before);
     total += TotalOfEight(sum);
     for (; i < count; ++i) {
+        join(i);
         out[i] = ToSample(Step(f, g, static_cast<float>(TakeOne<kTake>(changes, i, total))), scale);
     }
     group_ = g;
@@ -531,8 +554,31 @@ std::uint32_t OutputFilter::RunNesAvx2(std::int32_t* changes, double unit, std::
     return RunNes<kTake>(changes, unit, out, count);
 }
 
-template <bool kTake>
-std::uint32_t OutputFilter::RunFamicomAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count) {
+template <bool kTake, bool kTwo>
+std::uint32_t OutputFilter::RunFamicomAvx2(std::int32_t* changes, std::int32_t* more, double unit,
+                                           std::int16_t* out, int count) {
+    if constexpr (kTwo) {
+        for (int i = 0; i < count; ++i) {
+            changes[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(changes[i]) +
+                                                   static_cast<std::uint32_t>(more[i]));
+            more[i] = 0;
+        }
+    }
     return RunFamicom<kTake>(changes, unit, out, count);
 }
 #endif
+
+// (After the wide code's definition: taken before it, the instantiation
+// would not be compiled for AVX2.)
+std::int32_t OutputFilter::Take(std::int32_t* changes, std::int32_t* more, double unit, std::int16_t* out,
+                                int count) {
+    if (kind_ == OutputFilterKind::kFamicom && avx2_) {
+        return static_cast<std::int32_t>(RunFamicomAvx2<true, true>(changes, more, unit, out, count));
+    }
+    for (int i = 0; i < count; ++i) {
+        changes[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(changes[i]) +
+                                               static_cast<std::uint32_t>(more[i]));
+        more[i] = 0;
+    }
+    return Take(changes, unit, out, count);
+}

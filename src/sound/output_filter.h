@@ -31,6 +31,10 @@ public:
     // they came from is ready for the next block without a pass of its
     // own), and their sum comes back, wrapped to 32 bits.
     std::int32_t Take(std::int32_t* changes, double unit, std::int16_t* out, int count);
+    // Take of changes kept in two parts: change i is changes[i] plus
+    // more[i] (wrapped to 32 bits), and both are cleared. The parts are
+    // added as they are read, without a pass of their own.
+    std::int32_t Take(std::int32_t* changes, std::int32_t* more, double unit, std::int16_t* out, int count);
 
 private:
     // First-order sections by the bilinear transform, the corner warped to
@@ -93,8 +97,10 @@ private:
     static bool FamicomResting(const Group& g);
     template <bool kTake>
     std::uint32_t RunFamicom(std::int32_t* changes, double unit, std::int16_t* out, int count);
-    template <bool kTake>
-    std::uint32_t RunFamicomAvx2(std::int32_t* changes, double unit, std::int16_t* out, int count);
+    // With kTwo (and kTake) the changes are those of Take's two parts.
+    template <bool kTake, bool kTwo = false>
+    std::uint32_t RunFamicomAvx2(std::int32_t* changes, std::int32_t* more, double unit, std::int16_t* out,
+                                 int count);
     template <bool kTake>
     std::uint32_t RunKind(std::int32_t* changes, double unit, std::int16_t* out, int count);
 

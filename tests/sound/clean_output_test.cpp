@@ -324,7 +324,8 @@ TEST(OutputFilter, StartsFromTheFirstLevelAndTakesAwayALaterOffset) {
 // Fed the changes of a block of levels, the filter gives what it gives fed
 // the levels one at a time, through a silence long enough for it to come to
 // rest and on into music again, in blocks of any size. Taking the changes
-// gives the same, clears them and tells their sum.
+// gives the same, clears them and tells their sum, and so does taking them
+// in two parts (as the step buffer's two ways hold them).
 TEST(OutputFilter, RunOnChangesIsNextOnLevels) {
     std::mt19937 random(37);
     std::uniform_int_distribution<int> level(-40000, 40000);
@@ -335,6 +336,7 @@ TEST(OutputFilter, RunOnChangesIsNextOnLevels) {
         OutputFilter onLevels(kind, kRate);
         OutputFilter onChanges(kind, kRate, wide);
         OutputFilter taking(kind, kRate, wide);
+        OutputFilter takingParts(kind, kRate, wide);
         std::vector<std::int32_t> changes(1000 + kRate + 1000);
         std::vector<std::int16_t> expected;
         int last = 5000;
@@ -349,6 +351,17 @@ TEST(OutputFilter, RunOnChangesIsNextOnLevels) {
         std::vector<std::int16_t> out(changes.size());
         std::vector<std::int16_t> takenOut(changes.size());
         std::vector<std::int32_t> taken = changes;
+        std::vector<std::int16_t> partsOut(changes.size());
+        std::vector<std::int32_t> parts = changes;
+        std::vector<std::int32_t> moreParts(changes.size());
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            // Wrapping apart (a part alone may lie far outside the changes'
+            // range), but both 0 through the silence, where the filter rests.
+            const bool silent = i >= 1000 && i < 1000 + kRate;
+            moreParts[i] = silent ? 0 : static_cast<std::int32_t>(random());
+            parts[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(parts[i]) -
+                                                 static_cast<std::uint32_t>(moreParts[i]));
+        }
         for (std::size_t done = 0, n = 1; done < changes.size(); done += n, n = n * 3 + 5) {
             n = std::min(n, changes.size() - done);
             onChanges.Run(changes.data() + done, 1.0, out.data() + done, static_cast<int>(n));
@@ -357,10 +370,16 @@ TEST(OutputFilter, RunOnChangesIsNextOnLevels) {
                 std::accumulate(from, from + static_cast<std::ptrdiff_t>(n), std::int32_t{0});
             EXPECT_EQ(taking.Take(taken.data() + done, 1.0, takenOut.data() + done, static_cast<int>(n)),
                       sum);
+            EXPECT_EQ(takingParts.Take(parts.data() + done, moreParts.data() + done, 1.0,
+                                       partsOut.data() + done, static_cast<int>(n)),
+                      sum);
         }
         EXPECT_EQ(out, expected);
         EXPECT_EQ(takenOut, expected);
         EXPECT_EQ(taken, std::vector<std::int32_t>(changes.size(), 0));
+        EXPECT_EQ(partsOut, expected);
+        EXPECT_EQ(parts, std::vector<std::int32_t>(changes.size(), 0));
+        EXPECT_EQ(moreParts, std::vector<std::int32_t>(changes.size(), 0));
         EXPECT_EQ(*std::max_element(out.begin(), out.end()), 32767);  // clamped, not wrapped
         EXPECT_EQ(*std::min_element(out.begin(), out.end()), -32768);
     }
