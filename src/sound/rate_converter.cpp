@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sound/step_kernel.h"
 #include "sound/windowed_sinc.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -44,10 +47,37 @@ __m128i SumEach(__m128i a, __m128i b, __m128i c, __m128i d) {
     return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
 }
 #endif
+
+#if defined(__x86_64__) || defined(__i386__)
+// One output's kTaps products as eight partial sums.
+__attribute__((target("avx2"), always_inline)) inline __m256i ProductsAvx2(const std::int16_t* x,
+                                                                           const std::int16_t* h) {
+    static_assert(RateConverter::kTaps == 32, "two sixteens of taps");
+    const auto* const xs = reinterpret_cast<const __m256i*>(x);
+    const auto* const hs = reinterpret_cast<const __m256i*>(h);
+    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(xs), _mm256_loadu_si256(hs)),
+                            _mm256_madd_epi16(_mm256_loadu_si256(xs + 1), _mm256_loadu_si256(hs + 1)));
+}
+
+// Eight outputs' partial sums added up together, one output a lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i SumEachAvx2(const __m256i (&sums)[8]) {
+    const __m256i ab = _mm256_hadd_epi32(sums[0], sums[1]);
+    const __m256i cd = _mm256_hadd_epi32(sums[2], sums[3]);
+    const __m256i ef = _mm256_hadd_epi32(sums[4], sums[5]);
+    const __m256i gh = _mm256_hadd_epi32(sums[6], sums[7]);
+    // Each output's sums of its low and of its high four lanes, four outputs a half.
+    const __m256i abcd = _mm256_hadd_epi32(ab, cd);
+    const __m256i efgh = _mm256_hadd_epi32(ef, gh);
+    return _mm256_add_epi32(_mm256_permute2x128_si256(abcd, efgh, 0x20),
+                            _mm256_permute2x128_si256(abcd, efgh, 0x31));
+}
+
+#endif
 }  // namespace
 
-RateConverter::RateConverter(int inputRate, int outputRate)
-    : inputRate_(static_cast<std::uint32_t>(std::max(inputRate, 1))),
+RateConverter::RateConverter(int inputRate, int outputRate, bool allowAvx2)
+    : avx2_(allowAvx2 && HasAvx2()),
+      inputRate_(static_cast<std::uint32_t>(std::max(inputRate, 1))),
       outputRate_(static_cast<std::uint32_t>(std::max(outputRate, 1))),
       kernel_(MakeKernel(kCutoffShare * std::min(inputRate_, outputRate_) / inputRate_)),
       latency_(static_cast<int>(std::lround(kTaps / 2.0 * outputRate_ / inputRate_))),
@@ -103,52 +133,30 @@ void RateConverter::Convert(const std::int16_t* input, int inputCount, std::int3
     // window_[0] holds input sample fed_ - kTaps: the next output's window
     // may end at the last sample fed before.
     window_.insert(window_.end(), input, input + inputCount);
-    const std::int16_t* x = window_.data() + (end_ - (kTaps - 1) - (fed_ - kTaps));
-    const std::int16_t* const start = x;
+    const std::int16_t* const start = window_.data() + (end_ - (kTaps - 1) - (fed_ - kTaps));
     fed_ += inputCount;
-    // In locals, which the stores to `out` cannot be taken to change.
-    const std::uint32_t outputRate = outputRate_;
-    const std::uint32_t stepEnd = stepEnd_;
-    const std::uint32_t stepPhase = stepPhase_;
-    const std::uint32_t stepRest = stepRest_;
-    std::uint32_t phase = phase_;
-    std::uint32_t rest = phaseRest_;
-    // The next output's window and kernel, then on to the one after.
-    const auto next = [&](const std::int16_t*& window) {
-        const std::int16_t* kernel = kernel_[phase].data();
-        window = x;
-        rest += stepRest;
-        phase += stepPhase;
-        if (rest >= outputRate) {
-            rest -= outputRate;
-            ++phase;
-        }
-        x += stepEnd;
-        if (phase >= kPhases) {
-            phase -= kPhases;
-            ++x;
-        }
-        return kernel;
-    };
+    Walk walk{&kernel_, start, phase_, phaseRest_, outputRate_, stepEnd_, stepPhase_, stepRest_};
     int n = 0;
     if (Silent(window_)) {
         // Every product is 0: only the time moves on, all at once.
         std::fill(out, out + count, 0);
-        const std::uint64_t rests =
-            std::uint64_t{rest} + std::uint64_t{stepRest} * static_cast<std::uint64_t>(count);
-        const std::uint64_t phases = std::uint64_t{phase} +
-                                     std::uint64_t{stepPhase} * static_cast<std::uint64_t>(count) +
-                                     rests / outputRate;
-        rest = static_cast<std::uint32_t>(rests % outputRate);
-        phase = static_cast<std::uint32_t>(phases % kPhases);
-        x += std::uint64_t{stepEnd} * static_cast<std::uint64_t>(count) + phases / kPhases;
+        const auto outputs = static_cast<std::uint64_t>(count);
+        const std::uint64_t rests = std::uint64_t{walk.rest} + std::uint64_t{walk.stepRest} * outputs;
+        const std::uint64_t phases =
+            std::uint64_t{walk.phase} + std::uint64_t{walk.stepPhase} * outputs + rests / walk.outputRate;
+        walk.rest = static_cast<std::uint32_t>(rests % walk.outputRate);
+        walk.phase = static_cast<std::uint32_t>(phases % kPhases);
+        walk.x += std::uint64_t{walk.stepEnd} * outputs + phases / kPhases;
         n = count;
     }
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2_) n += ConvertEightsAvx2(walk, out + n, count - n);
+#endif
 #if defined(__SSE2__)
     for (; n + 4 <= count; n += 4) {
         const std::int16_t* w[4];
         const std::int16_t* h[4];
-        for (int i = 0; i < 4; ++i) h[i] = next(w[i]);
+        for (int i = 0; i < 4; ++i) h[i] = walk.Next(w[i]);
         _mm_storeu_si128(
             reinterpret_cast<__m128i*>(out + n),
             SumEach(Products(w[0], h[0]), Products(w[1], h[1]), Products(w[2], h[2]), Products(w[3], h[3])));
@@ -156,14 +164,38 @@ void RateConverter::Convert(const std::int16_t* input, int inputCount, std::int3
 #endif
     for (; n < count; ++n) {
         const std::int16_t* w = nullptr;
-        const std::int16_t* h = next(w);
+        const std::int16_t* h = walk.Next(w);
         std::int32_t sum = 0;
         for (int k = 0; k < kTaps; ++k) sum += w[k] * h[k];
         out[n] = sum;
     }
-    end_ += x - start;
-    phase_ = phase;
-    phaseRest_ = rest;
+    end_ += walk.x - start;
+    phase_ = walk.phase;
+    phaseRest_ = walk.rest;
     // Keep what the next call's first outputs still look back on.
     window_.erase(window_.begin(), window_.end() - kTaps);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight outputs a turn, the walk in locals.
+__attribute__((target("avx2"))) int RateConverter::ConvertEightsAvx2(Walk& walk, std::int32_t* out,
+                                                                     int count) {
+    Walk local = walk;
+    int n = 0;
+    for (; n + 8 <= count; n += 8) {
+        __m256i sums[8];
+        for (__m256i& sum : sums) {
+            const std::int16_t* w = nullptr;
+            const std::int16_t* const h = local.Next(w);
+            sum = ProductsAvx2(w, h);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), SumEachAvx2(sums));
+    }
+    walk = local;
+    return n;
+}
+#else
+int RateConverter::ConvertEightsAvx2(Walk& /*walk*/, std::int32_t* /*out*/, int /*count*/) {
+    return 0;
+}
+#endif

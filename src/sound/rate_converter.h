@@ -18,7 +18,9 @@ public:
     static constexpr int kPhases = 512;    // times between two input samples
     static constexpr int kUnitShift = 14;  // an input level of 1 comes out as 1 << kUnitShift
 
-    RateConverter(int inputRate, int outputRate);
+    // `allowAvx2` false keeps to the code every x86-64 processor runs (the
+    // same samples; for tests of that path on machines with AVX2).
+    RateConverter(int inputRate, int outputRate, bool allowAvx2 = true);
 
     // Input samples to feed before the next `count` output samples can be made.
     int InputsFor(int count) const;
@@ -33,6 +35,41 @@ private:
     using Kernel = std::array<std::array<std::int16_t, kTaps>, kPhases>;
     static Kernel MakeKernel(double cutoff);
 
+    // Convert's way from one output to the next, in locals (which the
+    // stores to the output cannot be taken to change): Next gives an
+    // output's kernel row and the window it weighs, then moves on.
+    struct Walk {
+        const Kernel* kernel;
+        const std::int16_t* x;
+        std::uint32_t phase;
+        std::uint32_t rest;
+        std::uint32_t outputRate;
+        std::uint32_t stepEnd;
+        std::uint32_t stepPhase;
+        std::uint32_t stepRest;
+
+        const std::int16_t* Next(const std::int16_t*& window) {
+            const std::int16_t* const row = (*kernel)[phase].data();
+            window = x;
+            rest += stepRest;
+            phase += stepPhase;
+            if (rest >= outputRate) {
+                rest -= outputRate;
+                ++phase;
+            }
+            x += stepEnd;
+            if (phase >= kPhases) {
+                phase -= kPhases;
+                ++x;
+            }
+            return row;
+        }
+    };
+    // Outputs eight at a time while eight remain (only where the processor
+    // has AVX2): how many were made, `walk` moved on past them.
+    static int ConvertEightsAvx2(Walk& walk, std::int32_t* out, int count);
+
+    bool avx2_;
     std::uint32_t inputRate_;
     std::uint32_t outputRate_;
     alignas(16) Kernel kernel_;  // rows on 16 bytes, for whole-vector loads

@@ -13,8 +13,8 @@ constexpr int kUnit = 1 << RateConverter::kUnitShift;
 
 // `count` outputs converted in blocks of the given sizes, in turn and repeated.
 std::vector<std::int32_t> Converted(const std::vector<std::int16_t>& input, int in, int out, int count,
-                                    const std::vector<int>& blocks) {
-    RateConverter converter(in, out);
+                                    const std::vector<int>& blocks, bool allowAvx2 = true) {
+    RateConverter converter(in, out, allowAvx2);
     std::vector<std::int32_t> result;
     std::size_t fed = 0;
     for (std::size_t b = 0; static_cast<int>(result.size()) < count; ++b) {
@@ -100,17 +100,21 @@ class ConversionPinned : public ::testing::TestWithParam<Pinned> {};
 
 // The kernel's every coefficient, as a tone through it shows them: a
 // change of the window, the cut-off or how the table is made shows here.
+// The widest code the processor runs and the portable code give the same,
+// in blocks that leave each of them a few outputs over.
 TEST_P(ConversionPinned, GivesTheSamplesItAlwaysGave) {
     const auto [rates, hash] = GetParam();
-    const auto converted =
-        Converted(Sine(3001.0, rates.in, 16000, 20000.0), rates.in, rates.out, 6000, {6000});
-    std::uint64_t got = 0xcbf29ce484222325;  // FNV-1a over each sample's four bytes
-    for (const std::int32_t sample : converted) {
-        for (int byte = 0; byte < 4; ++byte) {
-            got = (got ^ ((static_cast<std::uint32_t>(sample) >> (8 * byte)) & 0xFF)) * 0x100000001b3;
+    for (const bool wide : {true, false}) {
+        const auto converted = Converted(Sine(3001.0, rates.in, 16000, 20000.0), rates.in, rates.out, 6000,
+                                         {13, 735, 1, 4, 8, 1024}, wide);
+        std::uint64_t got = 0xcbf29ce484222325;  // FNV-1a over each sample's four bytes
+        for (const std::int32_t sample : converted) {
+            for (int byte = 0; byte < 4; ++byte) {
+                got = (got ^ ((static_cast<std::uint32_t>(sample) >> (8 * byte)) & 0xFF)) * 0x100000001b3;
+            }
         }
+        EXPECT_EQ(got, hash) << std::hex << got << (wide ? " (wide)" : " (portable)");
     }
-    EXPECT_EQ(got, hash) << std::hex << got;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ConversionPinned,
