@@ -318,7 +318,8 @@ ApuTriangle::Stairs ApuTriangle::StandingStairs(ChannelSteps::Lean<true>& out, S
     const std::int16_t* const wave = ScaledWave(stairs.scale).data();
     const std::int16_t* const last = wave + apu::kTriangleSteps - 1;
     const BandLimitedSteps::Adder adder = out.Adder();
-    BandLimitedSteps::Ways& ways = out.Ways();
+    // A copy, which stays in registers (the writer's own would be stored at every step).
+    BandLimitedSteps::Ways ways = out.Ways();
     int level = out.Level();
     const std::int16_t* at = wave + stairs.position;
     const auto walk = [&](auto times) {
@@ -331,6 +332,7 @@ ApuTriangle::Stairs ApuTriangle::StandingStairs(ChannelSteps::Lean<true>& out, S
         }
     };
     WalkStepTimes(synth_.phase, step, sampleRate_, steps, walk);
+    out.Ways() = ways;
     out.Reached(level);
     const int position = static_cast<int>(at - wave);
     const int rounds = stairs.rounds + static_cast<int>((stairs.position + steps) / apu::kTriangleSteps);
