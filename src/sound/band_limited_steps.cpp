@@ -63,9 +63,9 @@ BandLimitedSteps::BandLimitedSteps(int maxBlock)
       span_(maxBlock_ + kTaps + kRunRoom),
       deltas_(static_cast<std::size_t>(2 * span_), 0) {}
 
-void BandLimitedSteps::Fold(int count) {
-    std::int32_t* const one = deltas_.data();
-    const int end = std::min(count, maxBlock_) + kTaps + kRunRoom;
+void BandLimitedSteps::FoldFrom(int from, int count) {
+    std::int32_t* const one = deltas_.data() + from;
+    const int end = std::min(count, maxBlock_) + kTaps + kRunRoom - from;
     if (avx2_) {
         FoldWaysAvx2(one, span_, end);
     } else {
@@ -73,15 +73,12 @@ void BandLimitedSteps::Fold(int count) {
     }
 }
 
+void BandLimitedSteps::Fold(int count) {
+    FoldFrom(0, count);
+}
+
 void BandLimitedSteps::FoldPast(int count) {
-    const int from = std::min(count, maxBlock_);
-    std::int32_t* const one = deltas_.data() + from;
-    const int end = kTaps + kRunRoom;
-    if (avx2_) {
-        FoldWaysAvx2(one, span_, end);
-    } else {
-        FoldWaysPortable(one, span_, end);
-    }
+    FoldFrom(std::min(count, maxBlock_), count);
 }
 
 void BandLimitedSteps::Skip(int count) {

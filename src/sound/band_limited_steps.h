@@ -317,6 +317,8 @@ private:
     void Fold(int count);
     // Fold past the block's `count` changes alone: the taps that reach into the next block.
     void FoldPast(int count);
+    // Fold's changes from the block's sample `from` on.
+    void FoldFrom(int from, int count);
 
     const KernelTable* kernel_;
     bool avx2_;                     // steps go in inline, levels eight at a time

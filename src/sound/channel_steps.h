@@ -62,10 +62,6 @@ public:
         }
     }
 
-    // A run's Set and Nudge while no meters are kept and the track has
-    // started: the same changes, with the buffer's pointers and the level in
-    // registers through the run. With kAvx2 (only where the processor has
-    // it) the steps go in without asking again at each.
     // A lean run's step at `at`: with kAvx2 (only where the processor has
     // it) without asking again.
     template <bool kAvx2>
@@ -77,6 +73,10 @@ public:
         }
     }
 
+    // A run's Set and Nudge while no meters are kept and the track has
+    // started: the same changes, with the buffer's pointers and the level in
+    // registers through the run. With kAvx2 (only where the processor has
+    // it) the steps go in without asking again at each.
     template <bool kAvx2>
     class Lean {
     public:

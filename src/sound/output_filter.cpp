@@ -116,6 +116,16 @@ void ToFourSamples(std::int16_t* out, double z0, double z1, double z2, double z3
 #endif
 }
 
+// Changes kept in two parts made whole: changes[i] plus more[i], wrapping
+// at 32 bits, with more[i] cleared.
+void JoinParts(std::int32_t* changes, std::int32_t* more, int count) {
+    for (int i = 0; i < count; ++i) {
+        changes[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(changes[i]) +
+                                               static_cast<std::uint32_t>(more[i]));
+        more[i] = 0;
+    }
+}
+
 // Change `i` as a filter reads it; with kTake also added to `total` and cleared.
 template <bool kTake>
 [[gnu::always_inline]] inline std::int32_t TakeOne(std::int32_t* changes, int i, std::uint32_t& total) {
@@ -488,11 +498,7 @@ __attribute__((target("avx2"))) std::uint32_t OutputFilter::RunFamicomAvx2(std::
     int i = 0;
     // Change i whole, its second part added in and cleared.
     const auto join = [changes, more](int k) {
-        if constexpr (kTwo) {
-            changes[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(changes[k]) +
-                                                   static_cast<std::uint32_t>(more[k]));
-            more[k] = 0;
-        }
+        if constexpr (kTwo) JoinParts(changes + k, more + k, 1);
     };
     // The eight the last block left open, one by one.
     for (; i < count && g.lane != 0; ++i) {
@@ -557,13 +563,7 @@ std::uint32_t OutputFilter::RunNesAvx2(std::int32_t* changes, double unit, std::
 template <bool kTake, bool kTwo>
 std::uint32_t OutputFilter::RunFamicomAvx2(std::int32_t* changes, std::int32_t* more, double unit,
                                            std::int16_t* out, int count) {
-    if constexpr (kTwo) {
-        for (int i = 0; i < count; ++i) {
-            changes[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(changes[i]) +
-                                                   static_cast<std::uint32_t>(more[i]));
-            more[i] = 0;
-        }
-    }
+    if constexpr (kTwo) JoinParts(changes, more, count);
     return RunFamicom<kTake>(changes, unit, out, count);
 }
 #endif
@@ -575,10 +575,6 @@ std::int32_t OutputFilter::Take(std::int32_t* changes, std::int32_t* more, doubl
     if (kind_ == OutputFilterKind::kFamicom && avx2_) {
         return static_cast<std::int32_t>(RunFamicomAvx2<true, true>(changes, more, unit, out, count));
     }
-    for (int i = 0; i < count; ++i) {
-        changes[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(changes[i]) +
-                                               static_cast<std::uint32_t>(more[i]));
-        more[i] = 0;
-    }
+    JoinParts(changes, more, count);
     return Take(changes, unit, out, count);
 }

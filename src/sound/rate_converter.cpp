@@ -194,8 +194,4 @@ __attribute__((target("avx2"))) int RateConverter::ConvertEightsAvx2(Walk& walk,
     walk = local;
     return n;
 }
-#else
-int RateConverter::ConvertEightsAvx2(Walk& /*walk*/, std::int32_t* /*out*/, int /*count*/) {
-    return 0;
-}
 #endif

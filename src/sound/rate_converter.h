@@ -66,7 +66,8 @@ private:
         }
     };
     // Outputs eight at a time while eight remain (only where the processor
-    // has AVX2): how many were made, `walk` moved on past them.
+    // has AVX2; defined on x86 alone): how many were made, `walk` moved on
+    // past them.
     static int ConvertEightsAvx2(Walk& walk, std::int32_t* out, int count);
 
     bool avx2_;
